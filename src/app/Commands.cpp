@@ -1,0 +1,45 @@
+#include "app/Commands.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/CliSupport.h"
+
+namespace fs {
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands{
+        {"deal", "Deal one random hand to the four seats and print it", RunDeal},
+    };
+    return commands;
+}
+
+namespace {
+void PrintUsage() {
+    std::printf("foursets: a four-seat card game.\n\nUsage: foursets [COMMAND] [OPTIONS]\n\n");
+    std::printf("Commands:\n");
+    for (const Command& c : Commands()) {
+        std::printf("  %-10s %s\n", std::string(c.name).c_str(), std::string(c.summary).c_str());
+    }
+    std::printf("\n'foursets COMMAND --help' describes a command's options.\n");
+}
+}  // namespace
+
+int FoursetsMain(int argc, char** argv) {
+    if (argc < 2 || std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h") {
+        PrintUsage();
+        return 0;
+    }
+    std::string_view name = argv[1];
+    for (const Command& c : Commands()) {
+        if (c.name != name) continue;
+        std::string program = "foursets " + std::string(name);
+        std::vector<char*> args{program.data()};
+        for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
+        return c.run(static_cast<int>(args.size()), args.data());
+    }
+    PrintError("unknown command '" + std::string(name) + "' (see foursets --help)");
+    return 2;
+}
+
+}  // namespace fs

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace fs {
+
+// One sub-command of `foursets`: `foursets NAME ARGS...`.
+struct Command {
+    std::string_view name;
+    std::string_view summary;
+    // Receives argv with argv[0] = "foursets NAME"; returns the exit status.
+    int (*run)(int argc, char** argv);
+};
+
+const std::vector<Command>& Commands();
+
+// The entry point of `foursets`: a sub-command, or the game itself.
+int FoursetsMain(int argc, char** argv);
+
+// Sub-commands, each in its own file.
+int RunDeal(int argc, char** argv);
+
+}  // namespace fs

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+
+namespace fs {
+
+class Scene;
+class CardManager;
+class GameManager;
+class UIManager;
+class AudioManager;
+class AudioOutput;
+class Player;
+class SceneObject;
+
+// The table of the scene: the managers, the four seats with their containers and fans, the card
+// template, the deal's start point, the table places and the coin pile, as authored in the
+// layout table. Built once per scene load.
+struct TableScene {
+    CardManager* cardManager = nullptr;
+    GameManager* gameManager = nullptr;
+    UIManager* uiManager = nullptr;
+    AudioManager* audioManager = nullptr;
+    std::array<Player*, 4> seats{};  // local, right, top, left
+    SceneObject* cardTemplate = nullptr;
+
+    // Builds the table into `scene`; sounds go to `audio` (may be null).
+    static TableScene Build(Scene& scene, AudioOutput* audio);
+};
+
+}  // namespace fs

@@ -1,0 +1,115 @@
+#include "cards/CardManager.h"
+
+#include "cards/CardContent.h"
+#include "match/GameManager.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Random.h"
+#include "seats/Player.h"
+
+namespace fs {
+
+CardManager* CardManager::m_instance = nullptr;
+
+void CardManager::Awake() {
+    m_instance = this;
+    m_cards.reserve(52);
+    m_players.reserve(4);
+    if (m_cards.empty()) {
+        for (const Card& c : CardContent::Pack()) m_cards.push_back(&c);
+    }
+}
+
+void CardManager::Start() {
+    m_players.clear();
+    m_players = {m_player, m_playerUp, m_playerLeft, m_playerRight};
+}
+
+void CardManager::OnDestroy() {
+    if (m_instance == this) m_instance = nullptr;
+}
+
+void CardManager::ResetDecks() {
+    Log::Debug("CardManager ResetDecks");
+    for (Player* p : m_players) p->ResetDeck();
+}
+
+void CardManager::DistributeCards() {
+    CardList working = m_cards;
+    std::vector<CardList> lists(4);
+    for (auto& l : lists) l.reserve(13);
+    Random& rng = Random::Default();
+    for (int round = 0; round < 13; ++round) {
+        for (CardList& list : lists) {
+            int index = rng.Range(0, static_cast<int>(working.size()));
+            list.push_back(working[index]);
+            working.erase(working.begin() + index);
+        }
+    }
+    HandOut(lists);
+}
+
+bool CardManager::DistributeCards(const std::vector<std::vector<Card>>& players) {
+    if (players.size() < 4) {
+        Log::Error("DistributeCards refused: ", players.size(), " hands received, 4 expected");
+        return false;
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        if (players[i].size() < 13) {
+            Log::Error("DistributeCards refused: hand ", i, " holds ", players[i].size(),
+                       " cards, 13 expected");
+            return false;
+        }
+    }
+    const CardList& working = m_cards;
+    std::vector<CardList> lists(4);
+    for (int k = 0; k < 13; ++k) {
+        for (size_t i = 0; i < 4; ++i) {
+            const Card* real = FindRealCard(working, players[i][k]);
+            if (!real) {
+                Log::Error("DistributeCards refused: no card ", players[i][k].Suit(), "-",
+                           players[i][k].Rank(), " in the pack");
+                return false;
+            }
+            lists[i].push_back(real);
+        }
+    }
+    HandOut(lists);
+    return true;
+}
+
+void CardManager::HandOut(std::vector<CardList>& lists) {
+    m_player->AddCardsInDeck(lists[0]);
+    m_playerRight->AddCardsInDeck(lists[1]);
+    m_playerUp->AddCardsInDeck(lists[2]);
+    m_playerLeft->AddCardsInDeck(lists[3]);
+    InstantiateCards();
+}
+
+const Card* CardManager::FindRealCard(const CardList& cards, const Card& card) {
+    for (const Card* c : cards) {
+        if (c->SameFace(card)) return c;
+    }
+    return nullptr;
+}
+
+void CardManager::InstantiateCards() {
+    for (Player* p : m_players) p->InstantiateCards(m_cardTemplate, m_cardStartPosition);
+}
+
+void CardManager::DistributeCardAnimation() {
+    for (Player* p : m_players) p->StartCoroutine(p->DistributeCardAnimation());
+}
+
+void CardManager::Ready() {
+    Log::Debug(">> Ready");
+    for (Player* p : m_players) {
+        if (!p->m_ready) return;
+    }
+    Log::Debug("Ready StartGame");
+    m_player->DeactivateCards();
+    if (GameManager::m_instance) GameManager::m_instance->StartGame();
+}
+
+CardList CardManager::GetSortedCards(const CardList& unsorted) const { return unsorted; }
+
+}  // namespace fs

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+
+namespace fs {
+
+class SceneObject;
+
+// Lets a pointer drag a card within its hand. The three pointer events come from the window's
+// input; the placeholder holds the card's future place in the fan while it follows the pointer.
+class Draggable : public Behaviour {
+public:
+    SceneObject* parentToReturnTo = nullptr;
+    SceneObject* placeholderParent = nullptr;
+    SceneObject* placeholder = nullptr;
+
+    void OnBeginDrag(Vec3 pointer);
+    void OnDrag(Vec3 pointer);
+    void OnEndDrag(Vec3 pointer);
+
+protected:
+    void Update(float deltaTime) override;
+};
+
+}  // namespace fs

@@ -1,0 +1,281 @@
+#include "seats/Player.h"
+
+#include <algorithm>
+
+#include "cards/CardCode.h"
+#include "cards/CardDisplay.h"
+#include "cards/CardManager.h"
+#include "match/GameManager.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Widgets.h"
+#include "screens/AudioManager.h"
+#include "screens/UIManager.h"
+#include "seats/CurvedHand.h"
+#include "seats/Draggable.h"
+#include "seats/PlayerAI.h"
+#include "seats/PlayerController.h"
+#include "online/PlayerMultiplayer.h"
+
+namespace fs {
+
+namespace {
+constexpr Color kReadyColor{0, 1, 0, 1};
+constexpr Color kResetColor{0, 1, 1, 1};
+
+AudioManager* Audio() { return AudioManager::m_instance; }
+}  // namespace
+
+std::string CardLogText(const Card& card) { return CardToCode(card); }
+
+void Player::Awake() {
+    if (m_handPosition) {
+        if (auto* fan = m_handPosition->GetComponent<CurvedHand>()) fan->SlowMode();
+    }
+    if (m_cardPosition) {
+        m_curvedHand = m_cardPosition->GetComponent<CurvedHand>();
+        if (m_curvedHand) m_curvedHand->SetEnabled(false);
+    }
+    if (m_tablePosition) {
+        if (auto* fan = m_tablePosition->GetComponent<CurvedHand>()) fan->SlowMode();
+    }
+    if (m_emojiImage) m_emojiImage->enabled = false;
+}
+
+void Player::AddCardsInDeck(const CardList& cards) {
+    m_myDeck.clear();
+    m_myDeck.insert(m_myDeck.end(), cards.begin(), cards.end());
+    if (m_myDeck.size() > 13) Log::Debug("DECK ERRRO");
+}
+
+void Player::InstantiateCards(SceneObject* cardTemplate, SceneObject* startContainer) {
+    m_cardList.clear();
+    for (const Card* card : m_myDeck) {
+        SceneObject* obj = scene().Instantiate(*cardTemplate, startContainer);
+        obj->SetActive(true);
+        if (auto* display = obj->GetComponent<CardDisplay>()) display->m_card = card;
+        m_cardList.push_back(obj);
+    }
+}
+
+Routine Player::DistributeCardAnimation() {
+    if (m_curvedHand) m_curvedHand->SetEnabled(true);
+    // A copy: the driver that starts at the end may change the list.
+    std::vector<SceneObject*> cards = m_cardList;
+    for (SceneObject* card : cards) {
+        co_await WaitForSeconds(0.25);
+        card->SetParent(m_cardPosition);
+        if (Audio()) Audio()->StartShuffleAudio();
+    }
+    co_await WaitForSeconds(0.5);
+    if (auto* controller = GetComponent<PlayerController>()) {
+        controller->StartController();
+    } else if (auto* ai = GetComponent<PlayerAI>()) {
+        ai->StartCoroutine(ai->ISortCards());
+    }
+}
+
+void Player::SetEmoji(Sprite image) {
+    if (!m_emojiImage) return;
+    m_emojiImage->sprite = std::move(image);
+    m_emojiImage->enabled = true;
+}
+
+void Player::AutoSortCards() {
+    if (!CardManager::m_instance) return;
+    SortedDeck(CardManager::m_instance->GetSortedCards(m_myDeck));
+}
+
+void Player::SortedDeck(const CardList& sorted) {
+    m_myDeck = sorted;
+    if (GetComponent<PlayerController>()) {
+        for (size_t k = 0; k < m_myDeck.size(); ++k) {
+            for (SceneObject* obj : m_cardList) {
+                auto* display = obj->GetComponent<CardDisplay>();
+                if (display && display->m_card == m_myDeck[k]) {
+                    obj->SetSiblingIndex(static_cast<int>(k));
+                    break;
+                }
+            }
+        }
+        m_cardList.clear();
+        for (int i = 0; i < m_cardPosition->childCount(); ++i) {
+            m_cardList.push_back(m_cardPosition->GetChild(i));
+        }
+    } else {
+        for (size_t k = 0; k < m_cardList.size() && k < m_myDeck.size(); ++k) {
+            if (auto* display = m_cardList[k]->GetComponent<CardDisplay>()) {
+                display->m_card = m_myDeck[k];
+            }
+        }
+    }
+}
+
+void Player::OpenCards() {
+    for (SceneObject* obj : m_cardList) {
+        if (auto* display = obj->GetComponent<CardDisplay>()) display->ShowCard();
+    }
+}
+
+void Player::Ready() {
+    m_cardList.clear();
+    for (int i = 0; i < m_cardPosition->childCount(); ++i) {
+        m_cardList.push_back(m_cardPosition->GetChild(i));
+    }
+    if (m_readyImage) m_readyImage->color = kReadyColor;
+    if (m_playerMultiplayer) m_playerMultiplayer->Ready();
+    m_ready = true;
+    if (GameManager::m_instance && GameManager::m_instance->m_gameMode == GameMode::Offline &&
+        CardManager::m_instance) {
+        CardManager::m_instance->Ready();
+    }
+}
+
+void Player::SetReady(bool master) {
+    if (m_readyImage) m_readyImage->color = kReadyColor;
+    m_ready = true;
+    if (master && CardManager::m_instance) CardManager::m_instance->Ready();
+}
+
+void Player::SetDraggablesEnabled(bool enabled) {
+    for (Draggable* d : m_cardPosition->GetComponentsInChildren<Draggable>()) {
+        d->SetEnabled(enabled);
+    }
+}
+
+void Player::ActivateCards() { SetDraggablesEnabled(true); }
+
+void Player::DeactivateCards() { SetDraggablesEnabled(false); }
+
+void Player::ActivatePlay() {
+    Log::Debug("player ActivatePlay");
+    if (auto* multi = GetComponent<PlayerMultiplayer>()) {
+        multi->ActivatePlay();
+    } else {
+        SetActivatePlay();
+    }
+}
+
+void Player::SetActivatePlay() {
+    if (GetComponent<PlayerAI>()) {
+        StartCoroutine(IPlayCard());
+    } else if (auto* controller = GetComponent<PlayerController>()) {
+        controller->ActivatePlay();
+    }
+}
+
+Routine Player::IPlayCard() {
+    if (GetComponent<PlayerMultiplayer>()) {
+        co_await WaitForSeconds(Random::Default().Range(1.0f, 3.0f));
+    } else {
+        co_await WaitForSeconds(0.5);
+    }
+    if (GameManager::m_instance) GameManager::m_instance->PlayCard(this);
+}
+
+void Player::MoveToTable(SceneObject* cardObject) {
+    if (auto* display = cardObject->GetComponent<CardDisplay>()) display->ShowCard();
+    cardObject->SetParent(m_tablePosition);
+}
+
+void Player::PlayCard() {
+    const size_t count = m_cardList.size() == 4 ? 4 : std::min<size_t>(3, m_cardList.size());
+    std::vector<SceneObject*> set(m_cardList.begin(), m_cardList.begin() + count);
+    m_cardList.erase(m_cardList.begin(), m_cardList.begin() + count);
+    CardList played;
+    for (SceneObject* obj : set) {
+        auto* display = obj->GetComponent<CardDisplay>();
+        if (display) played.push_back(display->m_card);
+        MoveToTable(obj);
+    }
+    if (Audio()) Audio()->StartSlideAudio();
+    if (m_playerMultiplayer) m_playerMultiplayer->PlayCard(played);
+}
+
+void Player::SetPlayCard(const std::vector<Card>& cards) {
+    std::vector<SceneObject*> found;
+    for (const Card& card : cards) {
+        for (SceneObject* obj : m_cardList) {
+            auto* display = obj->GetComponent<CardDisplay>();
+            if (display && display->m_card && display->m_card->SameFace(card)) {
+                found.push_back(obj);
+                Log::Debug("buldu kart ", CardLogText(card));
+            }
+        }
+    }
+    if (found.size() != cards.size()) {
+        Log::Debug("SetPlayCard HATA ", cards.size(), " ", found.size());
+    } else {
+        Log::Debug("SetPlayCard OK");
+    }
+    for (SceneObject* obj : found) {
+        MoveToTable(obj);
+        std::erase(m_cardList, obj);
+    }
+}
+
+void Player::WinCards(const std::vector<CardDisplay*>& cards) {
+    Log::Debug("wincards ", cards.size());
+    int sum = 0;
+    for (CardDisplay* display : cards) {
+        if (display->m_card) sum += display->m_card->Points();
+        m_myWinHand.push_back(display);
+    }
+    m_handScore += sum;
+}
+
+void Player::Winned() {
+    Log::Debug("winned ");
+    for (CardDisplay* display : m_myWinHand) {
+        if (display->object().parent() != m_handPosition) display->object().SetParent(m_handPosition);
+    }
+}
+
+void Player::ResetDeck() {
+    Log::Debug("REST DECK");
+    if (m_readyImage) m_readyImage->color = kResetColor;
+    m_ready = false;
+    m_score.push_back(m_handScore);
+    m_handScore = 0;
+    m_score[0] = 0;
+    for (size_t i = 1; i < m_score.size(); ++i) m_score[0] += m_score[i];
+}
+
+bool Player::IsFinish() const { return m_cardPosition->childCount() == 0; }
+
+void Player::SetPlayerInfo(const std::string& nickname, Sprite avatar) {
+    m_playerNickname = nickname;
+    m_playerAvatar = std::move(avatar);
+    Log::Debug("Player SetPlayerInfo ", nickname);
+    if (UIManager::m_instance) UIManager::m_instance->SetPlayerInfo();
+}
+
+Routine Player::CoinAnimation() {
+    if (m_score.size() != 1) co_return;
+    UIManager* ui = UIManager::m_instance;
+    if (!ui || !ui->m_coinInTable || ui->m_coinInTable->childCount() == 0 || !m_emojiImage) {
+        co_return;
+    }
+    SceneObject* pile = ui->m_coinInTable;
+    if (auto* fan = pile->GetComponent<CurvedHand>()) fan->SlowMode();
+    SceneObject* coinTemplate = pile->GetChild(0);
+    for (int i = 0; i < 3; ++i) {
+        SceneObject* coin = scene().Instantiate(*coinTemplate, &m_emojiImage->object());
+        if (auto* img = coin->GetComponent<Image>()) img->enabled = true;
+        co_await WaitForSeconds(0.1);
+        coin->SetParent(pile);
+        co_await WaitForSeconds(0.1);
+    }
+}
+
+CardList Player::CardsInPlayOrder() const {
+    CardList out;
+    for (SceneObject* obj : m_cardList) {
+        if (auto* display = obj->GetComponent<CardDisplay>()) out.push_back(display->m_card);
+    }
+    return out;
+}
+
+}  // namespace fs

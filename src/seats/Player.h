@@ -1,0 +1,82 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cards/Card.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Picture.h"
+
+namespace fs {
+
+class CardDisplay;
+class CurvedHand;
+class Image;
+class PlayerMultiplayer;
+class SceneObject;
+
+// One of the four places at the table: the cards dealt to it, its fan, its played set, its won
+// pile and its score sheet. What drives it is the behaviour beside it on the same object:
+// PlayerController (the local person), PlayerAI (a bot) or, online, PlayerMultiplayer.
+class Player : public Behaviour {
+public:
+    SceneObject* m_cardPosition = nullptr;   // the hand container
+    SceneObject* m_tablePosition = nullptr;  // the played set of the current trick
+    SceneObject* m_handPosition = nullptr;   // the won pile
+    Image* m_readyImage = nullptr;
+    Image* m_emojiImage = nullptr;
+    CardList m_myDeck;
+    std::vector<CardDisplay*> m_myWinHand;
+    std::vector<SceneObject*> m_cardList;  // card objects still held, in playing order
+    bool m_ready = false;
+    std::vector<int> m_score;  // [0] the match total, [k] the points of hand k
+    int m_handScore = 0;
+    PlayerMultiplayer* m_playerMultiplayer = nullptr;
+    std::string m_playerNickname;
+    Sprite m_playerAvatar;
+    CurvedHand* m_curvedHand = nullptr;
+
+    // Replaces the hand with `cards`; more than 13 logs "DECK ERRRO" and keeps them all.
+    void AddCardsInDeck(const CardList& cards);
+    // One card object per card of the hand, made from the template under `startContainer`.
+    void InstantiateCards(SceneObject* cardTemplate, SceneObject* startContainer);
+    // Deal animation: a card into the hand every 0.25 s, then after 0.5 s the driver starts.
+    Routine DistributeCardAnimation();
+    void SetEmoji(Sprite image);
+    void AutoSortCards();
+    void SortedDeck(const CardList& sorted);
+    void OpenCards();
+    void Ready();
+    void SetReady(bool master);
+    bool GetReady() const { return m_ready; }
+    void ActivateCards();
+    void DeactivateCards();
+    void ActivatePlay();
+    void SetActivatePlay();
+    Routine IPlayCard();
+    // Plays the next set (three cards, or all four when four are left) onto the table.
+    void PlayCard();
+    // Moves the given cards (matched by suit and rank) from the hand to the table.
+    void SetPlayCard(const std::vector<Card>& cards);
+    void WinCards(const std::vector<CardDisplay*>& cards);
+    void Winned();
+    void ResetDeck();
+    bool IsFinish() const;
+    void SetPlayerInfo(const std::string& nickname, Sprite avatar);
+    Routine CoinAnimation();
+
+    // The cards of the hand's card objects, in playing order.
+    CardList CardsInPlayOrder() const;
+
+protected:
+    void Awake() override;
+
+private:
+    void SetDraggablesEnabled(bool enabled);
+    void MoveToTable(SceneObject* cardObject);
+};
+
+// The text form of a card in log lines, for example "3-14".
+std::string CardLogText(const Card& card);
+
+}  // namespace fs
