@@ -15,7 +15,7 @@ class SceneObject;
 // received lists), has the seats create their card objects and run their deal animations,
 // closes every hand, starts play once all four seats are ready, and arranges hands.
 class CardManager : public Behaviour {
-public:
+  public:
     static CardManager* m_instance;
 
     SceneObject* m_cardTemplate = nullptr;
@@ -45,12 +45,12 @@ public:
     // The automatic arrangement of a hand.
     CardList GetSortedCards(const CardList& unsorted) const;
 
-protected:
+  protected:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
 
-private:
+  private:
     void HandOut(std::vector<CardList>& lists);
 };
 

@@ -8,10 +8,13 @@ namespace fs {
 
 GameManager* GameManager::m_instance = nullptr;
 
-void GameManager::Awake() { m_instance = this; }
+void GameManager::Awake() {
+    m_instance = this;
+}
 
 void GameManager::OnDestroy() {
-    if (m_instance == this) m_instance = nullptr;
+    if (m_instance == this)
+        m_instance = nullptr;
 }
 
 void GameManager::StartGame() {
@@ -21,11 +24,13 @@ void GameManager::StartGame() {
 
 void GameManager::PlayPlayer() {
     m_isPlayed = true;
-    if (CardManager::m_instance) PlayCard(CardManager::m_instance->m_player);
+    if (CardManager::m_instance)
+        PlayCard(CardManager::m_instance->m_player);
 }
 
 void GameManager::PlayCard(Player* player) {
-    if (player) player->PlayCard();
+    if (player)
+        player->PlayCard();
 }
 
 }  // namespace fs

@@ -14,7 +14,7 @@ class SceneObject;
 // hand loop. This first form holds the state the seats read and takes their plays; the loop
 // itself (turns, tricks, hand and match end) builds on it.
 class GameManager : public Behaviour {
-public:
+  public:
     static GameManager* m_instance;
 
     SceneObject* m_playerTable = nullptr;
@@ -40,11 +40,11 @@ public:
     // How many times play was started in this scene (StartGame calls).
     int startCount() const { return m_startCount; }
 
-protected:
+  protected:
     void Awake() override;
     void OnDestroy() override;
 
-private:
+  private:
     int m_startCount = 0;
 };
 

@@ -6,11 +6,13 @@ namespace fs {
 
 void PlayerMultiplayer::Awake() {
     m_player = GetComponent<Player>();
-    if (m_player) m_player->m_playerMultiplayer = this;
+    if (m_player)
+        m_player->m_playerMultiplayer = this;
 }
 
 void PlayerMultiplayer::OnDestroy() {
-    if (m_player && m_player->m_playerMultiplayer == this) m_player->m_playerMultiplayer = nullptr;
+    if (m_player && m_player->m_playerMultiplayer == this)
+        m_player->m_playerMultiplayer = nullptr;
 }
 
 }  // namespace fs

@@ -13,7 +13,7 @@ class Player;
 // devices of the room. Offline no seat carries one. The relaying comes with online play; until
 // then the seat's calls arrive here and go no further.
 class PlayerMultiplayer : public Behaviour {
-public:
+  public:
     Player* m_player = nullptr;
     std::string m_userID;
 
@@ -21,7 +21,7 @@ public:
     void ActivatePlay() {}
     void PlayCard(const CardList& /*played*/) {}
 
-protected:
+  protected:
     void Awake() override;
     void OnDestroy() override;
 };

@@ -6,18 +6,23 @@ namespace fs {
 
 AudioManager* AudioManager::m_instance = nullptr;
 
-void AudioManager::Awake() { m_instance = this; }
+void AudioManager::Awake() {
+    m_instance = this;
+}
 
 void AudioManager::OnDestroy() {
-    if (m_instance == this) m_instance = nullptr;
+    if (m_instance == this)
+        m_instance = nullptr;
 }
 
 void AudioManager::StartShuffleAudio() {
-    if (m_output) m_output->Play("m_shuffleAudio", "shuffle");
+    if (m_output)
+        m_output->Play("m_shuffleAudio", "shuffle");
 }
 
 void AudioManager::StartSlideAudio() {
-    if (m_output) m_output->Play("m_slideAudio", "slide");
+    if (m_output)
+        m_output->Play("m_slideAudio", "slide");
 }
 
 }  // namespace fs

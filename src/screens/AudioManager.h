@@ -9,7 +9,7 @@ class AudioOutput;
 // Plays the game's sounds. This first form plays the two sounds of the deal and the table;
 // the others, the settings gates and haptics build on it.
 class AudioManager : public Behaviour {
-public:
+  public:
     static AudioManager* m_instance;
 
     AudioOutput* m_output = nullptr;
@@ -17,7 +17,7 @@ public:
     void StartShuffleAudio();
     void StartSlideAudio();
 
-protected:
+  protected:
     void Awake() override;
     void OnDestroy() override;
 };

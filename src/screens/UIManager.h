@@ -10,7 +10,7 @@ class SceneObject;
 // The screen shell. This first form holds what the table and seats reach for: the coin pile,
 // the seat profile refresh and the play button; the panels and menus build on it.
 class UIManager : public Behaviour {
-public:
+  public:
     static UIManager* m_instance;
 
     SceneObject* m_coinInTable = nullptr;
@@ -25,11 +25,11 @@ public:
     int playerInfoRefreshes() const { return m_playerInfoRefreshes; }
     bool playButtonActive() const { return m_playButtonActive; }
 
-protected:
+  protected:
     void Awake() override;
     void OnDestroy() override;
 
-private:
+  private:
     int m_playerInfoRefreshes = 0;
     bool m_playButtonActive = false;
 };

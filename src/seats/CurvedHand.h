@@ -8,7 +8,7 @@ namespace fs {
 // the middle card upright at the centre, the others stepped out by m_position, dropped on an arc
 // and tilted by m_rotation per step. Children glide to their places at m_speed.
 class CurvedHand : public Behaviour {
-public:
+  public:
     int m_rotation = 0;
     int m_position = 0;
     float m_speed = 10;
@@ -22,7 +22,7 @@ public:
     // Where child `index` of `count` children aims (before the container's own tilt is added).
     static Slot SlotFor(int index, int count, int position, int rotation);
 
-protected:
+  protected:
     void Update(float deltaTime) override;
 };
 

@@ -6,10 +6,12 @@
 namespace fs {
 
 void Draggable::OnBeginDrag(Vec3 pointer) {
-    if (!enabled()) return;
+    if (!enabled())
+        return;
     SceneObject& card = object();
     SceneObject* hand = card.parent();
-    if (!hand) return;
+    if (!hand)
+        return;
     placeholder = scene().CreateObject("placeholder", hand);
     placeholder->SetSiblingIndex(card.GetSiblingIndex());
     placeholder->localPosition = card.localPosition;
@@ -21,15 +23,18 @@ void Draggable::OnBeginDrag(Vec3 pointer) {
 }
 
 void Draggable::OnDrag(Vec3 pointer) {
-    if (!placeholder) return;
+    if (!placeholder)
+        return;
     SceneObject& card = object();
     card.SetPosition(pointer);
-    if (placeholder->parent() != placeholderParent) placeholder->SetParent(placeholderParent);
+    if (placeholder->parent() != placeholderParent)
+        placeholder->SetParent(placeholderParent);
     int newIndex = placeholderParent->childCount();
     for (int i = 0; i < placeholderParent->childCount(); ++i) {
         if (card.position().x < placeholderParent->GetChild(i)->position().x) {
             newIndex = i;
-            if (placeholder->GetSiblingIndex() < newIndex) newIndex--;
+            if (placeholder->GetSiblingIndex() < newIndex)
+                newIndex--;
             break;
         }
     }
@@ -37,7 +42,8 @@ void Draggable::OnDrag(Vec3 pointer) {
 }
 
 void Draggable::OnEndDrag(Vec3 /*pointer*/) {
-    if (!placeholder) return;
+    if (!placeholder)
+        return;
     SceneObject& card = object();
     int index = placeholder->GetSiblingIndex();
     card.SetParent(parentToReturnTo);
@@ -49,7 +55,8 @@ void Draggable::OnEndDrag(Vec3 /*pointer*/) {
 }
 
 void Draggable::Update(float /*deltaTime*/) {
-    if (placeholder) object().SetRotation(placeholder->rotation());
+    if (placeholder)
+        object().SetRotation(placeholder->rotation());
 }
 
 }  // namespace fs

@@ -10,7 +10,7 @@ class SceneObject;
 // Lets a pointer drag a card within its hand. The three pointer events come from the window's
 // input; the placeholder holds the card's future place in the fan while it follows the pointer.
 class Draggable : public Behaviour {
-public:
+  public:
     SceneObject* parentToReturnTo = nullptr;
     SceneObject* placeholderParent = nullptr;
     SceneObject* placeholder = nullptr;
@@ -19,7 +19,7 @@ public:
     void OnDrag(Vec3 pointer);
     void OnEndDrag(Vec3 pointer);
 
-protected:
+  protected:
     void Update(float deltaTime) override;
 };
 

@@ -6,6 +6,7 @@
 #include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
+#include "online/PlayerMultiplayer.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Scene.h"
@@ -17,7 +18,6 @@
 #include "seats/Draggable.h"
 #include "seats/PlayerAI.h"
 #include "seats/PlayerController.h"
-#include "online/PlayerMultiplayer.h"
 
 namespace fs {
 
@@ -25,29 +25,38 @@ namespace {
 constexpr Color kReadyColor{0, 1, 0, 1};
 constexpr Color kResetColor{0, 1, 1, 1};
 
-AudioManager* Audio() { return AudioManager::m_instance; }
+AudioManager* Audio() {
+    return AudioManager::m_instance;
+}
 }  // namespace
 
-std::string CardLogText(const Card& card) { return CardToCode(card); }
+std::string CardLogText(const Card& card) {
+    return CardToCode(card);
+}
 
 void Player::Awake() {
     if (m_handPosition) {
-        if (auto* fan = m_handPosition->GetComponent<CurvedHand>()) fan->SlowMode();
+        if (auto* fan = m_handPosition->GetComponent<CurvedHand>())
+            fan->SlowMode();
     }
     if (m_cardPosition) {
         m_curvedHand = m_cardPosition->GetComponent<CurvedHand>();
-        if (m_curvedHand) m_curvedHand->SetEnabled(false);
+        if (m_curvedHand)
+            m_curvedHand->SetEnabled(false);
     }
     if (m_tablePosition) {
-        if (auto* fan = m_tablePosition->GetComponent<CurvedHand>()) fan->SlowMode();
+        if (auto* fan = m_tablePosition->GetComponent<CurvedHand>())
+            fan->SlowMode();
     }
-    if (m_emojiImage) m_emojiImage->enabled = false;
+    if (m_emojiImage)
+        m_emojiImage->enabled = false;
 }
 
 void Player::AddCardsInDeck(const CardList& cards) {
     m_myDeck.clear();
     m_myDeck.insert(m_myDeck.end(), cards.begin(), cards.end());
-    if (m_myDeck.size() > 13) Log::Debug("DECK ERRRO");
+    if (m_myDeck.size() > 13)
+        Log::Debug("DECK ERRRO");
 }
 
 void Player::InstantiateCards(SceneObject* cardTemplate, SceneObject* startContainer) {
@@ -55,19 +64,22 @@ void Player::InstantiateCards(SceneObject* cardTemplate, SceneObject* startConta
     for (const Card* card : m_myDeck) {
         SceneObject* obj = scene().Instantiate(*cardTemplate, startContainer);
         obj->SetActive(true);
-        if (auto* display = obj->GetComponent<CardDisplay>()) display->m_card = card;
+        if (auto* display = obj->GetComponent<CardDisplay>())
+            display->m_card = card;
         m_cardList.push_back(obj);
     }
 }
 
 Routine Player::DistributeCardAnimation() {
-    if (m_curvedHand) m_curvedHand->SetEnabled(true);
+    if (m_curvedHand)
+        m_curvedHand->SetEnabled(true);
     // A copy: the driver that starts at the end may change the list.
     std::vector<SceneObject*> cards = m_cardList;
     for (SceneObject* card : cards) {
         co_await WaitForSeconds(0.25);
         card->SetParent(m_cardPosition);
-        if (Audio()) Audio()->StartShuffleAudio();
+        if (Audio())
+            Audio()->StartShuffleAudio();
     }
     co_await WaitForSeconds(0.5);
     if (auto* controller = GetComponent<PlayerController>()) {
@@ -78,13 +90,15 @@ Routine Player::DistributeCardAnimation() {
 }
 
 void Player::SetEmoji(Sprite image) {
-    if (!m_emojiImage) return;
+    if (!m_emojiImage)
+        return;
     m_emojiImage->sprite = std::move(image);
     m_emojiImage->enabled = true;
 }
 
 void Player::AutoSortCards() {
-    if (!CardManager::m_instance) return;
+    if (!CardManager::m_instance)
+        return;
     SortedDeck(CardManager::m_instance->GetSortedCards(m_myDeck));
 }
 
@@ -115,7 +129,8 @@ void Player::SortedDeck(const CardList& sorted) {
 
 void Player::OpenCards() {
     for (SceneObject* obj : m_cardList) {
-        if (auto* display = obj->GetComponent<CardDisplay>()) display->ShowCard();
+        if (auto* display = obj->GetComponent<CardDisplay>())
+            display->ShowCard();
     }
 }
 
@@ -124,8 +139,10 @@ void Player::Ready() {
     for (int i = 0; i < m_cardPosition->childCount(); ++i) {
         m_cardList.push_back(m_cardPosition->GetChild(i));
     }
-    if (m_readyImage) m_readyImage->color = kReadyColor;
-    if (m_playerMultiplayer) m_playerMultiplayer->Ready();
+    if (m_readyImage)
+        m_readyImage->color = kReadyColor;
+    if (m_playerMultiplayer)
+        m_playerMultiplayer->Ready();
     m_ready = true;
     if (GameManager::m_instance && GameManager::m_instance->m_gameMode == GameMode::Offline &&
         CardManager::m_instance) {
@@ -134,9 +151,11 @@ void Player::Ready() {
 }
 
 void Player::SetReady(bool master) {
-    if (m_readyImage) m_readyImage->color = kReadyColor;
+    if (m_readyImage)
+        m_readyImage->color = kReadyColor;
     m_ready = true;
-    if (master && CardManager::m_instance) CardManager::m_instance->Ready();
+    if (master && CardManager::m_instance)
+        CardManager::m_instance->Ready();
 }
 
 void Player::SetDraggablesEnabled(bool enabled) {
@@ -145,9 +164,13 @@ void Player::SetDraggablesEnabled(bool enabled) {
     }
 }
 
-void Player::ActivateCards() { SetDraggablesEnabled(true); }
+void Player::ActivateCards() {
+    SetDraggablesEnabled(true);
+}
 
-void Player::DeactivateCards() { SetDraggablesEnabled(false); }
+void Player::DeactivateCards() {
+    SetDraggablesEnabled(false);
+}
 
 void Player::ActivatePlay() {
     Log::Debug("player ActivatePlay");
@@ -172,11 +195,13 @@ Routine Player::IPlayCard() {
     } else {
         co_await WaitForSeconds(0.5);
     }
-    if (GameManager::m_instance) GameManager::m_instance->PlayCard(this);
+    if (GameManager::m_instance)
+        GameManager::m_instance->PlayCard(this);
 }
 
 void Player::MoveToTable(SceneObject* cardObject) {
-    if (auto* display = cardObject->GetComponent<CardDisplay>()) display->ShowCard();
+    if (auto* display = cardObject->GetComponent<CardDisplay>())
+        display->ShowCard();
     cardObject->SetParent(m_tablePosition);
 }
 
@@ -187,11 +212,14 @@ void Player::PlayCard() {
     CardList played;
     for (SceneObject* obj : set) {
         auto* display = obj->GetComponent<CardDisplay>();
-        if (display) played.push_back(display->m_card);
+        if (display)
+            played.push_back(display->m_card);
         MoveToTable(obj);
     }
-    if (Audio()) Audio()->StartSlideAudio();
-    if (m_playerMultiplayer) m_playerMultiplayer->PlayCard(played);
+    if (Audio())
+        Audio()->StartSlideAudio();
+    if (m_playerMultiplayer)
+        m_playerMultiplayer->PlayCard(played);
 }
 
 void Player::SetPlayCard(const std::vector<Card>& cards) {
@@ -220,7 +248,8 @@ void Player::WinCards(const std::vector<CardDisplay*>& cards) {
     Log::Debug("wincards ", cards.size());
     int sum = 0;
     for (CardDisplay* display : cards) {
-        if (display->m_card) sum += display->m_card->Points();
+        if (display->m_card)
+            sum += display->m_card->Points();
         m_myWinHand.push_back(display);
     }
     m_handScore += sum;
@@ -229,41 +258,50 @@ void Player::WinCards(const std::vector<CardDisplay*>& cards) {
 void Player::Winned() {
     Log::Debug("winned ");
     for (CardDisplay* display : m_myWinHand) {
-        if (display->object().parent() != m_handPosition) display->object().SetParent(m_handPosition);
+        if (display->object().parent() != m_handPosition)
+            display->object().SetParent(m_handPosition);
     }
 }
 
 void Player::ResetDeck() {
     Log::Debug("REST DECK");
-    if (m_readyImage) m_readyImage->color = kResetColor;
+    if (m_readyImage)
+        m_readyImage->color = kResetColor;
     m_ready = false;
     m_score.push_back(m_handScore);
     m_handScore = 0;
     m_score[0] = 0;
-    for (size_t i = 1; i < m_score.size(); ++i) m_score[0] += m_score[i];
+    for (size_t i = 1; i < m_score.size(); ++i)
+        m_score[0] += m_score[i];
 }
 
-bool Player::IsFinish() const { return m_cardPosition->childCount() == 0; }
+bool Player::IsFinish() const {
+    return m_cardPosition->childCount() == 0;
+}
 
 void Player::SetPlayerInfo(const std::string& nickname, Sprite avatar) {
     m_playerNickname = nickname;
     m_playerAvatar = std::move(avatar);
     Log::Debug("Player SetPlayerInfo ", nickname);
-    if (UIManager::m_instance) UIManager::m_instance->SetPlayerInfo();
+    if (UIManager::m_instance)
+        UIManager::m_instance->SetPlayerInfo();
 }
 
 Routine Player::CoinAnimation() {
-    if (m_score.size() != 1) co_return;
+    if (m_score.size() != 1)
+        co_return;
     UIManager* ui = UIManager::m_instance;
     if (!ui || !ui->m_coinInTable || ui->m_coinInTable->childCount() == 0 || !m_emojiImage) {
         co_return;
     }
     SceneObject* pile = ui->m_coinInTable;
-    if (auto* fan = pile->GetComponent<CurvedHand>()) fan->SlowMode();
+    if (auto* fan = pile->GetComponent<CurvedHand>())
+        fan->SlowMode();
     SceneObject* coinTemplate = pile->GetChild(0);
     for (int i = 0; i < 3; ++i) {
         SceneObject* coin = scene().Instantiate(*coinTemplate, &m_emojiImage->object());
-        if (auto* img = coin->GetComponent<Image>()) img->enabled = true;
+        if (auto* img = coin->GetComponent<Image>())
+            img->enabled = true;
         co_await WaitForSeconds(0.1);
         coin->SetParent(pile);
         co_await WaitForSeconds(0.1);
@@ -273,7 +311,8 @@ Routine Player::CoinAnimation() {
 CardList Player::CardsInPlayOrder() const {
     CardList out;
     for (SceneObject* obj : m_cardList) {
-        if (auto* display = obj->GetComponent<CardDisplay>()) out.push_back(display->m_card);
+        if (auto* display = obj->GetComponent<CardDisplay>())
+            out.push_back(display->m_card);
     }
     return out;
 }

@@ -19,7 +19,7 @@ class SceneObject;
 // pile and its score sheet. What drives it is the behaviour beside it on the same object:
 // PlayerController (the local person), PlayerAI (a bot) or, online, PlayerMultiplayer.
 class Player : public Behaviour {
-public:
+  public:
     SceneObject* m_cardPosition = nullptr;   // the hand container
     SceneObject* m_tablePosition = nullptr;  // the played set of the current trick
     SceneObject* m_handPosition = nullptr;   // the won pile
@@ -68,10 +68,10 @@ public:
     // The cards of the hand's card objects, in playing order.
     CardList CardsInPlayOrder() const;
 
-protected:
+  protected:
     void Awake() override;
 
-private:
+  private:
     void SetDraggablesEnabled(bool enabled);
     void MoveToTable(SceneObject* cardObject);
 };

@@ -5,15 +5,20 @@
 
 namespace fs {
 
-void PlayerAI::Awake() { m_player = GetComponent<Player>(); }
+void PlayerAI::Awake() {
+    m_player = GetComponent<Player>();
+}
 
 Routine PlayerAI::ISortCards() {
     co_await WaitForSeconds(Random::Default().Range(0.5f, 1.5f));
-    if (!m_player) co_return;
+    if (!m_player)
+        co_return;
     m_player->AutoSortCards();
     m_player->Ready();
 }
 
-void PlayerAI::StartAI() { StartCoroutine(ISortCards()); }
+void PlayerAI::StartAI() {
+    StartCoroutine(ISortCards());
+}
 
 }  // namespace fs

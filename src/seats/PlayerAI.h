@@ -9,7 +9,7 @@ class Player;
 // A bot: arranges its seat's hand automatically, declares ready after a short pause, and plays
 // each set when the turn comes (through the seat's IPlayCard).
 class PlayerAI : public Behaviour {
-public:
+  public:
     Player* m_player = nullptr;
     bool m_realPlayer = false;
 
@@ -17,7 +17,7 @@ public:
     Routine ISortCards();
     void StartAI();
 
-protected:
+  protected:
     void Awake() override;
 };
 

@@ -1,18 +1,21 @@
 #include "seats/PlayerController.h"
 
 #include "match/GameManager.h"
+#include "online/PlayerMultiplayer.h"
 #include "platform/engine/SceneObject.h"
 #include "screens/UIManager.h"
 #include "seats/Draggable.h"
 #include "seats/Player.h"
-#include "online/PlayerMultiplayer.h"
 
 namespace fs {
 
-void PlayerController::Awake() { m_player = GetComponent<Player>(); }
+void PlayerController::Awake() {
+    m_player = GetComponent<Player>();
+}
 
 void PlayerController::StartController() {
-    if (!m_player) return;
+    if (!m_player)
+        return;
     // Offline the seat shows the profile's nickname and avatar; they come with the profile.
     if (!GetComponent<PlayerMultiplayer>() && UIManager::m_instance) {
         UIManager::m_instance->ApplyLocalPlayerInfo(*m_player);
@@ -21,13 +24,15 @@ void PlayerController::StartController() {
 }
 
 void PlayerController::SetDraggable() {
-    for (SceneObject* card : m_player->m_cardList) card->AddComponent<Draggable>();
+    for (SceneObject* card : m_player->m_cardList)
+        card->AddComponent<Draggable>();
     m_player->OpenCards();
 }
 
 void PlayerController::ActivatePlay() {
     GameManager* gm = GameManager::m_instance;
-    if (!gm) return;
+    if (!gm)
+        return;
     if (gm->m_autoMode) {
         gm->PlayPlayer();
     } else if (UIManager::m_instance) {

@@ -9,7 +9,7 @@ class Player;
 // The local person's seat controls: opens the hand for dragging after the deal and takes the
 // turn, by the play button or at once in automatic play.
 class PlayerController : public Behaviour {
-public:
+  public:
     Player* m_player = nullptr;
 
     // Called by the seat when its deal animation ends.
@@ -19,7 +19,7 @@ public:
     // The local seat has the turn.
     void ActivatePlay();
 
-protected:
+  protected:
     void Awake() override;
 };
 

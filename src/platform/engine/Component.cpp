@@ -5,18 +5,22 @@
 
 namespace fs {
 
-Scene& Component::scene() const { return m_object->scene(); }
+Scene& Component::scene() const {
+    return m_object->scene();
+}
 
 Behaviour::~Behaviour() = default;
 
 void Behaviour::OnAttached() {
     scene().RegisterBehaviour(this);
     Awake();
-    if (m_enabled && object().activeInHierarchy()) SetLive(true);
+    if (m_enabled && object().activeInHierarchy())
+        SetLive(true);
 }
 
 void Behaviour::OnDetached() {
-    if (m_destroyed) return;
+    if (m_destroyed)
+        return;
     scene().StopRoutines(this);
     SetLive(false);
     m_destroyed = true;
@@ -25,7 +29,8 @@ void Behaviour::OnDetached() {
 }
 
 void Behaviour::SetLive(bool live) {
-    if (live == m_live) return;
+    if (live == m_live)
+        return;
     m_live = live;
     if (live) {
         OnEnable();
@@ -35,19 +40,27 @@ void Behaviour::SetLive(bool live) {
 }
 
 void Behaviour::SetEnabled(bool enabled) {
-    if (m_enabled == enabled) return;
+    if (m_enabled == enabled)
+        return;
     m_enabled = enabled;
-    if (IsAttached() && !m_destroyed) SetLive(enabled && object().activeInHierarchy());
+    if (IsAttached() && !m_destroyed)
+        SetLive(enabled && object().activeInHierarchy());
 }
 
-bool Behaviour::isActiveAndEnabled() const { return m_live; }
+bool Behaviour::isActiveAndEnabled() const {
+    return m_live;
+}
 
 RoutineId Behaviour::StartCoroutine(Routine routine) {
     return scene().StartRoutine(this, std::move(routine));
 }
 
-void Behaviour::StopCoroutine(RoutineId id) { scene().StopRoutine(id); }
+void Behaviour::StopCoroutine(RoutineId id) {
+    scene().StopRoutine(id);
+}
 
-void Behaviour::StopAllCoroutines() { scene().StopRoutines(this); }
+void Behaviour::StopAllCoroutines() {
+    scene().StopRoutines(this);
+}
 
 }  // namespace fs

@@ -12,7 +12,7 @@ class Scene;
 // Something attached to a scene object. Plain components hold state (an image, a card);
 // behaviours (below) also take part in the frame loop.
 class Component {
-public:
+  public:
     virtual ~Component() = default;
     Component& operator=(const Component&) = delete;
 
@@ -27,7 +27,7 @@ public:
     // A copy for Instantiate; components that can be copied derive from Cloneable.
     virtual std::unique_ptr<Component> Clone() const { return nullptr; }
 
-protected:
+  protected:
     Component() = default;
     Component(const Component&) : m_object(nullptr) {}
 
@@ -36,7 +36,7 @@ protected:
     // Called once before the component is freed.
     virtual void OnDetached() {}
 
-private:
+  private:
     friend class SceneObject;
     friend class Scene;
     SceneObject* m_object = nullptr;
@@ -47,7 +47,7 @@ private:
 // Update every frame with the frame time while enabled and active, OnDisable, and OnDestroy
 // when its object (or the behaviour itself) is destroyed at the end of a frame.
 class Behaviour : public Component {
-public:
+  public:
     ~Behaviour() override;
 
     bool enabled() const { return m_enabled; }
@@ -59,7 +59,7 @@ public:
     void StopCoroutine(RoutineId id);
     void StopAllCoroutines();
 
-protected:
+  protected:
     Behaviour() = default;
     Behaviour(const Behaviour& o) : Component(o), m_enabled(o.m_enabled) {}
 
@@ -70,7 +70,7 @@ protected:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
-private:
+  private:
     friend class Scene;
     friend class SceneObject;
     void OnAttached() final;
@@ -86,7 +86,7 @@ private:
 // Gives a component a Clone made by its copy constructor.
 template <typename Derived, typename Base = Component>
 class Cloneable : public Base {
-public:
+  public:
     using Base::Base;
     std::unique_ptr<Component> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));

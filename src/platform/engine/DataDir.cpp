@@ -13,10 +13,13 @@ std::string& Override() {
 }
 }  // namespace
 
-void DataDir::Set(std::string dir) { Override() = std::move(dir); }
+void DataDir::Set(std::string dir) {
+    Override() = std::move(dir);
+}
 
 std::string DataDir::Get() {
-    if (!Override().empty()) return Override();
+    if (!Override().empty())
+        return Override();
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
         return std::string(xdg) + "/foursets";
     }
@@ -30,12 +33,15 @@ bool DataDir::Ensure(std::string* error) {
     std::error_code ec;
     std::filesystem::create_directories(Get(), ec);
     if (ec) {
-        if (error) *error = "cannot create data directory " + Get() + ": " + ec.message();
+        if (error)
+            *error = "cannot create data directory " + Get() + ": " + ec.message();
         return false;
     }
     return true;
 }
 
-std::string DataDir::File(const std::string& name) { return Get() + "/" + name; }
+std::string DataDir::File(const std::string& name) {
+    return Get() + "/" + name;
+}
 
 }  // namespace fs

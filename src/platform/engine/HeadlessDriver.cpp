@@ -5,7 +5,8 @@
 namespace fs {
 
 void HeadlessDriver::Step(double dt, int frames) {
-    for (int i = 0; i < frames; ++i) m_scene.Frame(dt);
+    for (int i = 0; i < frames; ++i)
+        m_scene.Frame(dt);
 }
 
 void HeadlessDriver::RunFor(double seconds, double dt) {
@@ -17,7 +18,8 @@ void HeadlessDriver::RunFor(double seconds, double dt) {
 
 bool HeadlessDriver::JumpToNextWake(double maxDt) {
     std::optional<double> delay = m_scene.NextWakeDelay();
-    if (!delay) return false;
+    if (!delay)
+        return false;
     m_scene.Frame(std::min(*delay, maxDt));
     return true;
 }
@@ -27,8 +29,10 @@ bool HeadlessDriver::RunUntil(const std::function<bool()>& done, double limitSec
     double end = m_scene.time().realtime + limitSeconds;
     while (!done()) {
         double left = end - m_scene.time().realtime;
-        if (left <= 0) return false;
-        if (!JumpToNextWake(std::min(maxDt, left))) return done();
+        if (left <= 0)
+            return false;
+        if (!JumpToNextWake(std::min(maxDt, left)))
+            return done();
     }
     return true;
 }

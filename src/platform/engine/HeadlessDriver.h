@@ -10,7 +10,7 @@ namespace fs {
 // Drives a scene without a window and without sleeping: fixed frames, or jumps straight to the
 // next wake-up of any timed sequence, so minutes of game time pass in milliseconds.
 class HeadlessDriver {
-public:
+  public:
     explicit HeadlessDriver(Scene& scene) : m_scene(scene) {}
 
     // Runs `frames` frames of `dt` seconds each.
@@ -27,7 +27,7 @@ public:
 
     Scene& scene() { return m_scene; }
 
-private:
+  private:
     Scene& m_scene;
 };
 

@@ -9,7 +9,9 @@ std::unique_ptr<LocalSettings>& Slot() {
 }
 }  // namespace
 
-LocalSettings& LocalSettings::Current() { return *Slot(); }
+LocalSettings& LocalSettings::Current() {
+    return *Slot();
+}
 
 void LocalSettings::Install(std::unique_ptr<LocalSettings> settings) {
     Slot() = settings ? std::move(settings) : std::make_unique<MemorySettings>();

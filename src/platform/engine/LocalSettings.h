@@ -8,7 +8,7 @@ namespace fs {
 
 // The per-device store of whole numbers and texts. A key never written reads 0 or "".
 class LocalSettings {
-public:
+  public:
     virtual ~LocalSettings() = default;
     virtual int GetInt(const std::string& key) const = 0;
     virtual void SetInt(const std::string& key, int value) = 0;
@@ -24,7 +24,7 @@ public:
 
 // Settings kept in memory only (tests, throw-away runs).
 class MemorySettings : public LocalSettings {
-public:
+  public:
     int GetInt(const std::string& key) const override;
     void SetInt(const std::string& key, int value) override { m_ints[key] = value; }
     std::string GetString(const std::string& key) const override;
@@ -34,7 +34,7 @@ public:
     bool HasKey(const std::string& key) const override;
     void DeleteKey(const std::string& key) override;
 
-private:
+  private:
     std::map<std::string, int> m_ints;
     std::map<std::string, std::string> m_strings;
 };

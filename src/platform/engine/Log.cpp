@@ -16,7 +16,8 @@ std::atomic<int> g_threshold{2};
 
 void Recompute() {
     int t = 2;
-    for (LogSink* s : g_sinks) t = std::min(t, static_cast<int>(s->Level()));
+    for (LogSink* s : g_sinks)
+        t = std::min(t, static_cast<int>(s->Level()));
     g_threshold.store(t, std::memory_order_relaxed);
 }
 }  // namespace
@@ -34,7 +35,8 @@ int MemoryLogSink::Count(std::string_view text, bool prefix) const {
 std::vector<std::string> MemoryLogSink::Texts() const {
     std::vector<std::string> out;
     out.reserve(m_lines.size());
-    for (const Line& l : m_lines) out.push_back(l.text);
+    for (const Line& l : m_lines)
+        out.push_back(l.text);
     return out;
 }
 
@@ -42,12 +44,14 @@ StreamLogSink::StreamLogSink(LogLevel level, std::FILE* stream, bool owned, bool
     : LogSink(level), m_stream(stream), m_owned(owned), m_stamped(stamped) {}
 
 StreamLogSink::~StreamLogSink() {
-    if (m_owned && m_stream) std::fclose(m_stream);
+    if (m_owned && m_stream)
+        std::fclose(m_stream);
 }
 
 std::unique_ptr<StreamLogSink> StreamLogSink::OpenFile(const std::string& path, LogLevel level) {
     std::FILE* f = std::fopen(path.c_str(), "a");
-    if (!f) return nullptr;
+    if (!f)
+        return nullptr;
     return std::make_unique<StreamLogSink>(level, f, true, true);
 }
 
@@ -62,7 +66,8 @@ void StreamLogSink::Write(LogLevel level, std::string_view line) {
     }
     std::fwrite(line.data(), 1, line.size(), m_stream);
     std::fputc('\n', m_stream);
-    if (level == LogLevel::Error) std::fflush(m_stream);
+    if (level == LogLevel::Error)
+        std::fflush(m_stream);
 }
 
 void Log::AddSink(LogSink* sink) {
@@ -90,7 +95,8 @@ bool Log::Enabled(LogLevel level) {
 void Log::Emit(LogLevel level, const std::string& line) {
     std::lock_guard lock(g_mutex);
     for (LogSink* s : g_sinks) {
-        if (level >= s->Level()) s->Write(level, line);
+        if (level >= s->Level())
+            s->Write(level, line);
     }
 }
 

@@ -14,19 +14,19 @@ enum class LogLevel { Debug = 0, Error = 1 };
 
 // Receives log lines at or above its level. Sinks are called under the log's lock.
 class LogSink {
-public:
+  public:
     explicit LogSink(LogLevel level) : m_level(level) {}
     virtual ~LogSink() = default;
     virtual void Write(LogLevel level, std::string_view line) = 0;
     LogLevel Level() const { return m_level; }
 
-private:
+  private:
     LogLevel m_level;
 };
 
 // Keeps every line it receives; tests read them.
 class MemoryLogSink : public LogSink {
-public:
+  public:
     struct Line {
         LogLevel level;
         std::string text;
@@ -42,20 +42,20 @@ public:
     }
     std::vector<std::string> Texts() const;
 
-private:
+  private:
     std::vector<Line> m_lines;
 };
 
 // Writes each line to a stream of the C library (stderr, or a log file it owns).
 class StreamLogSink : public LogSink {
-public:
+  public:
     StreamLogSink(LogLevel level, std::FILE* stream, bool owned, bool stamped);
     ~StreamLogSink() override;
     // Opens `path` for appending; nullptr when it cannot be opened.
     static std::unique_ptr<StreamLogSink> OpenFile(const std::string& path, LogLevel level);
     void Write(LogLevel level, std::string_view line) override;
 
-private:
+  private:
     std::FILE* m_stream;
     bool m_owned;
     bool m_stamped;
@@ -65,7 +65,7 @@ private:
 // Lines are the game's own texts; pieces are joined without separators:
 //     Log::Debug("SORT 1 ", arranged.size(), " ", left.size());
 class Log {
-public:
+  public:
     static void AddSink(LogSink* sink);
     static void RemoveSink(LogSink* sink);
     static void RemoveAllSinks();
@@ -73,11 +73,13 @@ public:
 
     template <typename... Parts>
     static void Debug(const Parts&... parts) {
-        if (Enabled(LogLevel::Debug)) Emit(LogLevel::Debug, Join(parts...));
+        if (Enabled(LogLevel::Debug))
+            Emit(LogLevel::Debug, Join(parts...));
     }
     template <typename... Parts>
     static void Error(const Parts&... parts) {
-        if (Enabled(LogLevel::Error)) Emit(LogLevel::Error, Join(parts...));
+        if (Enabled(LogLevel::Error))
+            Emit(LogLevel::Error, Join(parts...));
     }
 
     template <typename... Parts>
@@ -87,7 +89,7 @@ public:
         return out;
     }
 
-private:
+  private:
     static void Emit(LogLevel level, const std::string& line);
 
     static void Append(std::string& out, std::string_view s) { out.append(s); }
@@ -98,14 +100,14 @@ private:
     static void Append(std::string& out, double v);
     static void Append(std::string& out, float v) { Append(out, static_cast<double>(v)); }
     template <typename T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-    static void Append(std::string& out, T v) {
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> &&
+             !std::is_same_v<T, char>) static void Append(std::string& out, T v) {
         char buf[24];
         auto r = std::to_chars(buf, buf + sizeof buf, v);
         out.append(buf, r.ptr);
     }
     template <typename T>
-        requires std::is_enum_v<T>
+    requires std::is_enum_v<T>
     static void Append(std::string& out, T v) {
         Append(out, static_cast<std::underlying_type_t<T>>(v));
     }
@@ -113,7 +115,7 @@ private:
 
 // Attaches a memory sink for the lifetime of the object (tests).
 class ScopedLogCapture {
-public:
+  public:
     explicit ScopedLogCapture(LogLevel level = LogLevel::Debug) : m_sink(level) {
         Log::AddSink(&m_sink);
     }
@@ -123,7 +125,7 @@ public:
     MemoryLogSink& Sink() { return m_sink; }
     MemoryLogSink* operator->() { return &m_sink; }
 
-private:
+  private:
     MemoryLogSink m_sink;
 };
 

@@ -17,8 +17,10 @@ Quat AxisAngle(float ax, float ay, float az, float deg) {
 
 float Wrap360(float deg) {
     float r = std::fmod(deg, 360.0f);
-    if (r < 0) r += 360.0f;
-    if (r >= 359.9995f) r = 0;
+    if (r < 0)
+        r += 360.0f;
+    if (r >= 359.9995f)
+        r = 0;
     return r;
 }
 }  // namespace
@@ -84,8 +86,10 @@ Quat Slerp(Quat a, Quat b, float t) {
 }
 
 float AngleBetween(Quat a, Quat b) {
-    float d = std::min(std::fabs(a.Dot(b)), 1.0f);
-    return 2.0f * std::acos(d) * kRadToDeg;
+    // atan2 of the relative rotation stays precise for tiny angles, where acos does not.
+    Quat r = a.Inverse() * b;
+    double s = std::sqrt(double(r.x) * r.x + double(r.y) * r.y + double(r.z) * r.z);
+    return static_cast<float>(2.0 * std::atan2(s, std::fabs(double(r.w))) * kRadToDeg);
 }
 
 }  // namespace fs

@@ -10,7 +10,8 @@ namespace fs {
 namespace {
 void EnsureSodium() {
     static const bool ok = sodium_init() >= 0;
-    if (!ok) std::abort();
+    if (!ok)
+        std::abort();
 }
 }  // namespace
 
@@ -22,7 +23,8 @@ Random::Random() {
 Random::Random(std::uint64_t seed) {
     EnsureSodium();
     unsigned char bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(seed >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<unsigned char>(seed >> (8 * i));
     crypto_generichash(m_key.data(), m_key.size(), bytes, sizeof bytes, nullptr, 0);
 }
 
@@ -41,7 +43,8 @@ void Random::Refill() {
 }
 
 std::uint32_t Random::NextU32() {
-    if (m_pos + 4 > m_buffer.size()) Refill();
+    if (m_pos + 4 > m_buffer.size())
+        Refill();
     std::uint32_t v;
     std::memcpy(&v, m_buffer.data() + m_pos, 4);
     m_pos += 4;
@@ -53,7 +56,8 @@ std::uint64_t Random::NextU64() {
 }
 
 int Random::Range(int min, int maxExclusive) {
-    if (maxExclusive <= min) return min;
+    if (maxExclusive <= min)
+        return min;
     // Lemire's method without bias.
     std::uint32_t span = static_cast<std::uint32_t>(static_cast<std::int64_t>(maxExclusive) - min);
     std::uint64_t m = static_cast<std::uint64_t>(NextU32()) * span;
@@ -74,7 +78,9 @@ float Random::Range(float min, float max) {
     return min + (max - min) * u;
 }
 
-double Random::NextDouble() { return static_cast<double>(NextU64() >> 11) * 0x1.0p-53; }
+double Random::NextDouble() {
+    return static_cast<double>(NextU64() >> 11) * 0x1.0p-53;
+}
 
 namespace {
 Random& Slot() {
@@ -83,10 +89,16 @@ Random& Slot() {
 }
 }  // namespace
 
-Random& Random::Default() { return Slot(); }
+Random& Random::Default() {
+    return Slot();
+}
 
-void Random::SeedDefault(std::uint64_t seed) { Slot() = Random(seed); }
+void Random::SeedDefault(std::uint64_t seed) {
+    Slot() = Random(seed);
+}
 
-void Random::ReseedDefaultFromSystem() { Slot() = Random(); }
+void Random::ReseedDefaultFromSystem() {
+    Slot() = Random();
+}
 
 }  // namespace fs

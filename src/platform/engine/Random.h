@@ -9,7 +9,7 @@ namespace fs {
 // operating system's CSPRNG, so no draw can be foreseen from earlier ones; a seeded source of
 // the same kind serves tests and --seed runs.
 class Random {
-public:
+  public:
     // Keyed from the operating system.
     Random();
     // Keyed from `seed`: the same seed gives the same draws.
@@ -31,7 +31,7 @@ public:
     // Re-keys the process-wide source from the operating system.
     static void ReseedDefaultFromSystem();
 
-private:
+  private:
     void Refill();
 
     std::array<unsigned char, 32> m_key{};

@@ -27,7 +27,7 @@ struct WaitState {
 //         NextHand();
 //     }
 class [[nodiscard]] Routine {
-public:
+  public:
     struct promise_type {
         WaitState wait;
         Scene* scene = nullptr;
@@ -45,7 +45,8 @@ public:
     Routine(Routine&& o) noexcept : m_handle(std::exchange(o.m_handle, {})) {}
     Routine& operator=(Routine&& o) noexcept {
         if (this != &o) {
-            if (m_handle) m_handle.destroy();
+            if (m_handle)
+                m_handle.destroy();
             m_handle = std::exchange(o.m_handle, {});
         }
         return *this;
@@ -53,13 +54,14 @@ public:
     Routine(const Routine&) = delete;
     Routine& operator=(const Routine&) = delete;
     ~Routine() {
-        if (m_handle) m_handle.destroy();
+        if (m_handle)
+            m_handle.destroy();
     }
 
     // Hands the coroutine over to the scheduler.
     Handle Release() { return std::exchange(m_handle, {}); }
 
-private:
+  private:
     explicit Routine(Handle h) : m_handle(h) {}
     Handle m_handle;
 };

@@ -10,7 +10,8 @@ namespace fs {
 Scene::Scene() : m_root(new SceneObject(*this, "<root>")) {}
 
 Scene::~Scene() {
-    while (m_root->childCount() > 0) DestroyNow(m_root->GetChild(m_root->childCount() - 1));
+    while (m_root->childCount() > 0)
+        DestroyNow(m_root->GetChild(m_root->childCount() - 1));
     CompactRoutines();
 }
 
@@ -41,17 +42,21 @@ SceneObject* Scene::CloneTree(const SceneObject& original, SceneObject* parent) 
         }
         copy->Attach(std::move(clone));
     }
-    for (const auto& child : original.m_children) CloneTree(*child, copy);
+    for (const auto& child : original.m_children)
+        CloneTree(*child, copy);
     return copy;
 }
 
 void Scene::Destroy(SceneObject* object) {
-    if (!object || object->m_pendingDestroy) return;
+    if (!object || object->m_pendingDestroy)
+        return;
     object->m_pendingDestroy = true;
     m_pendingDestroy.push_back(object);
 }
 
-SceneObject* Scene::Find(const std::string& name) const { return m_root->Find(name); }
+SceneObject* Scene::Find(const std::string& name) const {
+    return m_root->Find(name);
+}
 
 void Scene::Post(std::function<void()> task) {
     std::lock_guard lock(m_postMutex);
@@ -64,7 +69,8 @@ void Scene::RunPosted() {
         std::lock_guard lock(m_postMutex);
         tasks.swap(m_posted);
     }
-    for (auto& t : tasks) t();
+    for (auto& t : tasks)
+        t();
 }
 
 void Scene::Frame(double realDt) {
@@ -88,13 +94,15 @@ void Scene::Frame(double realDt) {
     const size_t count = m_behaviours.size();
     for (size_t i = 0; i < count; ++i) {
         Behaviour* b = m_behaviours[i];
-        if (b && b->m_started && b->m_live) b->Update(m_time.deltaTime);
+        if (b && b->m_started && b->m_live)
+            b->Update(m_time.deltaTime);
     }
 
     ResumeDueRoutines();
     CompactRoutines();
     FlushDestroys();
-    if (m_reloadRequested) DoReload();
+    if (m_reloadRequested)
+        DoReload();
     std::erase(m_behaviours, nullptr);
     m_inFrame = false;
 }
@@ -102,15 +110,19 @@ void Scene::Frame(double realDt) {
 std::optional<double> Scene::NextWakeDelay() const {
     {
         std::lock_guard lock(m_postMutex);
-        if (!m_posted.empty()) return 0.0;
+        if (!m_posted.empty())
+            return 0.0;
     }
-    if (m_reloadRequested || !m_pendingDestroy.empty() || !m_pendingRemoval.empty()) return 0.0;
+    if (m_reloadRequested || !m_pendingDestroy.empty() || !m_pendingRemoval.empty())
+        return 0.0;
     for (const Behaviour* b : m_behaviours) {
-        if (b && b->m_live && !b->m_started) return 0.0;
+        if (b && b->m_live && !b->m_started)
+            return 0.0;
     }
     std::optional<double> best;
     for (const Entry& e : m_routines) {
-        if (e.dead) continue;
+        if (e.dead)
+            continue;
         double d = 0;
         switch (e.handle.promise().wait.kind) {
             case WaitState::Kind::GameTime:
@@ -125,14 +137,16 @@ std::optional<double> Scene::NextWakeDelay() const {
                 d = 0;
         }
         d = std::max(d, 0.0);
-        if (!best || d < *best) best = d;
+        if (!best || d < *best)
+            best = d;
     }
     return best;
 }
 
 RoutineId Scene::StartRoutine(Behaviour* owner, Routine routine) {
     Routine::Handle h = routine.Release();
-    if (!h) return {};
+    if (!h)
+        return {};
     if (owner->m_destroyed || (owner->IsAttached() && owner->object().m_pendingDestroy)) {
         h.destroy();
         return {};
@@ -143,7 +157,8 @@ RoutineId Scene::StartRoutine(Behaviour* owner, Routine routine) {
     h.resume();
     if (h.done()) {
         for (Entry& e : m_routines) {
-            if (e.id == id) e.dead = true;
+            if (e.id == id)
+                e.dead = true;
         }
     }
     return {id};
@@ -151,27 +166,31 @@ RoutineId Scene::StartRoutine(Behaviour* owner, Routine routine) {
 
 void Scene::StopRoutine(RoutineId id) {
     for (Entry& e : m_routines) {
-        if (e.id == id.value) e.dead = true;
+        if (e.id == id.value)
+            e.dead = true;
     }
 }
 
 void Scene::StopRoutines(const Behaviour* owner) {
     for (Entry& e : m_routines) {
-        if (e.owner == owner) e.dead = true;
+        if (e.owner == owner)
+            e.dead = true;
     }
 }
 
 int Scene::RunningRoutineCount(const Behaviour* owner) const {
     int n = 0;
     for (const Entry& e : m_routines) {
-        if (!e.dead && (!owner || e.owner == owner)) ++n;
+        if (!e.dead && (!owner || e.owner == owner))
+            ++n;
     }
     return n;
 }
 
 bool Scene::IsDue(const Entry& e) const {
     const WaitState& w = e.handle.promise().wait;
-    if (m_time.frameCount <= w.frame) return false;
+    if (m_time.frameCount <= w.frame)
+        return false;
     constexpr double kEps = 1e-9;
     switch (w.kind) {
         case WaitState::Kind::GameTime:
@@ -186,10 +205,12 @@ bool Scene::IsDue(const Entry& e) const {
 void Scene::ResumeDueRoutines() {
     const size_t count = m_routines.size();
     for (size_t i = 0; i < count; ++i) {
-        if (m_routines[i].dead || !IsDue(m_routines[i])) continue;
+        if (m_routines[i].dead || !IsDue(m_routines[i]))
+            continue;
         Routine::Handle h = m_routines[i].handle;
         h.resume();
-        if (h.done()) m_routines[i].dead = true;
+        if (h.done())
+            m_routines[i].dead = true;
     }
 }
 
@@ -197,10 +218,12 @@ void Scene::CompactRoutines() {
     // Frames are destroyed here only, never while one of them is running.
     std::vector<Routine::Handle> dead;
     std::erase_if(m_routines, [&](const Entry& e) {
-        if (e.dead) dead.push_back(e.handle);
+        if (e.dead)
+            dead.push_back(e.handle);
         return e.dead;
     });
-    for (Routine::Handle h : dead) h.destroy();
+    for (Routine::Handle h : dead)
+        h.destroy();
 }
 
 void Scene::ScheduleComponentRemoval(Component* c) {
@@ -232,9 +255,11 @@ void Scene::FlushDestroys() {
                     break;
                 }
             }
-            if (!ancestorGoing) tops.push_back(o);
+            if (!ancestorGoing)
+                tops.push_back(o);
         }
-        for (SceneObject* o : tops) DestroyNow(o);
+        for (SceneObject* o : tops)
+            DestroyNow(o);
     }
 }
 
@@ -243,10 +268,12 @@ void Scene::DestroyNow(SceneObject* object) {
     std::vector<SceneObject*> subtree{object};
     for (size_t i = 0; i < subtree.size(); ++i) {
         subtree[i]->m_pendingDestroy = true;
-        for (const auto& child : subtree[i]->m_children) subtree.push_back(child.get());
+        for (const auto& child : subtree[i]->m_children)
+            subtree.push_back(child.get());
     }
     for (SceneObject* o : subtree) {
-        for (const auto& c : o->m_components) c->OnDetached();
+        for (const auto& c : o->m_components)
+            c->OnDetached();
     }
     CompactRoutines();
     // Removals scheduled for components of this subtree are moot now.
@@ -264,19 +291,22 @@ void Scene::DestroyNow(SceneObject* object) {
 
 void Scene::UnregisterBehaviour(Behaviour* b) {
     for (Behaviour*& slot : m_behaviours) {
-        if (slot == b) slot = nullptr;
+        if (slot == b)
+            slot = nullptr;
     }
 }
 
 void Scene::Load() {
-    if (m_builder) m_builder(*this);
+    if (m_builder)
+        m_builder(*this);
 }
 
 void Scene::DoReload() {
     m_reloadRequested = false;
     for (int i = m_root->childCount() - 1; i >= 0; --i) {
         SceneObject* o = m_root->GetChild(i);
-        if (!o->m_survivesReload) DestroyNow(o);
+        if (!o->m_survivesReload)
+            DestroyNow(o);
     }
     m_pendingDestroy.clear();
     ++m_reloadCount;

@@ -28,7 +28,7 @@ struct Time {
 // behaviours, Update of every live behaviour, the sequences whose waits are over, the deferred
 // destroys and, when asked for, the reload.
 class Scene {
-public:
+  public:
     using Builder = std::function<void(Scene&)>;
 
     Scene();
@@ -74,7 +74,7 @@ public:
     void StopRoutines(const Behaviour* owner);
     int RunningRoutineCount(const Behaviour* owner = nullptr) const;
 
-private:
+  private:
     friend class SceneObject;
     friend class Behaviour;
 

@@ -7,19 +7,23 @@
 
 namespace fs {
 
-SceneObject::SceneObject(Scene& scene, std::string name) : m_scene(&scene), m_name(std::move(name)) {}
+SceneObject::SceneObject(Scene& scene, std::string name)
+    : m_scene(&scene), m_name(std::move(name)) {}
 
 SceneObject::~SceneObject() = default;
 
 SceneObject* SceneObject::parent() const {
-    if (!m_parent || m_parent == m_scene->m_root.get()) return nullptr;
+    if (!m_parent || m_parent == m_scene->m_root.get())
+        return nullptr;
     return m_parent;
 }
 
 void SceneObject::SetParent(SceneObject* newParent, bool worldPositionStays) {
-    if (!newParent) newParent = m_scene->m_root.get();
+    if (!newParent)
+        newParent = m_scene->m_root.get();
     assert(newParent != this && !newParent->IsChildOf(this) && "cycle in the scene tree");
-    if (newParent == this || newParent->IsChildOf(this)) return;
+    if (newParent == this || newParent->IsChildOf(this))
+        return;
 
     Vec3 worldPos = position();
     Quat worldRot = rotation();
@@ -44,13 +48,15 @@ void SceneObject::SetParent(SceneObject* newParent, bool worldPositionStays) {
                       ps.z != 0 ? worldScale.z / ps.z : worldScale.z};
     }
     bool nowActive = activeInHierarchy();
-    if (wasActive != nowActive) OnHierarchyActiveChanged(nowActive);
+    if (wasActive != nowActive)
+        OnHierarchyActiveChanged(nowActive);
 }
 
 int SceneObject::GetSiblingIndex() const {
     const auto& siblings = m_parent->m_children;
     for (size_t i = 0; i < siblings.size(); ++i) {
-        if (siblings[i].get() == this) return static_cast<int>(i);
+        if (siblings[i].get() == this)
+            return static_cast<int>(i);
     }
     assert(false && "object missing from its parent");
     return -1;
@@ -60,7 +66,8 @@ void SceneObject::SetSiblingIndex(int index) {
     auto& siblings = m_parent->m_children;
     int from = GetSiblingIndex();
     int to = std::clamp(index, 0, static_cast<int>(siblings.size()) - 1);
-    if (from == to) return;
+    if (from == to)
+        return;
     std::unique_ptr<SceneObject> self = std::move(siblings[from]);
     siblings.erase(siblings.begin() + from);
     siblings.insert(siblings.begin() + to, std::move(self));
@@ -72,22 +79,26 @@ void SceneObject::SetAsLastSibling() {
 
 bool SceneObject::IsChildOf(const SceneObject* ancestor) const {
     for (const SceneObject* p = m_parent; p; p = p->m_parent) {
-        if (p == ancestor) return true;
+        if (p == ancestor)
+            return true;
     }
     return false;
 }
 
 SceneObject* SceneObject::Find(const std::string& name) const {
     for (const auto& child : m_children) {
-        if (child->m_name == name) return child.get();
-        if (SceneObject* hit = child->Find(name)) return hit;
+        if (child->m_name == name)
+            return child.get();
+        if (SceneObject* hit = child->Find(name))
+            return hit;
     }
     return nullptr;
 }
 
 Vec3 SceneObject::position() const {
     const SceneObject* p = parent();
-    if (!p) return localPosition;
+    if (!p)
+        return localPosition;
     return p->position() + p->rotation().Rotate(localPosition.Scaled(p->lossyScale()));
 }
 
@@ -120,23 +131,27 @@ Vec3 SceneObject::lossyScale() const {
 
 bool SceneObject::activeInHierarchy() const {
     for (const SceneObject* o = this; o && o != m_scene->m_root.get(); o = o->m_parent) {
-        if (!o->m_active) return false;
+        if (!o->m_active)
+            return false;
     }
     return true;
 }
 
 void SceneObject::SetActive(bool active) {
-    if (m_active == active) return;
+    if (m_active == active)
+        return;
     bool was = activeInHierarchy();
     m_active = active;
     bool now = activeInHierarchy();
-    if (was != now) OnHierarchyActiveChanged(now);
+    if (was != now)
+        OnHierarchyActiveChanged(now);
 }
 
 void SceneObject::OnHierarchyActiveChanged(bool nowActive) {
     for (const auto& c : m_components) {
         auto* b = dynamic_cast<Behaviour*>(c.get());
-        if (!b || b->m_destroyed) continue;
+        if (!b || b->m_destroyed)
+            continue;
         if (nowActive) {
             b->SetLive(b->enabled());
         } else {
@@ -145,7 +160,8 @@ void SceneObject::OnHierarchyActiveChanged(bool nowActive) {
         }
     }
     for (const auto& child : m_children) {
-        if (child->m_active) child->OnHierarchyActiveChanged(nowActive);
+        if (child->m_active)
+            child->OnHierarchyActiveChanged(nowActive);
     }
 }
 

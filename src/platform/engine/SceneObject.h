@@ -15,7 +15,7 @@ class Scene;
 // order of a fan), a local transform, an active flag and attached components. Objects are owned
 // by their parent; Scene::Destroy removes one with its children at the end of the frame.
 class SceneObject {
-public:
+  public:
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
     ~SceneObject();
@@ -85,7 +85,8 @@ public:
     template <typename T>
     T* GetComponent() const {
         for (const auto& c : m_components) {
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                return t;
         }
         return nullptr;
     }
@@ -99,7 +100,7 @@ public:
     void RemoveComponent(Component* component);
     const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
 
-private:
+  private:
     friend class Scene;
     SceneObject(Scene& scene, std::string name);
 
@@ -107,11 +108,14 @@ private:
     void OnHierarchyActiveChanged(bool nowActive);
     template <typename T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
-        if (!includeInactive && !activeInHierarchy()) return;
+        if (!includeInactive && !activeInHierarchy())
+            return;
         for (const auto& c : m_components) {
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                out.push_back(t);
         }
-        for (const auto& child : m_children) child->CollectInChildren<T>(out, includeInactive);
+        for (const auto& child : m_children)
+            child->CollectInChildren<T>(out, includeInactive);
     }
 
     Scene* m_scene;

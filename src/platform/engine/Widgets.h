@@ -10,7 +10,7 @@ namespace fs {
 
 // An image widget: a picture tinted by a colour, optionally filled only in part (a timer ring).
 class Image : public Cloneable<Image> {
-public:
+  public:
     Sprite sprite;
     Color color{};
     float fillAmount = 1;
@@ -19,7 +19,7 @@ public:
 
 // A text widget.
 class Text : public Cloneable<Text> {
-public:
+  public:
     std::string text;
     Color color{};
     bool enabled = true;

@@ -14,7 +14,7 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS settings_text (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
 
 class Statement {
-public:
+  public:
     Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
     ~Statement() { sqlite3_finalize(m_stmt); }
     Statement(const Statement&) = delete;
@@ -31,61 +31,72 @@ public:
     }
     int Step() { return sqlite3_step(m_stmt); }
 
-private:
+  private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
 void Exec(sqlite3* db, Statement& st) {
-    if (!st || st.Step() != SQLITE_DONE) Log::Error("settings write failed: ", sqlite3_errmsg(db));
+    if (!st || st.Step() != SQLITE_DONE)
+        Log::Error("settings write failed: ", sqlite3_errmsg(db));
 }
 }  // namespace
 
 std::unique_ptr<SqliteSettings> SqliteSettings::Open(const std::string& path, std::string* error) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db, 2000);
-        rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr,
-                          nullptr, nullptr);
+        rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
+                          nullptr);
     }
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        if (error) *error = "cannot open settings " + path + ": " + sqlite3_errmsg(db);
+        if (error)
+            *error = "cannot open settings " + path + ": " + sqlite3_errmsg(db);
         sqlite3_close(db);
         return nullptr;
     }
     return std::unique_ptr<SqliteSettings>(new SqliteSettings(db));
 }
 
-SqliteSettings::~SqliteSettings() { sqlite3_close(m_db); }
+SqliteSettings::~SqliteSettings() {
+    sqlite3_close(m_db);
+}
 
 int SqliteSettings::GetInt(const std::string& key) const {
     Statement st(m_db, "SELECT value FROM settings_int WHERE key = ?1");
-    if (!st) return 0;
+    if (!st)
+        return 0;
     st.Bind(1, key);
     return st.Step() == SQLITE_ROW ? sqlite3_column_int(st.get(), 0) : 0;
 }
 
 void SqliteSettings::SetInt(const std::string& key, int value) {
-    Statement st(m_db, "INSERT INTO settings_int(key, value) VALUES(?1, ?2) "
-                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    Statement st(m_db,
+                 "INSERT INTO settings_int(key, value) VALUES(?1, ?2) "
+                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     st.Bind(1, key).Bind(2, value);
     Exec(m_db, st);
 }
 
 std::string SqliteSettings::GetString(const std::string& key) const {
     Statement st(m_db, "SELECT value FROM settings_text WHERE key = ?1");
-    if (!st) return {};
+    if (!st)
+        return {};
     st.Bind(1, key);
-    if (st.Step() != SQLITE_ROW) return {};
+    if (st.Step() != SQLITE_ROW)
+        return {};
     const unsigned char* text = sqlite3_column_text(st.get(), 0);
     int n = sqlite3_column_bytes(st.get(), 0);
     return text ? std::string(reinterpret_cast<const char*>(text), n) : std::string();
 }
 
 void SqliteSettings::SetString(const std::string& key, const std::string& value) {
-    Statement st(m_db, "INSERT INTO settings_text(key, value) VALUES(?1, ?2) "
-                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    Statement st(m_db,
+                 "INSERT INTO settings_text(key, value) VALUES(?1, ?2) "
+                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     st.Bind(1, key).Bind(2, value);
     Exec(m_db, st);
 }
@@ -94,7 +105,8 @@ bool SqliteSettings::HasKey(const std::string& key) const {
     Statement st(m_db,
                  "SELECT 1 FROM settings_int WHERE key = ?1 "
                  "UNION ALL SELECT 1 FROM settings_text WHERE key = ?1 LIMIT 1");
-    if (!st) return false;
+    if (!st)
+        return false;
     st.Bind(1, key);
     return st.Step() == SQLITE_ROW;
 }

@@ -12,7 +12,7 @@ namespace fs {
 // Local settings in an SQLite file. Every write is committed before it returns; reads come from
 // the database, so two processes on one file see each other's values.
 class SqliteSettings : public LocalSettings {
-public:
+  public:
     // Opens (and creates) the file; nullptr with `error` filled when it cannot be used.
     static std::unique_ptr<SqliteSettings> Open(const std::string& path, std::string* error);
     ~SqliteSettings() override;
@@ -24,7 +24,7 @@ public:
     bool HasKey(const std::string& key) const override;
     void DeleteKey(const std::string& key) override;
 
-private:
+  private:
     explicit SqliteSettings(sqlite3* db) : m_db(db) {}
     sqlite3* m_db;
 };

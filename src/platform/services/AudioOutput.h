@@ -7,7 +7,7 @@ namespace fs {
 
 // Where the game's sounds go: the window's mixer, or a recorder when there is no window.
 class AudioOutput {
-public:
+  public:
     virtual ~AudioOutput() = default;
     // Starts `clip` from its beginning on source `source`, also when it is already playing.
     virtual void Play(const std::string& source, const std::string& clip) = 0;
@@ -16,7 +16,7 @@ public:
 
 // Keeps what was played, for tests and headless runs.
 class RecordingAudioOutput : public AudioOutput {
-public:
+  public:
     struct Event {
         bool play;
         std::string source;
@@ -29,12 +29,13 @@ public:
     const std::vector<Event>& events() const { return m_events; }
     int PlayCount(const std::string& source) const {
         int n = 0;
-        for (const Event& e : m_events) n += (e.play && e.source == source) ? 1 : 0;
+        for (const Event& e : m_events)
+            n += (e.play && e.source == source) ? 1 : 0;
         return n;
     }
     void Clear() { m_events.clear(); }
 
-private:
+  private:
     std::vector<Event> m_events;
 };
 

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "platform/engine/HeadlessDriver.h"
+#include "platform/engine/Scene.h"
+#include "seats/CurvedHand.h"
+
+namespace fs {
+namespace {
+
+TEST(Fan, ThirteenCardsAroundAnUprightMiddle) {
+    const int p = 70, r = 2;
+    auto mid = CurvedHand::SlotFor(6, 13, p, r);
+    EXPECT_FLOAT_EQ(mid.x, 0);
+    EXPECT_FLOAT_EQ(mid.y, 0);
+    EXPECT_FLOAT_EQ(mid.tilt, 0);
+    auto left = CurvedHand::SlotFor(0, 13, p, r);
+    auto right = CurvedHand::SlotFor(12, 13, p, r);
+    EXPECT_FLOAT_EQ(left.x, -6 * p);
+    EXPECT_FLOAT_EQ(right.x, 6 * p);
+    EXPECT_FLOAT_EQ(left.y, -21 * r);
+    EXPECT_FLOAT_EQ(right.y, -21 * r);
+    EXPECT_FLOAT_EQ(left.tilt, 6 * r);
+    EXPECT_FLOAT_EQ(right.tilt, -6 * r);
+}
+
+TEST(Fan, FourCardsLeanOneStepLeft) {
+    const float xs[] = {-150, -50, 50, 150}, ys[] = {-15, -5, 0, -5}, tilts[] = {10, 5, 0, -5};
+    for (int i = 0; i < 4; ++i) {
+        auto s = CurvedHand::SlotFor(i, 4, 100, 5);
+        EXPECT_FLOAT_EQ(s.x, xs[i]) << i;
+        EXPECT_FLOAT_EQ(s.y, ys[i]) << i;
+        EXPECT_FLOAT_EQ(s.tilt, tilts[i]) << i;
+    }
+    EXPECT_FLOAT_EQ(CurvedHand::SlotFor(0, 2, 45, 0).x, -45 + 22);  // half step truncates
+}
+
+TEST(Fan, ChildrenGlideToTheirPlacesWithTheContainersTilt) {
+    Scene scene;
+    SceneObject* hand = scene.CreateObject("hand");
+    hand->SetLocalEulerAngles({0, 0, 90});
+    auto* fan = hand->AddComponent<CurvedHand>();
+    fan->m_position = 100;
+    fan->m_rotation = 5;
+    for (int i = 0; i < 4; ++i) {
+        SceneObject* c = scene.CreateObject("c", hand);
+        c->localScale = {0.2f, 0.2f, 1};
+        c->localRotation = Quat::Euler(0, 90, 0);  // edge-on, just turned face up
+    }
+    HeadlessDriver driver(scene);
+    driver.Step(1.0 / 60, 1);
+    float firstStep = hand->GetChild(0)->localPosition.x;
+    EXPECT_LT(firstStep, 0);
+    EXPECT_GT(firstStep, -150);  // moving, not there yet
+    driver.Step(1.0 / 60, 300);
+    SceneObject* c0 = hand->GetChild(0);
+    EXPECT_NEAR(c0->localPosition.x, -150, 0.01);
+    EXPECT_NEAR(c0->localPosition.y, -15, 0.01);
+    EXPECT_NEAR(c0->localScale.x, 1, 0.01);
+    EXPECT_LT(AngleBetween(c0->localRotation, Quat::Euler(0, 0, 100)), 0.1f);
+
+    fan->SlowMode();
+    EXPECT_FLOAT_EQ(fan->m_speed, 5);
+    fan->FastMode();
+    EXPECT_FLOAT_EQ(fan->m_speed, 10);
+}
+
+}  // namespace
+}  // namespace fs

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "cards/CardCode.h"
+#include "cards/CardContent.h"
+#include "cards/CardDisplay.h"
+#include "platform/engine/Widgets.h"
+#include "screens/UIManager.h"
+#include "seats/PlayerAI.h"
+#include "support/TableFixture.h"
+
+namespace fs {
+namespace {
+
+class Seat : public test::TableFixture {
+  protected:
+    // Deals and moves every card object into its hand, as the deal animation would.
+    void DealIntoHands() {
+        cards().DistributeCards();
+        for (int s = 0; s < 4; ++s) {
+            for (SceneObject* c : seat(s).m_cardList)
+                c->SetParent(seat(s).m_cardPosition);
+        }
+    }
+    const Card* Pack(int suit, int rank) { return &CardContent::Pack()[suit * 13 + rank - 2]; }
+};
+
+TEST_F(Seat, PlaysThreeThreeThreeThenFour) {
+    DealIntoHands();
+    Player& p = seat(1);
+    CardList order = p.CardsInPlayOrder();
+    size_t taken = 0;
+    for (size_t expected : {3u, 3u, 3u, 4u}) {
+        EXPECT_FALSE(p.IsFinish());
+        p.PlayCard();
+        ASSERT_EQ(p.m_tablePosition->childCount(), static_cast<int>(expected));
+        for (size_t i = 0; i < expected; ++i) {
+            auto* d = p.m_tablePosition->GetChild(static_cast<int>(i))->GetComponent<CardDisplay>();
+            EXPECT_EQ(d->m_card, order[taken + i]);
+            EXPECT_EQ(d->image()->sprite, d->m_card->m_sprite);  // face up
+        }
+        taken += expected;
+        // Clear the table place as the end of a trick would.
+        while (p.m_tablePosition->childCount() > 0)
+            p.m_tablePosition->GetChild(0)->SetParent(p.m_handPosition);
+    }
+    EXPECT_TRUE(p.IsFinish());
+    EXPECT_EQ(audio.PlayCount("m_slideAudio"), 4);
+}
+
+TEST_F(Seat, MoreThanThirteenCardsIsLoggedAndKept) {
+    CardList fourteen;
+    for (int i = 0; i < 14; ++i)
+        fourteen.push_back(&CardContent::Pack()[i]);
+    seat(0).AddCardsInDeck(fourteen);
+    EXPECT_EQ(seat(0).m_myDeck.size(), 14u);
+    EXPECT_EQ(log->Count("DECK ERRRO"), 1);
+    seat(0).AddCardsInDeck({fourteen.begin(), fourteen.begin() + 13});
+    EXPECT_EQ(log->Count("DECK ERRRO"), 1);
+}
+
+TEST_F(Seat, ScoreSheetAddsHandsAndMarkerTurnsCyan) {
+    Player& p = seat(2);
+    p.ResetDeck();
+    EXPECT_EQ(p.m_score, (std::vector<int>{0}));
+    p.m_handScore = 35;
+    p.m_ready = true;
+    p.ResetDeck();
+    p.m_handScore = 20;
+    p.ResetDeck();
+    EXPECT_EQ(p.m_score, (std::vector<int>{55, 35, 20}));
+    EXPECT_EQ(p.m_handScore, 0);
+    EXPECT_FALSE(p.m_ready);
+    EXPECT_EQ(p.m_readyImage->color, (Color{0, 1, 1, 1}));
+}
+
+TEST_F(Seat, RemotePlayMatchesBySuitAndRank) {
+    DealIntoHands();
+    Player& p = seat(3);
+    const Card* a = p.m_myDeck[0];
+    const Card* b = p.m_myDeck[5];
+    // A third card the seat does not hold: a card of another seat.
+    const Card* missing = seat(0).m_myDeck[0];
+    std::vector<Card> play{*a, *b, *missing};  // transient copies, as decoded from the wire
+    p.SetPlayCard(play);
+    EXPECT_EQ(log->Count("SetPlayCard HATA 3 2"), 1);
+    EXPECT_EQ(log->Count("buldu kart ", true), 2);
+    EXPECT_EQ(log->Count("buldu kart " + CardToCode(*a)), 1);
+    ASSERT_EQ(p.m_tablePosition->childCount(), 2);
+    EXPECT_EQ(p.m_tablePosition->GetChild(0)->GetComponent<CardDisplay>()->m_card, a);
+    EXPECT_EQ(p.m_cardList.size(), 11u);
+    EXPECT_EQ(audio.PlayCount("m_slideAudio"), 0);
+
+    p.SetPlayCard({*p.m_myDeck[1], *p.m_myDeck[2], *p.m_myDeck[3]});
+    EXPECT_EQ(log->Count("SetPlayCard OK"), 1);
+}
+
+TEST_F(Seat, WinningAddsPointsAndMovesToWonPileLater) {
+    DealIntoHands();
+    std::vector<CardDisplay*> won;
+    for (auto [suit, rank] : {std::pair{0, 10}, {1, 5}, {2, 3}, {3, 2}}) {
+        for (int s = 0; s < 4; ++s) {
+            for (SceneObject* obj : seat(s).m_cardList) {
+                auto* d = obj->GetComponent<CardDisplay>();
+                if (d->m_card == Pack(suit, rank))
+                    won.push_back(d);
+            }
+        }
+    }
+    ASSERT_EQ(won.size(), 4u);
+    Player& p = seat(0);
+    p.WinCards(won);
+    EXPECT_EQ(p.m_handScore, 15);
+    EXPECT_EQ(p.m_myWinHand.size(), 4u);
+    EXPECT_EQ(log->Count("wincards 4"), 1);
+    EXPECT_EQ(p.m_handPosition->childCount(), 0);
+    p.Winned();
+    EXPECT_EQ(p.m_handPosition->childCount(), 4);
+    p.Winned();  // already there: they stay
+    EXPECT_EQ(p.m_handPosition->childCount(), 4);
+}
+
+TEST_F(Seat, AdoptingAnOrderMovesVisibleCardsButRelabelsHiddenOnes) {
+    DealIntoHands();
+    // The local seat (a controller): card objects are reordered in the hand.
+    Player& local = seat(0);
+    CardList reversed(local.m_myDeck.rbegin(), local.m_myDeck.rend());
+    local.SortedDeck(reversed);
+    EXPECT_EQ(local.CardsInPlayOrder(), reversed);
+    EXPECT_EQ(local.m_cardPosition->GetChild(0)->GetComponent<CardDisplay>()->m_card, reversed[0]);
+
+    // A bot seat: objects stay where they are and carry the new cards.
+    Player& bot = seat(1);
+    std::vector<SceneObject*> objects = bot.m_cardList;
+    CardList botReversed(bot.m_myDeck.rbegin(), bot.m_myDeck.rend());
+    bot.SortedDeck(botReversed);
+    EXPECT_EQ(bot.m_cardList, objects);
+    EXPECT_EQ(bot.CardsInPlayOrder(), botReversed);
+}
+
+TEST_F(Seat, ReadyFixesThePlayingOrderFromTheHand) {
+    DealIntoHands();
+    table.gameManager->m_gameMode = GameMode::Offline;
+    Player& p = seat(0);
+    // A drag moved the first card to the end before ready.
+    SceneObject* first = p.m_cardPosition->GetChild(0);
+    first->SetAsLastSibling();
+    p.Ready();
+    EXPECT_EQ(p.m_cardList.back(), first);
+    EXPECT_TRUE(p.GetReady());
+    EXPECT_EQ(p.m_readyImage->color, (Color{0, 1, 0, 1}));
+    // Dragging after ready changes the picture, not the sets.
+    p.m_cardPosition->GetChild(0)->SetAsLastSibling();
+    EXPECT_EQ(p.m_cardList.back(), first);
+}
+
+TEST_F(Seat, StakeCoinsFlyOnlyAtTheStartOfAMatch) {
+    for (int s = 0; s < 4; ++s)
+        seat(s).ResetDeck();
+    for (int s = 0; s < 4; ++s)
+        seat(s).StartCoroutine(seat(s).CoinAnimation());
+    driver.RunUntil([] { return false; }, 5);
+    SceneObject* pile = table.uiManager->m_coinInTable;
+    EXPECT_EQ(pile->childCount(), 1 + 4 * 3);
+    EXPECT_TRUE(pile->GetChild(5)->GetComponent<Image>()->enabled);
+
+    for (int s = 0; s < 4; ++s)
+        seat(s).ResetDeck();  // two entries now
+    seat(0).StartCoroutine(seat(0).CoinAnimation());
+    driver.RunUntil([] { return false; }, 5);
+    EXPECT_EQ(pile->childCount(), 13);
+}
+
+TEST_F(Seat, InfoAndTurnReachTheScreenAndTheDriver) {
+    seat(1).SetPlayerInfo("CPU 1", nullptr);
+    EXPECT_EQ(seat(1).m_playerNickname, "CPU 1");
+    EXPECT_EQ(log->Count("Player SetPlayerInfo CPU 1"), 1);
+    EXPECT_EQ(table.uiManager->playerInfoRefreshes(), 1);
+
+    seat(0).ActivatePlay();  // the local seat: the play button opens
+    EXPECT_EQ(log->Count("player ActivatePlay"), 1);
+    EXPECT_TRUE(table.uiManager->playButtonActive());
+}
+
+}  // namespace
+}  // namespace fs
