@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 
 #include "platform/engine/Routine.h"
 
@@ -8,6 +9,9 @@ namespace fs {
 
 class SceneObject;
 class Scene;
+
+// Original object -> its copy, for the objects of one Instantiate.
+using CloneMap = std::unordered_map<const SceneObject*, SceneObject*>;
 
 // Something attached to a scene object. Plain components hold state (an image, a card);
 // behaviours (below) also take part in the frame loop.
@@ -26,6 +30,8 @@ class Component {
 
     // A copy for Instantiate; components that can be copied derive from Cloneable.
     virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+    // After Instantiate: points references into the copied tree at the copies.
+    virtual void RemapReferences(const CloneMap& /*map*/) {}
 
   protected:
     Component() = default;
@@ -83,6 +89,11 @@ class Behaviour : public Component {
     bool m_destroyed = false;
 };
 
+// The component of the copy that corresponds to `original`, when `original` lies in the copied
+// tree; otherwise `original` itself.
+template <typename T>
+T* RemapComponent(T* original, const CloneMap& map);
+
 // Gives a component a Clone made by its copy constructor.
 template <typename Derived, typename Base = Component>
 class Cloneable : public Base {
@@ -97,3 +108,16 @@ class Cloneable : public Base {
 
 // Component::GetComponent is defined with the scene object.
 #include "platform/engine/SceneObject.h"  // IWYU pragma: export
+
+namespace fs {
+template <typename T>
+T* RemapComponent(T* original, const CloneMap& map) {
+    if (!original || !original->IsAttached())
+        return original;
+    auto it = map.find(&original->object());
+    if (it == map.end())
+        return original;
+    T* copy = it->second->template GetComponent<T>();
+    return copy ? copy : original;
+}
+}  // namespace fs

@@ -24,11 +24,18 @@ SceneObject* Scene::CreateObject(std::string name, SceneObject* parent) {
 }
 
 SceneObject* Scene::Instantiate(const SceneObject& original, SceneObject* parent) {
-    return CloneTree(original, parent);
+    CloneMap map;
+    SceneObject* copy = CloneTree(original, parent, map);
+    for (const auto& [from, to] : map) {
+        for (const auto& c : to->m_components)
+            c->RemapReferences(map);
+    }
+    return copy;
 }
 
-SceneObject* Scene::CloneTree(const SceneObject& original, SceneObject* parent) {
+SceneObject* Scene::CloneTree(const SceneObject& original, SceneObject* parent, CloneMap& map) {
     SceneObject* copy = CreateObject(original.name(), parent);
+    map[&original] = copy;
     copy->localPosition = original.localPosition;
     copy->localRotation = original.localRotation;
     copy->localScale = original.localScale;
@@ -43,7 +50,7 @@ SceneObject* Scene::CloneTree(const SceneObject& original, SceneObject* parent) 
         copy->Attach(std::move(clone));
     }
     for (const auto& child : original.m_children)
-        CloneTree(*child, copy);
+        CloneTree(*child, copy, map);
     return copy;
 }
 

@@ -95,7 +95,7 @@ class Scene {
     void DestroyNow(SceneObject* object);
     void DoReload();
     void RunPosted();
-    SceneObject* CloneTree(const SceneObject& original, SceneObject* parent);
+    SceneObject* CloneTree(const SceneObject& original, SceneObject* parent, CloneMap& map);
 
     std::unique_ptr<SceneObject> m_root;
     Time m_time;

@@ -146,3 +146,43 @@ TEST(Hierarchy, InstantiateCopiesTreeAndComponents) {
 
 }  // namespace
 }  // namespace fs
+
+#include "platform/engine/Widgets.h"
+
+namespace fs {
+namespace {
+
+TEST(Widgets, CodeNeverFiresHandlersInputDoes) {
+    Scene scene;
+    SceneObject* o = scene.CreateObject("settings");
+    auto* slider = o->AddComponent<Slider>();
+    slider->minValue = 0.5f;
+    slider->maxValue = 4;
+    std::vector<float> changes;
+    slider->onValueChanged = [&](float v) { changes.push_back(v); };
+    slider->SetValueWithoutNotify(2);
+    EXPECT_FLOAT_EQ(slider->value(), 2);
+    slider->SetValueFromUser(9);  // clamped
+    EXPECT_EQ(changes, (std::vector<float>{4}));
+
+    auto* field = o->AddComponent<InputField>();
+    std::vector<std::string> edits;
+    field->onEndEdit = [&](const std::string& t) { edits.push_back(t); };
+    field->SetTextWithoutNotify("Ada");
+    field->EndEditFromUser("Grace");
+    EXPECT_EQ(edits, (std::vector<std::string>{"Grace"}));
+
+    auto* button = o->AddComponent<Button>();
+    int clicks = 0;
+    button->onClick = [&] { ++clicks; };
+    EXPECT_TRUE(button->Press());
+    button->interactable = false;
+    EXPECT_FALSE(button->Press());
+    button->interactable = true;
+    o->SetActive(false);
+    EXPECT_FALSE(button->Press());
+    EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+}  // namespace fs
