@@ -10,6 +10,8 @@ namespace fs {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
         {"deal", "Deal one random hand to the four seats and print it", RunDeal},
+        {"arrange", "Print the automatic arrangement of a hand", RunArrange},
+        {"value", "Print the set value of a played set", RunValue},
     };
     return commands;
 }
@@ -32,10 +34,12 @@ int FoursetsMain(int argc, char** argv) {
     }
     std::string_view name = argv[1];
     for (const Command& c : Commands()) {
-        if (c.name != name) continue;
+        if (c.name != name)
+            continue;
         std::string program = "foursets " + std::string(name);
         std::vector<char*> args{program.data()};
-        for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
+        for (int i = 2; i < argc; ++i)
+            args.push_back(argv[i]);
         return c.run(static_cast<int>(args.size()), args.data());
     }
     PrintError("unknown command '" + std::string(name) + "' (see foursets --help)");

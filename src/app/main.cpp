@@ -1,3 +1,5 @@
 #include "app/Commands.h"
 
-int main(int argc, char** argv) { return fs::FoursetsMain(argc, argv); }
+int main(int argc, char** argv) {
+    return fs::FoursetsMain(argc, argv);
+}
