@@ -10,6 +10,8 @@ namespace fs {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
         {"deal", "Deal one random hand to the four seats and print it", RunDeal},
+        {"arrange", "Print the automatic arrangement of a hand", RunArrange},
+        {"value", "Print the set value of a played set", RunValue},
     };
     return commands;
 }

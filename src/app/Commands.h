@@ -20,5 +20,7 @@ int FoursetsMain(int argc, char** argv);
 
 // Sub-commands, each in its own file.
 int RunDeal(int argc, char** argv);
+int RunArrange(int argc, char** argv);
+int RunValue(int argc, char** argv);
 
 }  // namespace fs

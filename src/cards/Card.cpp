@@ -5,6 +5,10 @@
 namespace fs {
 
 void SortByRank(CardList& cards) {
+    SortByRank(std::span<const Card*>(cards));
+}
+
+void SortByRank(std::span<const Card*> cards) {
     // Insertion sort: stable, and the fastest for the 13 cards a hand holds.
     for (size_t i = 1; i < cards.size(); ++i) {
         const Card* c = cards[i];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ using CardList = std::vector<const Card*>;
 
 // Sorts by rank only, highest first; cards of equal rank keep their order (stable).
 void SortByRank(CardList& cards);
+void SortByRank(std::span<const Card*> cards);
 // A copy of `cards` in rank order.
 CardList RankOrder(const CardList& cards);
 

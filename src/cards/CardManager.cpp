@@ -119,8 +119,4 @@ void CardManager::Ready() {
         GameManager::m_instance->StartGame();
 }
 
-CardList CardManager::GetSortedCards(const CardList& unsorted) const {
-    return unsorted;
-}
-
 }  // namespace fs
