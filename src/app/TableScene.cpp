@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/Layout.h"
+#include "app/content/AvatarContent.h"
 #include "cards/CardContent.h"
 #include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
@@ -11,6 +12,7 @@
 #include "platform/engine/Widgets.h"
 #include "screens/AudioManager.h"
 #include "screens/UIManager.h"
+#include "seats/AvatarNick.h"
 #include "seats/CurvedHand.h"
 #include "seats/Player.h"
 #include "seats/PlayerController.h"
@@ -44,6 +46,7 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     SceneObject* managers = scene.CreateObject("Managers");
     t.audioManager =
         managers->AddComponentWith<AudioManager>([&](AudioManager& a) { a.m_output = audio; });
+    managers->AddComponentWith<AvatarNick>(content::FillAvatarNick);
     SceneObject* table = scene.CreateObject("Table");
 
     SceneObject* coinPile = MakeFan(scene, table, "CoinInTable", layout::kCoinPile);
