@@ -10,6 +10,7 @@ namespace fs {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
         {"deal", "Deal one random hand to the four seats and print it", RunDeal},
+        {"profile", "Print the local account's stored profile as one JSON object", RunProfile},
     };
     return commands;
 }

@@ -20,5 +20,6 @@ int FoursetsMain(int argc, char** argv);
 
 // Sub-commands, each in its own file.
 int RunDeal(int argc, char** argv);
+int RunProfile(int argc, char** argv);
 
 }  // namespace fs
