@@ -51,6 +51,7 @@ TEST_F(Deal, DrawsGoLocalRightTopLeftInTurn) {
 TEST_F(Deal, DealOrderOfSeatsAndVisitOrder) {
     // m_players is bottom, top, left, right: the order of resets and readiness checks.
     EXPECT_EQ(cards().m_players, (std::vector<Player*>{&seat(0), &seat(2), &seat(3), &seat(1)}));
+    log->Clear();
     cards().ResetDecks();
     EXPECT_EQ(log->Count("REST DECK"), 4);
     EXPECT_EQ(log->Texts().front(), "CardManager ResetDecks");
