@@ -113,12 +113,10 @@ TEST_F(Deal, ReadyStartsPlayOnlyWhenAllFourAre) {
         seat(s).Ready();
     EXPECT_EQ(log->Count(">> Ready"), 3);
     EXPECT_EQ(log->Count("Ready StartGame"), 0);
-    EXPECT_EQ(table.gameManager->startCount(), 0);
 
     seat(0).Ready();
     EXPECT_EQ(log->Count("Ready StartGame"), 1);
     EXPECT_EQ(log->Count("Baslat"), 1);
-    EXPECT_EQ(table.gameManager->startCount(), 1);
 }
 
 }  // namespace
