@@ -68,11 +68,10 @@ TEST_F(AvatarNickTest, CpuNamesCountFromOneInEachScene) {
     EXPECT_EQ(store().GetBotNickname(), "CPU 3");
     EXPECT_EQ(store().GetBotNickname(), "CPU 4");
 
-    AvatarNick* before = AvatarNick::m_instance;
     m_scene.RequestReload();
     m_scene.Frame(0.016);
     ASSERT_NE(AvatarNick::m_instance, nullptr);
-    EXPECT_NE(AvatarNick::m_instance, before);
+    EXPECT_EQ(m_scene.reloadCount(), 1);
     EXPECT_EQ(store().GetBotNickname(), "CPU 1");
     EXPECT_EQ(store().GetBotNickname(), "CPU 2");
 }
@@ -150,6 +149,7 @@ TEST_F(AvatarNickTest, ReaderShowsAnyPngOrJpegAtItsOwnSize) {
 
 TEST_F(AvatarNickTest, UnreadableAvatarTextShowsTheDefaultAvatar) {
     const std::vector<std::uint8_t> png = EncodePng(test::Gradient(64, 64));
+    const std::string text = Base64Encode(png);
     struct Case {
         const char* what;
         std::string text;
@@ -157,7 +157,7 @@ TEST_F(AvatarNickTest, UnreadableAvatarTextShowsTheDefaultAvatar) {
     const Case cases[] = {
         {"empty", ""},
         {"not base64", "this is not an avatar"},
-        {"base64 with a line break", Base64Encode(png).insert(40, "\n")},
+        {"base64 with a line break", text.substr(0, 40) + "\n" + text.substr(40)},
         {"over 1 MiB", std::string(kMaxBase64TextBytes + 4, 'A')},
         {"garbage bytes", Base64Encode(std::vector<std::uint8_t>(300, 0x5A))},
         {"header claiming 5000 x 5000", Base64Encode(test::PngHeaderOnly(5000, 5000))},
