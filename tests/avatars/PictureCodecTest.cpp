@@ -129,6 +129,19 @@ TEST(PictureCodec, WellFormedPictureOverTheSideLimitIsRefused) {
     EXPECT_FALSE(DecodePicture(EncodePng(test::Gradient(1, kMaxDecodedPictureSide + 1))));
 }
 
+TEST(PictureCodec, PngDataBeyondItsRowsIsRefusedBeforeDecoding) {
+    // A small header over a large inflate: the rows of 16 x 16 followed by 4 MiB of zeros.
+    const Picture src = test::Gradient(16, 13);
+    for (bool interlaced : {false, true}) {
+        std::optional<Picture> plain = DecodePicture(test::MakePng(src, interlaced));
+        ASSERT_TRUE(plain) << interlaced;
+        EXPECT_EQ(plain->rgba, src.rgba) << interlaced;
+        EXPECT_FALSE(DecodePicture(test::MakePng(src, interlaced, 1))) << interlaced;
+        EXPECT_FALSE(DecodePicture(test::MakePng(src, interlaced, std::size_t{4} << 20)))
+            << interlaced;
+    }
+}
+
 TEST(PictureCodec, LoadsAFileAndNamesThePictureAfterIt) {
     const test::TempFile file("photo.png", EncodePng(test::Gradient(20, 10)));
     std::optional<Picture> p = LoadPictureFile(file.path());

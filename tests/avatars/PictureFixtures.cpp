@@ -10,6 +10,10 @@
 
 #include "platform/engine/PictureCodec.h"
 
+// Exported by the library but declared only in its implementation section.
+extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int length, int* outLength,
+                                             int quality);
+
 namespace fs::test {
 
 namespace {
@@ -35,7 +39,59 @@ void Append(void* context, void* data, int size) {
     out->insert(out->end(), p, p + size);
 }
 
+void PutChunk(std::vector<std::uint8_t>& out, const char* type,
+              const std::vector<std::uint8_t>& body) {
+    PutU32(out, static_cast<std::uint32_t>(body.size()));
+    std::vector<std::uint8_t> typed(type, type + 4);
+    typed.insert(typed.end(), body.begin(), body.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    PutU32(out, Crc32(typed.data(), typed.size()));
+}
+
+// Filter byte 0 and the raw pixels of every row of the pixels (x0 + k dx, y0 + k dy).
+void AppendPass(std::vector<std::uint8_t>& raw, const Picture& p, int x0, int y0, int dx, int dy) {
+    if (x0 >= p.width || y0 >= p.height)
+        return;
+    for (int y = y0; y < p.height; y += dy) {
+        raw.push_back(0);
+        for (int x = x0; x < p.width; x += dx) {
+            const std::uint8_t* px = &p.rgba[(static_cast<std::size_t>(y) * p.width + x) * 4];
+            raw.insert(raw.end(), px, px + 4);
+        }
+    }
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> MakePng(const Picture& picture, bool interlaced, std::size_t extraBytes) {
+    std::vector<std::uint8_t> raw;
+    if (interlaced) {
+        static constexpr int kX0[7] = {0, 4, 0, 2, 0, 1, 0}, kY0[7] = {0, 0, 4, 0, 2, 0, 1};
+        static constexpr int kDx[7] = {8, 8, 4, 4, 2, 2, 1}, kDy[7] = {8, 8, 8, 4, 4, 2, 2};
+        for (int p = 0; p < 7; ++p)
+            AppendPass(raw, picture, kX0[p], kY0[p], kDx[p], kDy[p]);
+    } else {
+        AppendPass(raw, picture, 0, 0, 1, 1);
+    }
+    raw.resize(raw.size() + extraBytes, 0);
+    int length = 0;
+    unsigned char* z = stbi_zlib_compress(raw.data(), static_cast<int>(raw.size()), &length, 8);
+    if (!z)
+        throw std::runtime_error("cannot compress");
+    std::vector<std::uint8_t> data(z, z + length);
+    free(z);
+
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> header;
+    PutU32(header, static_cast<std::uint32_t>(picture.width));
+    PutU32(header, static_cast<std::uint32_t>(picture.height));
+    for (int b : {8, 6, 0, 0, interlaced ? 1 : 0})
+        header.push_back(static_cast<std::uint8_t>(b));
+    PutChunk(out, "IHDR", header);
+    PutChunk(out, "IDAT", data);
+    PutChunk(out, "IEND", {});
+    return out;
+}
 
 Picture Gradient(int width, int height) {
     Picture p = MakePicture("gradient", width, height);

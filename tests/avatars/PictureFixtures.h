@@ -12,6 +12,10 @@ namespace fs::test {
 Picture Gradient(int width, int height);
 // A PNG file that holds only a signature and a header claiming the given size.
 std::vector<std::uint8_t> PngHeaderOnly(int width, int height);
+// The picture as a PNG file made here: 8-bit RGBA, rows unfiltered, optionally interlaced
+// (Adam7), with `extraBytes` zero bytes compressed after the rows.
+std::vector<std::uint8_t> MakePng(const Picture& picture, bool interlaced,
+                                  std::size_t extraBytes = 0);
 // The same picture as a JPEG or BMP file.
 std::vector<std::uint8_t> EncodeJpeg(const Picture& picture);
 std::vector<std::uint8_t> EncodeBmp(const Picture& picture);
