@@ -163,6 +163,8 @@ TEST_F(AvatarNickTest, UnreadableAvatarTextShowsTheDefaultAvatar) {
         {"header claiming 5000 x 5000", Base64Encode(test::PngHeaderOnly(5000, 5000))},
         {"truncated png", Base64Encode(std::vector<std::uint8_t>(png.begin(), png.begin() + 60))},
         {"bmp", Base64Encode(test::EncodeBmp(test::Gradient(8, 8)))},
+        {"64 x 64 with 4 MiB of data beyond its rows",
+         Base64Encode(test::MakePng(test::Gradient(64, 64), false, std::size_t{4} << 20))},
         {"well-formed but 4097 wide",
          Base64Encode(EncodePng(test::Gradient(kMaxDecodedPictureSide + 1, 2)))},
     };

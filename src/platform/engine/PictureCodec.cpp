@@ -194,8 +194,9 @@ std::optional<Picture> DecodePicture(std::span<const std::uint8_t> bytes, std::s
         height > kMaxDecodedPictureSide) {
         return std::nullopt;
     }
-    if (IsPng(bytes) && !PngDataFitsItsHeader(bytes))
+    if (IsPng(bytes) && !PngDataFitsItsHeader(bytes)) {
         return std::nullopt;
+    }
     int w = 0, h = 0;
     std::unique_ptr<stbi_uc, StbFree> pixels(
         stbi_load_from_memory(bytes.data(), length, &w, &h, &channels, 4));
