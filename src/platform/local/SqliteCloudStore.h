@@ -53,8 +53,9 @@ class SqliteCloudStore : public CloudKeyValueStore {
     void SetString(const std::string& key, const std::string& value) override;
 
     // Checks at once for rows written by other instances since the last check and posts one
-    // changed-elsewhere notification with their keys (write order) when there are any. Returns
-    // the number of keys found. Does nothing before a successful initialisation.
+    // changed-elsewhere notification with their keys (in the order of their latest writes) when
+    // there are any. Returns the number of keys found. Does nothing before a successful
+    // initialisation.
     int PollNow();
 
     // The database file of `account` in the data directory `dataDir`; characters other than
