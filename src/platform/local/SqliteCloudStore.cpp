@@ -258,7 +258,7 @@ std::string SqliteCloudStore::PathFor(const std::string& dataDir, const std::str
         }
     }
     if (name.empty())
-        name = "%";
+        name.push_back('%');
     return dataDir + "/cloud/" + name + ".sqlite";
 }
 
