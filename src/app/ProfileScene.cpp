@@ -42,7 +42,7 @@ std::unique_ptr<LocalProfileBackends> LocalProfileBackends::OpenInMemory(Scene& 
     std::unique_ptr<LocalProfileBackends> b(new LocalProfileBackends());
     PostToMain post = [&scene](std::function<void()> task) { scene.Post(std::move(task)); };
     b->m_store = std::make_unique<SqliteCloudStore>(
-        SqliteCloudStore::Options{":memory:", false, 0}, post);
+        SqliteCloudStore::Options{SqliteCloudStore::kInMemory, false, 0}, post);
     LocalGameServices::Options games;
     games.path = ":memory:";
     games.account = "local";
