@@ -18,7 +18,8 @@ std::unique_ptr<GameSession> GameSession::OpenLocal(const LocalServicesConfig& c
                                                     std::string* error) {
     std::unique_ptr<GameSession> s(new GameSession());
     s->m_backends = LocalProfileBackends::Open(*s->m_scene, config, error);
-    if (!s->m_backends) return nullptr;
+    if (!s->m_backends)
+        return nullptr;
     return s;
 }
 
@@ -29,8 +30,12 @@ std::unique_ptr<GameSession> GameSession::OpenInMemory() {
 }
 
 void GameSession::Load() {
-    GamePlatform platform{&m_backends->store(), &m_backends->gameServices(),
-                          &m_backends->device(), &m_audio, &m_shell, &m_picker};
+    GamePlatform platform{&m_backends->store(),
+                          &m_backends->gameServices(),
+                          &m_backends->device(),
+                          &m_audio,
+                          &m_shell,
+                          &m_picker};
     m_scene->SetBuilder([platform](Scene& scene) { BuildGameScene(scene, platform); });
     m_scene->Load();
 }

@@ -16,7 +16,7 @@ namespace fs {
 // One run of the game without a window: the platform backends, the scene built from them, and
 // a driver of virtual time. The backends outlive the scene.
 class GameSession {
-public:
+  public:
     // The player's stores under the data directory (--data-dir), as the game uses them.
     static std::unique_ptr<GameSession> OpenLocal(const LocalServicesConfig& config,
                                                   std::string* error);
@@ -34,7 +34,7 @@ public:
     // True once the profile has loaded and the main menu is shown.
     static bool AtMainMenu();
 
-private:
+  private:
     GameSession();
 
     std::unique_ptr<LocalProfileBackends> m_backends;

@@ -42,10 +42,10 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
                [u] { u->AchievementsButton(); });
     MakeButton(scene, main, "LeaderboardButton", {-130, -330, 0}, "Leaderboard",
                [u] { u->LeaderboardButton(); });
-    ui.m_rewardButtonMain = MakeButton(scene, main, "RewardButton", {130, -330, 0},
-                                       "Daily reward", [] {});
-    ui.m_rewardTimerTextMain = MakeText(scene, &ui.m_rewardButtonMain->object(), "RewardTimer",
-                                        {0, -50, 0});
+    ui.m_rewardButtonMain =
+        MakeButton(scene, main, "RewardButton", {130, -330, 0}, "Daily reward", [] {});
+    ui.m_rewardTimerTextMain =
+        MakeText(scene, &ui.m_rewardButtonMain->object(), "RewardTimer", {0, -50, 0});
 
     // Profile.
     SceneObject* profile = ui.m_profilePanel = Panel(scene, root, "ProfilePanel", "Profile");
@@ -91,20 +91,19 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
 
     // Settings.
     SceneObject* settings = ui.m_settingsPanel = Panel(scene, root, "SettingsPanel", "Settings");
-    ui.m_soundSliderSettings = MakeSlider(scene, settings, "SoundSlider", {0, 300, 0}, "Music",
-                                          0, 1, true, [u](float) { u->SoundSliderOnValueChanged(); });
-    ui.m_audioSliderSettings = MakeSlider(scene, settings, "AudioSlider", {0, 200, 0}, "Effects",
-                                          0, 1, true, [u](float) { u->AudioSliderOnValueChanged(); });
+    ui.m_soundSliderSettings = MakeSlider(scene, settings, "SoundSlider", {0, 300, 0}, "Music", 0,
+                                          1, true, [u](float) { u->SoundSliderOnValueChanged(); });
+    ui.m_audioSliderSettings = MakeSlider(scene, settings, "AudioSlider", {0, 200, 0}, "Effects", 0,
+                                          1, true, [u](float) { u->AudioSliderOnValueChanged(); });
     ui.m_vibrateSliderSettings =
         MakeSlider(scene, settings, "VibrateSlider", {0, 100, 0}, "Vibration", 0, 1, true,
                    [u](float) { u->VibrateSliderOnValueChanged(); });
     ui.m_gameInviteSliderSettings =
         MakeSlider(scene, settings, "GameInviteSlider", {0, 0, 0}, "Invitations", 0, 1, true,
                    [u](float) { u->GameInviteSliderOnValueChanged(); });
-    ui.m_speedSliderSettings =
-        MakeSlider(scene, settings, "SpeedSlider", {0, -100, 0}, "Game speed (seconds)",
-                   layout::kSpeedMin, layout::kSpeedMax, false,
-                   [u](float) { u->SpeedSliderOnValueChanged(); });
+    ui.m_speedSliderSettings = MakeSlider(
+        scene, settings, "SpeedSlider", {0, -100, 0}, "Game speed (seconds)", layout::kSpeedMin,
+        layout::kSpeedMax, false, [u](float) { u->SpeedSliderOnValueChanged(); });
     MakeButton(scene, settings, "PrivacyPolicyButton", {-250, -300, 0}, "Privacy policy",
                [u] { u->PrivacyPolicyButton(); });
     MakeButton(scene, settings, "RateUsButton", {0, -300, 0}, "Rate us",

@@ -152,8 +152,8 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui) {
 TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     TableScene t;
     SceneObject* managers = scene.CreateObject("Managers");
-    t.audioManager = managers->AddComponentWith<AudioManager>(
-        [&](AudioManager& a) { a.m_output = audio; });
+    t.audioManager =
+        managers->AddComponentWith<AudioManager>([&](AudioManager& a) { a.m_output = audio; });
     managers->AddComponentWith<AvatarNick>(content::FillAvatarNick);
     SceneObject* table = scene.CreateObject("Table");
 
