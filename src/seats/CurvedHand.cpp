@@ -41,7 +41,11 @@ void CurvedHand::Update(float deltaTime) {
         return;
     const float move = std::min(m_speed * deltaTime, 1.0f);
     const float grow = std::min(m_speed / 50.0f, 1.0f);
-    const std::vector<Target>& targets = Targets(n, self.localEulerAngles().z);
+    if (!(self.localRotation == m_tiltOf)) {
+        m_tiltOf = self.localRotation;
+        m_ownTilt = self.localEulerAngles().z;
+    }
+    const std::vector<Target>& targets = Targets(n, m_ownTilt);
     // Nothing was added, removed, reordered or moved since every card was in its place.
     if (m_settled && m_settledRevision == self.childrenRevision())
         return;

@@ -38,6 +38,9 @@ class CurvedHand : public Behaviour {
     const std::vector<Target>& Targets(int count, float ownTilt);
 
     std::vector<Target> m_targets;
+    // The container's own tilt, worked out again only when its rotation changes.
+    Quat m_tiltOf{0, 0, 0, 0};
+    float m_ownTilt = 0;
     // The container's children revision at which every child was found in its place.
     std::uint32_t m_settledRevision = 0;
     bool m_settled = false;

@@ -92,13 +92,17 @@ void Scene::Frame(double realDt) {
 
     RunPosted();
 
-    for (size_t i = 0; i < m_behaviours.size(); ++i) {
-        Behaviour* b = m_behaviours[i];
+    // Start: only behaviours that have not started are looked at; those on inactive objects
+    // wait in the list until they are live.
+    for (size_t i = 0; i < m_unstarted.size(); ++i) {
+        Behaviour* b = m_unstarted[i];
         if (b && !b->m_started && b->m_live) {
             b->m_started = true;
+            m_unstarted[i] = nullptr;
             b->Start();
         }
     }
+    std::erase(m_unstarted, nullptr);
     const size_t count = m_behaviours.size();
     for (size_t i = 0; i < count; ++i) {
         Behaviour* b = m_behaviours[i];
@@ -123,7 +127,7 @@ std::optional<double> Scene::NextWakeDelay() const {
     }
     if (m_reloadRequested || !m_pendingDestroy.empty() || !m_pendingRemoval.empty())
         return 0.0;
-    for (const Behaviour* b : m_behaviours) {
+    for (const Behaviour* b : m_unstarted) {
         if (b && b->m_live && !b->m_started)
             return 0.0;
     }
@@ -300,6 +304,10 @@ void Scene::DestroyNow(SceneObject* object) {
 
 void Scene::UnregisterBehaviour(Behaviour* b) {
     for (Behaviour*& slot : m_behaviours) {
+        if (slot == b)
+            slot = nullptr;
+    }
+    for (Behaviour*& slot : m_unstarted) {
         if (slot == b)
             slot = nullptr;
     }

@@ -85,7 +85,10 @@ class Scene {
         bool dead;
     };
 
-    void RegisterBehaviour(Behaviour* b) { m_behaviours.push_back(b); }
+    void RegisterBehaviour(Behaviour* b) {
+        m_behaviours.push_back(b);
+        m_unstarted.push_back(b);
+    }
     void UnregisterBehaviour(Behaviour* b);
     void ScheduleComponentRemoval(Component* c);
     bool IsDue(const Entry& e) const;
@@ -100,6 +103,7 @@ class Scene {
     std::unique_ptr<SceneObject> m_root;
     Time m_time;
     std::vector<Behaviour*> m_behaviours;  // creation order; nullptr for removed
+    std::vector<Behaviour*> m_unstarted;   // not started yet; nullptr for started or removed
     std::vector<Entry> m_routines;
     std::uint64_t m_nextRoutineId = 1;
     int m_runningRoutine = -1;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -95,6 +96,11 @@ class SceneObject {
     }
     template <typename T>
     T* GetComponent() const {
+        // The exact type first: cheap, and what almost every lookup asks for.
+        for (const auto& c : m_components) {
+            if (typeid(*c) == typeid(T))
+                return static_cast<T*>(c.get());
+        }
         for (const auto& c : m_components) {
             if (auto* t = dynamic_cast<T*>(c.get()))
                 return t;

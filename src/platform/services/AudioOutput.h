@@ -1,7 +1,8 @@
 #pragma once
 
+#include <deque>
+#include <map>
 #include <string>
-#include <vector>
 
 namespace fs {
 
@@ -14,7 +15,8 @@ class AudioOutput {
     virtual void Stop(const std::string& source) = 0;
 };
 
-// Keeps what was played, for tests and headless runs.
+// Counts what was played, for tests and headless runs, and keeps the last few events; its
+// memory stays bounded however long the run.
 class RecordingAudioOutput : public AudioOutput {
   public:
     struct Event {
@@ -22,21 +24,39 @@ class RecordingAudioOutput : public AudioOutput {
         std::string source;
         std::string clip;
     };
+    static constexpr size_t kKeptEvents = 64;
+
     void Play(const std::string& source, const std::string& clip) override {
-        m_events.push_back({true, source, clip});
+        ++m_plays[source];
+        Keep({true, source, clip});
     }
-    void Stop(const std::string& source) override { m_events.push_back({false, source, {}}); }
-    const std::vector<Event>& events() const { return m_events; }
-    int PlayCount(const std::string& source) const {
-        int n = 0;
-        for (const Event& e : m_events)
-            n += (e.play && e.source == source) ? 1 : 0;
-        return n;
+    void Stop(const std::string& source) override {
+        ++m_stops[source];
+        Keep({false, source, {}});
     }
-    void Clear() { m_events.clear(); }
+    // The most recent events, oldest first.
+    const std::deque<Event>& recentEvents() const { return m_recent; }
+    int PlayCount(const std::string& source) const { return Get(m_plays, source); }
+    int StopCount(const std::string& source) const { return Get(m_stops, source); }
+    void Clear() {
+        m_plays.clear();
+        m_stops.clear();
+        m_recent.clear();
+    }
 
   private:
-    std::vector<Event> m_events;
+    static int Get(const std::map<std::string, int>& m, const std::string& key) {
+        auto it = m.find(key);
+        return it == m.end() ? 0 : it->second;
+    }
+    void Keep(Event e) {
+        if (m_recent.size() == kKeptEvents)
+            m_recent.pop_front();
+        m_recent.push_back(std::move(e));
+    }
+    std::map<std::string, int> m_plays;
+    std::map<std::string, int> m_stops;
+    std::deque<Event> m_recent;
 };
 
 }  // namespace fs
