@@ -24,5 +24,6 @@ int RunArrange(int argc, char** argv);
 int RunValue(int argc, char** argv);
 int RunProfile(int argc, char** argv);
 int RunSim(int argc, char** argv);
+int RunGame(int argc, char** argv);
 
 }  // namespace fs
