@@ -1,0 +1,103 @@
+#include "match/MatchFixture.h"
+
+#include "platform/engine/LocalSettings.h"
+#include "screens/ScoreDisplay.h"
+
+namespace fs {
+namespace {
+
+TEST(ScreenTexts, FiguresAsTheMenusShowThem) {
+    struct Rate {
+        double won, lost;
+        const char* text;
+    };
+    for (const Rate& r :
+         {Rate{3, 1, "75 %"}, Rate{2, 1, "66.67 %"}, Rate{0, 0, "0 %"}, Rate{1, 0, "100 %"}}) {
+        EXPECT_EQ(SuccessRateText(r.won, r.lost), r.text);
+    }
+    EXPECT_EQ(LevelOf(999), 0);
+    EXPECT_EQ(LevelOf(1000), 1);
+    EXPECT_EQ(LevelOf(2500.7), 2);
+    EXPECT_EQ(SignedAmount(4500), "+4500");
+    EXPECT_EQ(SignedAmount(-1500), "-1500");
+    EXPECT_EQ(SignedAmount(0), "0");
+}
+
+using Screens = test::MatchFixture;
+
+TEST_F(Screens, ShowingAPanelHidesEveryOther) {
+    ui().SettingsPanel();
+    EXPECT_EQ(ui().ShownPanel(), ui().m_settingsPanel);
+    ui().PrivacyPolicyButton();  // over the settings, hiding nothing
+    EXPECT_TRUE(ui().m_settingsPanel->activeSelf());
+    EXPECT_TRUE(ui().m_privacyPolicyPanel->activeSelf());
+    ui().ProfilePanel();
+    int shown = 0;
+    for (SceneObject* p : ui().m_panels)
+        shown += p->activeSelf() ? 1 : 0;
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(Screens, SlidersWriteTheProfileOnlyWhenThePlayerMovesThem) {
+    CloudService::m_instance->SetAudio(false);
+    ui().Initialize();  // positions the sliders from the cache
+    EXPECT_FALSE(CloudService::m_audio);
+    EXPECT_EQ(ui().m_audioSliderSettings->value(), 0);
+    ui().m_audioSliderSettings->SetValueFromUser(1);
+    EXPECT_TRUE(CloudService::m_audio);
+    ui().m_speedSliderSettings->SetValueFromUser(3.5f);
+    EXPECT_DOUBLE_EQ(CloudService::m_gameSpeed, 3.5);
+    ui().m_soundSliderSettings->SetValueFromUser(0);
+    EXPECT_FALSE(CloudService::m_sound);
+    EXPECT_GE(session->audio().StopCount("m_backgroundMusic"), 1);
+}
+
+TEST_F(Screens, SocialRewardsPayOncePerDevice) {
+    const double coins = CloudService::m_coin;
+    ui().NotEnoughPanel();
+    EXPECT_TRUE(ui().m_instagramButton->Press());
+    EXPECT_EQ(CloudService::m_coin, coins + 1000);
+    EXPECT_EQ(ui().lastNotification(), "+1000");
+    EXPECT_EQ(session->shell().openedUrls.size(), 1u);
+    EXPECT_EQ(ui().ShownPanel(), ui().m_mainPanel);
+    ui().NotEnoughPanel();
+    EXPECT_FALSE(ui().m_instagramButton->Press());
+    EXPECT_TRUE(ui().m_mailButton->Press());
+    EXPECT_EQ(CloudService::m_coin, coins + 1250);
+    EXPECT_EQ(session->shell().openedUrls.size(), 1u);  // mail opens no link
+    EXPECT_EQ(LocalSettings::Current().GetInt("INSTAGRAM"), 1);
+}
+
+TEST_F(Screens, ReadyWithAutoPlayKeepsThePlayButtonHidden) {
+    ui().PlayNowButton();
+    ASSERT_TRUE(RunUntil([&] { return ui().m_readyGamePanel->activeInHierarchy(); }, 10));
+    ui().AutoPlayButton();
+    EXPECT_TRUE(ui().m_autoPlayIcon->activeSelf());
+    ui().ReadyButton();
+    EXPECT_FALSE(ui().m_autoPlayButton->interactable);
+    EXPECT_TRUE(ui().m_autoPlayIcon->activeSelf());
+    EXPECT_FALSE(ui().m_playButton->object().activeSelf());
+    EXPECT_FALSE(ui().m_readyGamePanel->activeSelf());
+}
+
+TEST_F(Screens, ScoreboardShowsEachHandOnce) {
+    ui().PlayNowButton();
+    for (Player* p : cards().m_players)
+        p->m_score = {60, 10, 20, 30};
+    ui().ScoreboardButton();
+    ui().ScoreboardButton();    // opened twice
+    session->scene().Frame(0);  // old rows go at the end of the frame
+    for (const auto& col : ui().m_scoreColumns) {
+        ASSERT_EQ(col.rows->childCount(), 3);
+        for (int k = 0; k < 3; ++k) {
+            auto* row = col.rows->GetChild(k)->GetComponent<ScoreDisplay>();
+            EXPECT_EQ(row->m_handText->text, std::to_string(k + 1));
+            EXPECT_EQ(row->m_scoreText->text, std::to_string(10 * (k + 1)));
+        }
+        EXPECT_EQ(col.total->text, "60");
+    }
+    EXPECT_TRUE(ui().m_closeScoreboardButton->activeSelf());
+}
+
+}  // namespace
+}  // namespace fs
