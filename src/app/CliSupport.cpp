@@ -27,23 +27,19 @@ void CommonOptions::AddTo(CLI::App& app) {
 }
 
 void CommonOptions::Apply() const {
-    if (!dataDir.empty())
-        DataDir::Set(dataDir);
+    if (!dataDir.empty()) DataDir::Set(dataDir);
 }
 
 LogSetup::~LogSetup() {
-    if (m_file)
-        Log::RemoveSink(m_file.get());
-    if (m_stderr)
-        Log::RemoveSink(m_stderr.get());
+    if (m_file) Log::RemoveSink(m_file.get());
+    if (m_stderr) Log::RemoveSink(m_stderr.get());
 }
 
 void LogSetup::ForGame() {
     std::string error;
     if (DataDir::Ensure(&error)) {
         m_file = StreamLogSink::OpenFile(DataDir::File("foursets.log"), LogLevel::Debug);
-        if (m_file)
-            Log::AddSink(m_file.get());
+        if (m_file) Log::AddSink(m_file.get());
     } else {
         PrintError(error);
     }
@@ -52,8 +48,7 @@ void LogSetup::ForGame() {
 }
 
 void LogSetup::ForCommand(bool log) {
-    if (!log)
-        return;
+    if (!log) return;
     m_stderr = std::make_unique<StreamLogSink>(LogLevel::Debug, stderr, false, false);
     Log::AddSink(m_stderr.get());
 }

@@ -9,6 +9,8 @@
 
 namespace fs {
 
+
+
 // Parses a sub-command's arguments. On --help prints the help and returns 0; on bad arguments
 // prints one "error: ..." line to stderr and returns 2; returns -1 when the command should run.
 int ParseArguments(CLI::App& app, int argc, char** argv);
@@ -25,7 +27,7 @@ struct CommonOptions {
 
 // Log sinks of one run, removed when the object goes.
 class LogSetup {
-  public:
+public:
     LogSetup() = default;
     ~LogSetup();
     LogSetup(const LogSetup&) = delete;
@@ -36,7 +38,7 @@ class LogSetup {
     // A scripting sub-command: nothing unless `log`, then every line to stderr.
     void ForCommand(bool log);
 
-  private:
+private:
     std::unique_ptr<LogSink> m_file;
     std::unique_ptr<LogSink> m_stderr;
 };

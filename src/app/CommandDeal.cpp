@@ -22,8 +22,7 @@ int RunDeal(int argc, char** argv) {
     common.AddTo(app);
     std::optional<std::uint64_t> seed;
     app.add_option("--seed", seed, "Seed for a reproducible deal");
-    if (int rc = ParseArguments(app, argc, argv); rc >= 0)
-        return rc;
+    if (int rc = ParseArguments(app, argc, argv); rc >= 0) return rc;
     common.Apply();
     LogSetup logs;
     logs.ForCommand(common.log);
@@ -40,8 +39,7 @@ int RunDeal(int argc, char** argv) {
     static constexpr const char* kNames[4] = {"local", "right", "top", "left"};
     for (int s = 0; s < 4; ++s) {
         std::string line = kNames[s];
-        for (const std::string& code : ListToString(table.seats[s]->m_myDeck))
-            line += " " + code;
+        for (const std::string& code : ListToString(table.seats[s]->m_myDeck)) line += " " + code;
         std::printf("%s\n", line.c_str());
     }
     return 0;

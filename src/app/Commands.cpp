@@ -34,12 +34,10 @@ int FoursetsMain(int argc, char** argv) {
     }
     std::string_view name = argv[1];
     for (const Command& c : Commands()) {
-        if (c.name != name)
-            continue;
+        if (c.name != name) continue;
         std::string program = "foursets " + std::string(name);
         std::vector<char*> args{program.data()};
-        for (int i = 2; i < argc; ++i)
-            args.push_back(argv[i]);
+        for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
         return c.run(static_cast<int>(args.size()), args.data());
     }
     PrintError("unknown command '" + std::string(name) + "' (see foursets --help)");

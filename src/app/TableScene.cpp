@@ -42,15 +42,15 @@ Image* MakeImage(Scene& scene, SceneObject* parent, const std::string& name, Vec
 TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     TableScene t;
     SceneObject* managers = scene.CreateObject("Managers");
-    t.audioManager =
-        managers->AddComponentWith<AudioManager>([&](AudioManager& a) { a.m_output = audio; });
+    t.audioManager = managers->AddComponentWith<AudioManager>(
+        [&](AudioManager& a) { a.m_output = audio; });
     SceneObject* table = scene.CreateObject("Table");
 
     SceneObject* coinPile = MakeFan(scene, table, "CoinInTable", layout::kCoinPile);
     SceneObject* coin = scene.CreateObject("Coin", coinPile);
     coin->AddComponent<Image>()->enabled = false;
-    t.uiManager =
-        managers->AddComponentWith<UIManager>([&](UIManager& ui) { ui.m_coinInTable = coinPile; });
+    t.uiManager = managers->AddComponentWith<UIManager>(
+        [&](UIManager& ui) { ui.m_coinInTable = coinPile; });
 
     // The card template stays inactive; each card object is a copy switched on.
     t.cardTemplate = scene.CreateObject("CardTemplate", table);

@@ -1,5 +1,3 @@
 #include "app/Commands.h"
 
-int main(int argc, char** argv) {
-    return fs::FoursetsMain(argc, argv);
-}
+int main(int argc, char** argv) { return fs::FoursetsMain(argc, argv); }

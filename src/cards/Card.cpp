@@ -4,9 +4,7 @@
 
 namespace fs {
 
-void SortByRank(CardList& cards) {
-    SortByRank(std::span<const Card*>(cards));
-}
+void SortByRank(CardList& cards) { SortByRank(std::span<const Card*>(cards)); }
 
 void SortByRank(std::span<const Card*> cards) {
     // Insertion sort: stable, and the fastest for the 13 cards a hand holds.

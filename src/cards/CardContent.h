@@ -10,7 +10,7 @@ namespace fs {
 // each suit from the two up. Ace, king, queen, jack and ten are worth 10 points, the five 5,
 // every other card 0: 220 points in all.
 class CardContent {
-  public:
+public:
     static const std::array<Card, 52>& Pack();
     static CardScore PointsOf(CardNumber rank);
     // The picture of the back of a card, shown until a card is turned face up.

@@ -5,14 +5,11 @@
 
 namespace fs {
 
-Image* CardDisplay::image() const {
-    return GetComponent<Image>();
-}
+Image* CardDisplay::image() const { return GetComponent<Image>(); }
 
 void CardDisplay::ShowCard() {
     object().SetRotation(Quat::Euler(0, 90, 0));
-    if (Image* img = image(); img && m_card)
-        img->sprite = m_card->m_sprite;
+    if (Image* img = image(); img && m_card) img->sprite = m_card->m_sprite;
 }
 
 }  // namespace fs

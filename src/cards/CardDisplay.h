@@ -10,7 +10,7 @@ class Image;
 // The card object's view of its card. The picture is the image widget on the same object; it
 // shows the template's picture (the back) until ShowCard turns the face up.
 class CardDisplay : public Cloneable<CardDisplay> {
-  public:
+public:
     const Card* m_card = nullptr;
 
     // Turns the object edge-on (world rotation 0, 90, 0) and shows the face; the fan the card

@@ -15,8 +15,7 @@ void CardManager::Awake() {
     m_cards.reserve(52);
     m_players.reserve(4);
     if (m_cards.empty()) {
-        for (const Card& c : CardContent::Pack())
-            m_cards.push_back(&c);
+        for (const Card& c : CardContent::Pack()) m_cards.push_back(&c);
     }
 }
 
@@ -26,21 +25,18 @@ void CardManager::Start() {
 }
 
 void CardManager::OnDestroy() {
-    if (m_instance == this)
-        m_instance = nullptr;
+    if (m_instance == this) m_instance = nullptr;
 }
 
 void CardManager::ResetDecks() {
     Log::Debug("CardManager ResetDecks");
-    for (Player* p : m_players)
-        p->ResetDeck();
+    for (Player* p : m_players) p->ResetDeck();
 }
 
 void CardManager::DistributeCards() {
     CardList working = m_cards;
     std::vector<CardList> lists(4);
-    for (auto& l : lists)
-        l.reserve(13);
+    for (auto& l : lists) l.reserve(13);
     Random& rng = Random::Default();
     for (int round = 0; round < 13; ++round) {
         for (CardList& list : lists) {
@@ -91,32 +87,27 @@ void CardManager::HandOut(std::vector<CardList>& lists) {
 
 const Card* CardManager::FindRealCard(const CardList& cards, const Card& card) {
     for (const Card* c : cards) {
-        if (c->SameFace(card))
-            return c;
+        if (c->SameFace(card)) return c;
     }
     return nullptr;
 }
 
 void CardManager::InstantiateCards() {
-    for (Player* p : m_players)
-        p->InstantiateCards(m_cardTemplate, m_cardStartPosition);
+    for (Player* p : m_players) p->InstantiateCards(m_cardTemplate, m_cardStartPosition);
 }
 
 void CardManager::DistributeCardAnimation() {
-    for (Player* p : m_players)
-        p->StartCoroutine(p->DistributeCardAnimation());
+    for (Player* p : m_players) p->StartCoroutine(p->DistributeCardAnimation());
 }
 
 void CardManager::Ready() {
     Log::Debug(">> Ready");
     for (Player* p : m_players) {
-        if (!p->m_ready)
-            return;
+        if (!p->m_ready) return;
     }
     Log::Debug("Ready StartGame");
     m_player->DeactivateCards();
-    if (GameManager::m_instance)
-        GameManager::m_instance->StartGame();
+    if (GameManager::m_instance) GameManager::m_instance->StartGame();
 }
 
 }  // namespace fs

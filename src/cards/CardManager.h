@@ -15,7 +15,7 @@ class SceneObject;
 // received lists), has the seats create their card objects and run their deal animations,
 // closes every hand, starts play once all four seats are ready, and arranges hands.
 class CardManager : public Behaviour {
-  public:
+public:
     static CardManager* m_instance;
 
     SceneObject* m_cardTemplate = nullptr;
@@ -49,7 +49,8 @@ class CardManager : public Behaviour {
     // input does not make exactly 13 arranged cards.
     static CardList GetSortedCards(const CardList& unsorted);
 
-    // The finders of the arrangement; each returns a new list and leaves its input alone.
+    // The finders of the arrangement (in Arrangement.cpp); each returns a new list and leaves
+    // its input alone.
     // Troys (three of a rank) in the order of their first card; logs "troy " and the count.
     static CardList FindTroy(const CardList& unsorted);
     // The runs of each suit, clubs, diamonds, hearts, spades, each suit's from the highest down.
@@ -67,12 +68,12 @@ class CardManager : public Behaviour {
     // The cards of suit `type`, in list order.
     static CardList Divide(const CardList& unsorted, CardType type);
 
-  protected:
+protected:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
 
-  private:
+private:
     void HandOut(std::vector<CardList>& lists);
 };
 
