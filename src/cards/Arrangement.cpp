@@ -106,8 +106,10 @@ void TroyInto(CardSpan list, List& out) {
     std::size_t from = out.size();
     // An anchor whose rank the list holds fewer than three times can start no troy.
     std::array<int, 15> ofRank{};
-    for (const Card* c : list)
+    for (const Card* c : list) {
+        assert(c->Rank() >= 2 && c->Rank() <= 14);
         ++ofRank[static_cast<std::size_t>(c->Rank())];
+    }
     for (const Card* anchor : list) {
         if (Holds(Since(out, from), anchor)) {
             Log::Error("ERRR Contains");
