@@ -31,10 +31,12 @@ int RunHeadless(double seconds, const LocalServicesConfig& config) {
     Scene& scene = session->scene();
     while (scene.time().time + 1e-9 < seconds) {
         const double step = std::min(0.25, seconds - scene.time().time);
-        if (!session->driver().JumpToNextWake(step)) scene.Frame(step);
+        if (!session->driver().JumpToNextWake(step))
+            scene.Frame(step);
         UIManager* ui = UIManager::m_instance;
         SceneObject* now = ui ? ui->ShownPanel() : nullptr;
-        if (now && now != shown) panels.push_back(now->name());
+        if (now && now != shown)
+            panels.push_back(now->name());
         shown = now;
     }
     nlohmann::ordered_json out;
@@ -62,7 +64,8 @@ int RunGame(int argc, char** argv) {
     LocalServicesConfig config;
     std::string envError;
     bool envOk = config.ApplyEnvironment(&envError);
-    if (int rc = ParseArguments(app, argc, argv); rc >= 0) return rc;
+    if (int rc = ParseArguments(app, argc, argv); rc >= 0)
+        return rc;
     if (!envOk) {
         PrintError(envError);
         return 2;

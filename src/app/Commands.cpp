@@ -25,8 +25,9 @@ void PrintUsage() {
     for (const Command& c : Commands()) {
         std::printf("  %-10s %s\n", std::string(c.name).c_str(), std::string(c.summary).c_str());
     }
-    std::printf("\nWithout a command the game starts: foursets [--headless] [--run-for SECONDS]\n"
-                "[--data-dir DIR] [--log].\n");
+    std::printf(
+        "\nWithout a command the game starts: foursets [--headless] [--run-for SECONDS]\n"
+        "[--data-dir DIR] [--log].\n");
     std::printf("'foursets COMMAND --help' describes a command's options.\n");
 }
 }  // namespace
@@ -37,7 +38,8 @@ int FoursetsMain(int argc, char** argv) {
         return 0;
     }
     // No sub-command: the game itself, with its own options.
-    if (argc < 2 || argv[1][0] == '-') return RunGame(argc, argv);
+    if (argc < 2 || argv[1][0] == '-')
+        return RunGame(argc, argv);
     std::string_view name = argv[1];
     for (const Command& c : Commands()) {
         if (c.name != name)

@@ -64,6 +64,8 @@ void Append(List& out, CardSpan cards) {
 // Removes from `list` every card that `cards` holds.
 template <class List>
 void RemoveHeld(List& list, CardSpan cards) {
+    if (cards.empty())
+        return;
     list.erase(std::remove_if(list.begin(), list.end(),
                               [cards](const Card* c) { return Holds(cards, c); }),
                list.end());
@@ -90,14 +92,31 @@ void DivideInto(CardSpan list, CardType type, List& out) {
     }
 }
 
+// The lists of `Divide` for the four suits, clubs, diamonds, hearts, spades, in one pass.
+template <class List>
+void SplitBySuit(CardSpan list, std::array<List, 4>& suits) {
+    for (const Card* c : list) {
+        assert(c->Suit() >= 0 && c->Suit() < 4);
+        suits[static_cast<std::size_t>(c->Suit())].push_back(c);
+    }
+}
+
 template <class List>
 void TroyInto(CardSpan list, List& out) {
     std::size_t from = out.size();
+    // An anchor whose rank the list holds fewer than three times can start no troy.
+    std::array<int, 15> ofRank{};
+    for (const Card* c : list) {
+        assert(c->Rank() >= 2 && c->Rank() <= 14);
+        ++ofRank[static_cast<std::size_t>(c->Rank())];
+    }
     for (const Card* anchor : list) {
         if (Holds(Since(out, from), anchor)) {
             Log::Error("ERRR Contains");
             continue;
         }
+        if (ofRank[static_cast<std::size_t>(anchor->Rank())] < 3)
+            continue;
         std::array<const Card*, 3> group{anchor};
         std::size_t count = 1;
         for (const Card* c : list) {
@@ -134,26 +153,21 @@ void RunInto(CardSpan list, List& out) {
     }
 }
 
-constexpr std::array<CardType, 4> kSuitOrder{CardType::Clubs, CardType::Diamonds, CardType::Hearts,
-                                             CardType::Spades};
-
 template <class List>
 void ColorRunInto(CardSpan list, List& out) {
-    for (CardType suit : kSuitOrder) {
-        List part;
-        DivideInto(list, suit, part);
-        RunInto(part, out);
-    }
+    std::array<List, 4> suits;
+    SplitBySuit(list, suits);
+    for (const List& cards : suits)
+        RunInto(cards, out);
 }
 
 template <class List>
 void ColorInto(CardSpan list, List& out) {
     std::size_t from = out.size();
     std::array<List, 4> suits;
-    for (std::size_t s = 0; s < 4; ++s) {
-        DivideInto(list, kSuitOrder[s], suits[s]);
-        SortByRank(std::span<const Card*>(suits[s]));
-    }
+    SplitBySuit(list, suits);
+    for (List& cards : suits)
+        SortByRank(std::span<const Card*>(cards));
     for (;;) {
         // The best suit by the value of its three highest cards; the earlier suit on a tie.
         std::size_t best = suits.size();
@@ -171,8 +185,8 @@ void ColorInto(CardSpan list, List& out) {
         if (best == suits.size())
             break;
         Append(out, CardSpan(suits[best]).first(3));
-        for (List& cards : suits)
-            RemoveHeld(cards, Since(out, from));
+        // A card lies in the list of its own suit only.
+        RemoveHeld(suits[best], Since(out, from));
     }
     Log::Debug("FindColor ", out.size() - from);
 }

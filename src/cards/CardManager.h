@@ -49,7 +49,8 @@ class CardManager : public Behaviour {
     // input does not make exactly 13 arranged cards.
     static CardList GetSortedCards(const CardList& unsorted);
 
-    // The finders of the arrangement; each returns a new list and leaves its input alone.
+    // The finders of the arrangement (in Arrangement.cpp); each returns a new list and leaves
+    // its input alone.
     // Troys (three of a rank) in the order of their first card; logs "troy " and the count.
     static CardList FindTroy(const CardList& unsorted);
     // The runs of each suit, clubs, diamonds, hearts, spades, each suit's from the highest down.

@@ -1,6 +1,8 @@
 #include "cards/SetValue.h"
 
 #include <array>
+#include <bit>
+#include <cstddef>
 
 namespace fs {
 
@@ -12,23 +14,37 @@ struct Sorted {
     std::array<int, 4> s{};
 };
 
-Sorted InRankOrder(std::span<const Card* const> cards) {
+// Sorts by counting, for each card, the cards that come before it: a higher rank, or the same
+// rank played earlier. Nothing branches on the cards, which a random set would mispredict.
+template <std::size_t N>
+Sorted InRankOrder(std::span<const Card* const, N> cards) {
+    std::array<int, N> rank{};
+    for (std::size_t i = 0; i < N; ++i)
+        rank[i] = cards[i]->Rank();
     Sorted out;
-    for (std::size_t i = 0; i < cards.size(); ++i) {
-        int rank = cards[i]->Rank();
-        int suit = cards[i]->Suit();
-        std::size_t j = i;
-        while (j > 0 && out.r[j - 1] < rank) {
-            out.r[j] = out.r[j - 1];
-            out.s[j] = out.s[j - 1];
-            --j;
+    for (std::size_t i = 0; i < N; ++i) {
+        std::size_t place = 0;
+        for (std::size_t j = 0; j < N; ++j) {
+            place += j < i ? rank[j] >= rank[i] : rank[j] > rank[i];
         }
-        out.r[j] = rank;
-        out.s[j] = suit;
+        out.r[place] = rank[i];
+        out.s[place] = cards[i]->Suit();
     }
     return out;
 }
 
+// The value of the first rule that applies (the last one always does), chosen without a branch:
+// a random four-card set falls on the color, pair and indi rules about evenly, and a chain of
+// ifs would be mispredicted on most sets.
+template <std::size_t N>
+int FirstRule(const std::array<bool, N>& applies, const std::array<int, N>& values) {
+    unsigned mask = 0;
+    for (std::size_t i = 0; i < N; ++i)
+        mask |= static_cast<unsigned>(applies[i]) << i;
+    return values[static_cast<std::size_t>(std::countr_zero(mask))];
+}
+
+// The three-card rules; the first that applies gives the value.
 int ThreeCardValue(const Sorted& c) {
     const auto& r = c.r;
     const auto& s = c.s;
@@ -52,46 +68,53 @@ int ThreeCardValue(const Sorted& c) {
     return 3 * r[0] + 2 * r[1] + r[2];
 }
 
+// The four-card rules, in order.
 int FourCardValue(const Sorted& c) {
     const auto& r = c.r;
     const auto& s = c.s;
     bool suitedHigh = s[0] == s[1] && s[1] == s[2];
     bool runHigh = r[0] == r[1] + 1 && r[1] == r[2] + 1;
     bool aceLowHigh = r[0] == 14 && r[1] == 3 && r[2] == 2;
-    if (r[0] == r[1] && r[1] == r[2])
-        return 200000 * r[0] + r[3];
-    if (suitedHigh && runHigh)
-        return 5000 * (r[0] + r[1] + r[2]) + r[3];
-    if (suitedHigh && aceLowHigh)
-        return 185000 + 5000 * r[1] + r[3];
-    if (runHigh)
-        return 500 * r[0] + 50 * r[1] + r[2] + r[3];
-    if (r[1] == r[2] + 1 && r[2] == r[3] + 1)
-        return 500 * r[0] + 50 * r[1] + r[2] + r[3];
-    if (aceLowHigh)
-        return 500 * r[0] + 50 * r[1] + 2;
-    if (r[1] == 14 && r[2] == 3 && r[3] == 2)
-        return 500 * r[0] + 50 * r[1] + 3;
     bool threeSuited = suitedHigh || (s[1] == s[2] && s[2] == s[3]) ||
                        (s[0] == s[2] && s[2] == s[3]) || (s[0] == s[1] && s[1] == s[3]);
-    if (threeSuited)
-        return 100 * r[0] + 50 * r[1] + r[2] + r[3];
-    if (r[0] == r[1])
-        return 20 * (r[0] + r[1]) + r[2] + r[3];
-    if (r[1] == r[2])
-        return r[0] + 20 * (r[1] + r[2]) + r[3];
-    if (r[2] == r[3])
-        return r[0] + r[1] + 40 * r[2];
-    return 3 * r[0] + 2 * r[1] + r[2] + r[3];
+    return FirstRule<12>(
+        {
+            r[0] == r[1] && r[1] == r[2],          // troy in the three highest
+            suitedHigh && runHigh,                 // color run in the three highest
+            suitedHigh && aceLowHigh,              // ace-low color run in the three highest
+            runHigh,                               // run in the three highest
+            r[1] == r[2] + 1 && r[2] == r[3] + 1,  // run in the three lowest
+            aceLowHigh,                            // ace-low run in the three highest
+            r[1] == 14 && r[2] == 3 && r[3] == 2,  // ace-low run in the three lowest
+            threeSuited,                           // color
+            r[0] == r[1],                          // pair, highest two
+            r[1] == r[2],                          // pair, middle two
+            r[2] == r[3],                          // pair, lowest two
+            true,                                  // indi
+        },
+        {
+            200000 * r[0] + r[3],
+            5000 * (r[0] + r[1] + r[2]) + r[3],
+            185000 + 5000 * r[1] + r[3],
+            500 * r[0] + 50 * r[1] + r[2] + r[3],
+            500 * r[0] + 50 * r[1] + r[2] + r[3],
+            500 * r[0] + 50 * r[1] + 2,
+            500 * r[0] + 50 * r[1] + 3,
+            100 * r[0] + 50 * r[1] + r[2] + r[3],
+            20 * (r[0] + r[1]) + r[2] + r[3],
+            r[0] + 20 * (r[1] + r[2]) + r[3],
+            r[0] + r[1] + 40 * r[2],
+            3 * r[0] + 2 * r[1] + r[2] + r[3],
+        });
 }
 
 }  // namespace
 
 int SetValue(std::span<const Card* const> cards) {
     if (cards.size() == 3)
-        return ThreeCardValue(InRankOrder(cards));
+        return ThreeCardValue(InRankOrder(cards.first<3>()));
     if (cards.size() == 4)
-        return FourCardValue(InRankOrder(cards));
+        return FourCardValue(InRankOrder(cards.first<4>()));
     return 0;
 }
 

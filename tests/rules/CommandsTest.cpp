@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/HandCommand.h"
+#include "cards/CardCode.h"
+
+namespace fs::test {
+namespace {
+
+struct ProcessRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs the built `foursets ARGS` with `input` on standard input.
+ProcessRun Foursets(const std::string& args, const std::string& input = "") {
+    static int counter = 0;
+    std::string base = ::testing::TempDir() + "rules_" + std::to_string(getpid()) + "_" +
+                       std::to_string(++counter);
+    std::ofstream(base + ".in", std::ios::binary) << input;
+    std::string command = std::string("'") + FOURSETS_BIN + "' " + args + " <'" + base + ".in' >'" +
+                          base + ".out' 2>'" + base + ".err'";
+    ProcessRun run;
+    int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadFile(base + ".out");
+    run.err = ReadFile(base + ".err");
+    for (const char* ext : {".in", ".out", ".err"})
+        std::remove((base + ext).c_str());
+    return run;
+}
+
+struct CliCase {
+    const char* name;
+    const char* args;
+    const char* input;
+    const char* out;
+    int status;
+    const char* err;
+};
+
+void PrintTo(const CliCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CommandTest : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(CommandTest, PrintsAndExits) {
+    const CliCase& c = GetParam();
+    ProcessRun run = Foursets(c.args, c.input);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandTest,
+    ::testing::Values(
+        CliCase{"Arrange", "arrange 3-13 2-7 0-7 1-9 3-7 2-5 2-4 2-6 1-12 1-11 0-2 1-2 0-14", "",
+                "2-7 0-7 3-7 | 2-6 2-5 2-4 | 0-14 3-13 1-12 | 1-11 1-9 1-2 0-2\n", 0, ""},
+        CliCase{"ArrangeAShortHand", "arrange 0-2 0-9 1-9 3-3 2-13", "", "0-9 1-9 2-13 | 3-3 0-2\n",
+                0, ""},
+        CliCase{"ArrangeLines", "arrange -",
+                "0-4 2-5 3-8 3-6 3-2 2-7 2-6 3-10 3-4 0-2 0-14 2-14 1-4\n\n0-5  1-5\t2-5\r\n",
+                "0-4 3-4 1-4 | 2-7 2-6 2-5 | 3-10 3-8 3-6 | 0-14 2-14 3-2 0-2\n\n0-5 1-5 2-5\n", 0,
+                ""},
+        CliCase{"ArrangeLastLineWithoutEnd", "arrange -", "0-2 1-14", "1-14 0-2\n", 0, ""},
+        CliCase{"Value", "value 0-5 1-5 2-5 0-2", "", "1000002\n", 0, ""},
+        CliCase{"ValueLines", "value -", "0-14 1-5 2-5\n0-14 1-5 2-5 3-5\n1-11 1-9 1-2 0-2\n0-2\n",
+                "57\n219\n1554\n0\n", 0, ""},
+        CliCase{"BadSuit", "arrange 0-2 4-2", "", "", 2,
+                "error: bad card '4-2' (a card is SUIT-RANK: suit 0-3, a hyphen, rank 2-14)\n"},
+        CliCase{"Twice", "value 0-2 1-3 0-2", "", "", 2, "error: card '0-2' given twice\n"},
+        CliCase{"BadLineStopsThere", "arrange -", "0-2 1-2\n0-3 1-3\n0-4 0-16\n0-5 1-5\n",
+                "0-2 1-2\n0-3 1-3\n", 2,
+                "error: line 3: bad card '0-16' (a card is SUIT-RANK: suit 0-3, a hyphen, rank "
+                "2-14)\n"},
+        CliCase{"TwiceOnALine", "value -", "0-2 1-2 2-2\n3-9 3-9 3-8\n", "400000\n", 2,
+                "error: line 2: card '3-9' given twice\n"},
+        CliCase{"DashAmongCards", "arrange 0-2 -", "", "", 2,
+                "error: '-' (read the hands from standard input) must be the only card "
+                "argument\n"},
+        CliCase{"NoCards", "value", "", "", 2, "error: CARD is required\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLog, OnlyWithTheLogOption) {
+    const std::string hand = " 3-13 2-7 0-7 1-9 3-7 2-5 2-4 2-6 1-12 1-11 0-2 1-2 0-14";
+    ProcessRun quiet = Foursets("arrange" + hand);
+    EXPECT_EQ(quiet.err, "");
+    ProcessRun logged = Foursets("arrange --log" + hand);
+    EXPECT_EQ(logged.status, 0);
+    EXPECT_EQ(logged.out, quiet.out);
+    EXPECT_NE(logged.err.find("troy 3\nSORT 1 3 10\n"), std::string::npos) << logged.err;
+    EXPECT_NE(logged.err.find("SORT 6 13 0\n"), std::string::npos) << logged.err;
+}
+
+TEST(CardToken, AcceptsOnlyStrictCodes) {
+    for (const char* good : {"0-2", "3-14", "1-10", "2-9"}) {
+        const Card* card = ParseCardToken(good);
+        ASSERT_NE(card, nullptr) << good;
+        EXPECT_EQ(CardToCode(*card), good);
+    }
+    for (const char* bad :
+         {"",     "4-2",  "0-1", "0-15", "0-0", "0-02", "00-2", "+0-2",  "0-+2", " 0-2",
+          "0 -2", "0-2 ", "0-",  "-2",   "0_2", "0--2", "0-1x", "0-140", "a-2",  "0-x"}) {
+        EXPECT_EQ(ParseCardToken(bad), nullptr) << "'" << bad << "'";
+    }
+}
+
+}  // namespace
+}  // namespace fs::test
