@@ -1,0 +1,40 @@
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/services/DeviceServices.h"
+#include "platform/services/Haptics.h"
+
+namespace fs {
+
+// Haptics through SDL's haptic API on the first device that has a rumble; nothing without one.
+class SdlHaptics : public Haptics {
+  public:
+    // Opens the first haptic device, if there is one (the caller has initialised SDL).
+    SdlHaptics();
+    ~SdlHaptics() override;
+    SdlHaptics(const SdlHaptics&) = delete;
+    SdlHaptics& operator=(const SdlHaptics&) = delete;
+
+    void Selection() override { Rumble(0.25f, 15); }
+    void Impact(ImpactStrength s) override {
+        Rumble(s == ImpactStrength::Light ? 0.35f : s == ImpactStrength::Medium ? 0.6f : 1.0f,
+               s == ImpactStrength::Heavy ? 60 : 35);
+    }
+    void Success() override { Rumble(0.5f, 90); }
+    bool hasDevice() const { return m_haptic != nullptr; }
+
+  private:
+    void Rumble(float strength, Uint32 ms);
+    SDL_Haptic* m_haptic = nullptr;
+};
+
+// Links open in the system's browser (SDL_OpenURL); the screen-sleep setting is SDL's screen
+// saver switch.
+class SdlDeviceServices : public DeviceServices {
+  public:
+    bool OpenUrl(const std::string& url) override;
+    void SetScreenSleep(bool allowed) override;
+};
+
+}  // namespace fs
