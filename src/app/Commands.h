@@ -22,5 +22,6 @@ int FoursetsMain(int argc, char** argv);
 int RunDeal(int argc, char** argv);
 int RunArrange(int argc, char** argv);
 int RunValue(int argc, char** argv);
+int RunProfile(int argc, char** argv);
 
 }  // namespace fs

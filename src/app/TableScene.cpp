@@ -1,8 +1,10 @@
 #include "app/TableScene.h"
 
+#include <functional>
 #include <string>
 
 #include "app/Layout.h"
+#include "app/content/AvatarContent.h"
 #include "cards/CardContent.h"
 #include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
@@ -10,7 +12,9 @@
 #include "platform/engine/Scene.h"
 #include "platform/engine/Widgets.h"
 #include "screens/AudioManager.h"
+#include "screens/ScoreDisplay.h"
 #include "screens/UIManager.h"
+#include "seats/AvatarNick.h"
 #include "seats/CurvedHand.h"
 #include "seats/Player.h"
 #include "seats/PlayerController.h"
@@ -37,6 +41,142 @@ Image* MakeImage(Scene& scene, SceneObject* parent, const std::string& name, Vec
     obj->localPosition = at;
     return obj->AddComponent<Image>();
 }
+
+Text* MakeText(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at,
+               const std::string& text = {}) {
+    SceneObject* obj = scene.CreateObject(name, parent);
+    obj->localPosition = at;
+    Text* t = obj->AddComponent<Text>();
+    t->text = text;
+    return t;
+}
+
+SceneObject* MakeGroup(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at = {}) {
+    SceneObject* obj = scene.CreateObject(name, parent);
+    obj->localPosition = at;
+    return obj;
+}
+
+// A button with a label; `onClick` runs when it is pressed.
+Button* MakeButton(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at,
+                   const std::string& label, std::function<void()> onClick) {
+    SceneObject* obj = MakeGroup(scene, parent, name, at);
+    obj->AddComponent<Image>()->sprite = NamedSprite("button");
+    Button* b = obj->AddComponent<Button>();
+    b->onClick = std::move(onClick);
+    MakeText(scene, obj, name + "Label", {}, label);
+    return b;
+}
+
+// The table screen's widgets, wired into the screen controller.
+void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui) {
+    using L = Vec3;
+    ui.m_gamePanel = MakeGroup(scene, root, "GamePanel");
+    SceneObject* game = ui.m_gamePanel;
+    ui.m_coinInTableText = MakeText(scene, game, "CoinInTableText", {0, 200, 0}, "0");
+
+    // Seat profiles: local, top, right, left.
+    const L profileAt[4] = {{-420, -330, 0}, {420, 450, 0}, {760, 250, 0}, {-760, -250, 0}};
+    const char* names[4] = {"Profile", "ProfileUp", "ProfileRight", "ProfileLeft"};
+    SceneObject** groups[4] = {&ui.m_profileGame, &ui.m_profileUpGame, &ui.m_profileRightGame,
+                               &ui.m_profileLeftGame};
+    Text** nickTexts[4] = {&ui.m_profileNicknameGame, &ui.m_profileUpNicknameGame,
+                           &ui.m_profileRightNicknameGame, &ui.m_profileLeftNicknameGame};
+    Image** avatars[4] = {&ui.m_profileAvatarGame, &ui.m_profileUpAvatarGame,
+                          &ui.m_profileRightAvatarGame, &ui.m_profileLeftAvatarGame};
+    for (int i = 0; i < 4; ++i) {
+        SceneObject* g = MakeGroup(scene, game, names[i], profileAt[i]);
+        g->SetActive(false);
+        *groups[i] = g;
+        *avatars[i] = MakeImage(scene, g, std::string(names[i]) + "Avatar", {0, 40, 0});
+        *nickTexts[i] = MakeText(scene, g, std::string(names[i]) + "Nickname", {0, -40, 0});
+    }
+    ui.m_profileTimerImageGame = MakeImage(scene, ui.m_profileGame, "TurnTimer", {0, 40, 0});
+    ui.m_profileTimerImageGame->fillAmount = 0;
+
+    ui.m_readyGamePanel = MakeGroup(scene, game, "ReadyGamePanel", {0, -190, 0});
+    MakeButton(scene, ui.m_readyGamePanel, "ReadyButton", {0, 0, 0}, "Ready",
+               [&ui] { ui.ReadyButton(); });
+    ui.m_autoSortButton =
+        &MakeButton(scene, game, "AutoSortButton", {-700, -470, 0}, "Arrange", [&ui] {
+             ui.AutoSortButton();
+         })->object();
+    ui.m_autoPlayButton = MakeButton(scene, game, "AutoPlayButton", {700, -470, 0}, "Auto play",
+                                     [&ui] { ui.AutoPlayButton(); });
+    ui.m_autoPlayIcon =
+        MakeGroup(scene, &ui.m_autoPlayButton->object(), "AutoPlayIcon", {60, 0, 0});
+    ui.m_autoPlayIcon->AddComponent<Image>()->sprite = NamedSprite("auto play on");
+    ui.m_autoPlayIcon->SetActive(false);
+    ui.m_playButton =
+        MakeButton(scene, game, "PlayButton", {500, -330, 0}, "Play", [&ui] { ui.PlayButton(); });
+    ui.m_emojiButtonGame = MakeGroup(scene, game, "EmojiButton", {-560, -470, 0});
+    ui.m_emojiButtonGame->SetActive(false);
+    ui.m_scoreboardButton =
+        &MakeButton(scene, game, "ScoreboardButton", {860, 470, 0}, "Scores", [&ui] {
+             ui.ScoreboardButton();
+         })->object();
+    ui.m_exitPanel = MakeGroup(scene, game, "ExitPanel");
+    MakeButton(scene, ui.m_exitPanel, "ExitYes", {-120, 0, 0}, "Leave",
+               [&ui] { ui.ExitGameButton(); });
+    MakeButton(scene, ui.m_exitPanel, "ExitNo", {120, 0, 0}, "Stay",
+               [&ui] { ui.m_exitPanel->SetActive(false); });
+    MakeButton(scene, game, "ExitButton", {-860, 470, 0}, "Exit",
+               [&ui] { ui.m_exitPanel->SetActive(true); });
+
+    ui.m_winnedArrowNextPanel = MakeGroup(scene, game, "WinnedArrow");
+    ui.m_winnedArrowNextPanel->AddComponent<Image>()->sprite = NamedSprite("arrow");
+    ui.m_winnedArrowNextPanel->SetActive(false);
+
+    // Scoreboard: columns local, right, top, left.
+    ui.m_scoreboardPanel = MakeGroup(scene, game, "ScoreboardPanel");
+    ui.m_scoreboardPanel->SetActive(false);
+    const char* colNames[4] = {"Local", "Right", "Up", "Left"};
+    for (int i = 0; i < 4; ++i) {
+        SceneObject* col =
+            MakeGroup(scene, ui.m_scoreboardPanel, std::string("Scoreboard") + colNames[i],
+                      {-450.0f + 300.0f * i, 0, 0});
+        auto& c = ui.m_scoreColumns[i];
+        c.avatar = MakeImage(scene, col, "Avatar", {0, 330, 0});
+        c.nickname = MakeText(scene, col, "Nickname", {0, 260, 0});
+        c.total = MakeText(scene, col, "Total", {0, -330, 0}, "0");
+        c.rows = MakeGroup(scene, col, "Rows", {0, 200, 0});
+    }
+    ui.m_closeScoreboardButton =
+        &MakeButton(scene, ui.m_scoreboardPanel, "CloseScoreboard", {0, -420, 0}, "Close", [&ui] {
+             ui.CloseScoreboardButton();
+         })->object();
+    ui.m_scoreTemplate = MakeGroup(scene, ui.m_scoreboardPanel, "ScoreRow");
+    {
+        auto* d = ui.m_scoreTemplate->AddComponent<ScoreDisplay>();
+        d->m_handText = MakeText(scene, ui.m_scoreTemplate, "Hand", {-60, 0, 0});
+        d->m_scoreText = MakeText(scene, ui.m_scoreTemplate, "Score", {60, 0, 0});
+        ui.m_scoreTemplate->SetActive(false);
+    }
+
+    // Finish screen.
+    ui.m_finishGamePanel = MakeGroup(scene, root, "FinishGamePanel");
+    ui.m_finishGamePanel->SetActive(false);
+    ui.m_finishPanelFinish = MakeGroup(scene, ui.m_finishGamePanel, "Ranking");
+    for (int i = 0; i < 4; ++i) {
+        SceneObject* place =
+            MakeGroup(scene, ui.m_finishPanelFinish, "Place" + std::to_string(i + 1),
+                      {0, 250.0f - 130.0f * i, 0});
+        ui.m_finishAvatars[i] = MakeImage(scene, place, "Avatar", {-150, 0, 0});
+        ui.m_finishNicknames[i] = MakeText(scene, place, "Nickname", {60, 0, 0});
+    }
+    ui.m_winCoinTextFinish = MakeText(scene, ui.m_finishPanelFinish, "WinCoin", {0, -300, 0});
+    MakeButton(scene, ui.m_finishPanelFinish, "HomeButton", {-250, -420, 0}, "Home",
+               [&ui] { ui.HomeButton(); });
+    ui.m_sharePanelFinish = MakeGroup(scene, ui.m_finishGamePanel, "ShareView");
+    ui.m_sharePanelFinish->SetActive(false);
+    ui.m_shareTextFinish = MakeText(scene, ui.m_sharePanelFinish, "ShareText", {0, -380, 0},
+                                    "I just finished a match of foursets! Play with me: ");
+
+    // The coin-change notice, over everything.
+    ui.m_notificationPanel = MakeGroup(scene, root, "NotificationPanel", {0, 380, 0});
+    ui.m_notificationPanel->SetActive(false);
+    ui.m_coinTextNotification = MakeText(scene, ui.m_notificationPanel, "CoinText", {});
+}
 }  // namespace
 
 TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
@@ -44,13 +184,16 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     SceneObject* managers = scene.CreateObject("Managers");
     t.audioManager =
         managers->AddComponentWith<AudioManager>([&](AudioManager& a) { a.m_output = audio; });
+    managers->AddComponentWith<AvatarNick>(content::FillAvatarNick);
     SceneObject* table = scene.CreateObject("Table");
 
     SceneObject* coinPile = MakeFan(scene, table, "CoinInTable", layout::kCoinPile);
     SceneObject* coin = scene.CreateObject("Coin", coinPile);
     coin->AddComponent<Image>()->enabled = false;
-    t.uiManager =
-        managers->AddComponentWith<UIManager>([&](UIManager& ui) { ui.m_coinInTable = coinPile; });
+    t.uiManager = managers->AddComponentWith<UIManager>([&](UIManager& ui) {
+        ui.m_coinInTable = coinPile;
+        BuildTableScreen(scene, table, ui);
+    });
 
     // The card template stays inactive; each card object is a copy switched on.
     t.cardTemplate = scene.CreateObject("CardTemplate", table);

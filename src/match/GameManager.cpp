@@ -1,15 +1,41 @@
 #include "match/GameManager.h"
 
+#include <algorithm>
+#include <array>
+
+#include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
+#include "cards/SetValue.h"
+#include "match/Settlement.h"
+#include "online/PlayerMultiplayer.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Scene.h"
+#include "screens/AudioManager.h"
+#include "screens/UIManager.h"
+#include "seats/CurvedHand.h"
 #include "seats/Player.h"
 
 namespace fs {
 
 GameManager* GameManager::m_instance = nullptr;
 
+namespace {
+CardManager& Cards() {
+    return *CardManager::m_instance;
+}
+UIManager* UI() {
+    return UIManager::m_instance;
+}
+}  // namespace
+
 void GameManager::Awake() {
     m_instance = this;
+}
+
+void GameManager::Start() {
+    CardManager& cm = Cards();
+    m_orderDefaultList = {cm.m_player, cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft};
+    m_orderList = m_orderDefaultList;
 }
 
 void GameManager::OnDestroy() {
@@ -17,20 +43,252 @@ void GameManager::OnDestroy() {
         m_instance = nullptr;
 }
 
+void GameManager::StartOffline() {
+    Cards().DistributeCards();
+    Cards().DistributeCardAnimation();
+    StartCoroutine(AddPlayers());
+}
+
+void GameManager::StartOnline() {
+    Cards().DistributeCardAnimation();
+    StartCoroutine(AddPlayers());
+}
+
+Routine GameManager::AddPlayers() {
+    co_await WaitForSeconds(4);
+    Player* local = Cards().m_player;
+    if (local->m_curvedHand)
+        local->m_curvedHand->m_speed = 5;
+    co_await WaitForSeconds(1);
+    if (UI())
+        UI()->EnableReadyGamePanel();
+    if (local->m_curvedHand)
+        local->m_curvedHand->m_speed = 10;
+}
+
 void GameManager::StartGame() {
     Log::Debug("Baslat");
-    ++m_startCount;
+    StartCoroutine(IGameLoop());
+}
+
+Routine GameManager::IGameLoop() {
+    co_await WaitForSeconds(m_gameSpeed);
+    if (m_orderList.empty())
+        co_return;
+    Player* head = m_orderList.front();
+    Log::Debug("----------------- Oyanayacak ", head->object().name());
+    head->ActivatePlay();
+    co_await WaitForSeconds(m_gameSpeed);
 }
 
 void GameManager::PlayPlayer() {
     m_isPlayed = true;
-    if (CardManager::m_instance)
-        PlayCard(CardManager::m_instance->m_player);
+    PlayCard(Cards().m_player);
 }
 
 void GameManager::PlayCard(Player* player) {
-    if (player)
-        player->PlayCard();
+    player->PlayCard();
+    if (m_gameMode == GameMode::Offline)
+        PlayCardSimulation(player);
+}
+
+void GameManager::PlayCardSimulation(Player* player) {
+    auto it = std::find(m_orderList.begin(), m_orderList.end(), player);
+    if (it != m_orderList.end())
+        m_orderList.erase(it);
+    if (!m_orderList.empty()) {
+        Log::Debug("----------------- play card cagirdi IGameLoop simulation");
+        StartCoroutine(IGameLoop());
+    } else {
+        Log::Debug("El bitti Kazanani bul");
+        StartCoroutine(ICalculate());
+    }
+}
+
+Routine GameManager::ICalculate() {
+    co_await WaitForSeconds(m_gameSpeed);
+    CalculateWinner();
+}
+
+int GameManager::CalculateScore(const SceneObject* parent) {
+    std::array<const Card*, 4> cards{};
+    size_t n = 0;
+    for (int i = 0; i < parent->childCount(); ++i) {
+        auto* display = parent->GetChild(i)->GetComponent<CardDisplay>();
+        if (!display || !display->m_card)
+            continue;
+        if (n == cards.size())
+            return 0;  // more than four: no set
+        cards[n++] = display->m_card;
+    }
+    return SetValue(std::span<const Card* const>(cards.data(), n));
+}
+
+int GameManager::ArrowAngleFor(const Player* seat) const {
+    const CardManager& cm = Cards();
+    if (seat == cm.m_playerUp)
+        return 180;
+    if (seat == cm.m_playerLeft)
+        return -90;
+    if (seat == cm.m_playerRight)
+        return 90;
+    return 0;
+}
+
+Player* GameManager::TakeTrick() {
+    CardManager& cm = Cards();
+    // Evaluation order local, top, left, right: it breaks ties and orders the taken cards.
+    const std::array<Player*, 4> seats{cm.m_player, cm.m_playerUp, cm.m_playerLeft,
+                                       cm.m_playerRight};
+    const std::array<SceneObject*, 4> places{m_playerTable, m_playerUpTable, m_playerLeftTable,
+                                             m_playerRightTable};
+    std::array<int, 4> values{};
+    for (size_t i = 0; i < 4; ++i)
+        values[i] = CalculateScore(places[i]);
+    const int best = *std::max_element(values.begin(), values.end());
+
+    std::vector<CardDisplay*> taken;
+    for (SceneObject* place : places) {
+        for (int i = 0; i < place->childCount(); ++i) {
+            if (auto* d = place->GetChild(i)->GetComponent<CardDisplay>())
+                taken.push_back(d);
+        }
+    }
+    Player* winner = seats[0];
+    for (size_t i = 0; i < 4; ++i) {
+        if (values[i] == best) {
+            winner = seats[i];
+            break;
+        }
+    }
+    winner->WinCards(taken);
+    return winner;
+}
+
+void GameManager::CalculateWinner() {
+    Player* winner = TakeTrick();
+    // The seat cycle started at the winner.
+    auto at = std::find(m_orderDefaultList.begin(), m_orderDefaultList.end(), winner);
+    size_t start = static_cast<size_t>(at - m_orderDefaultList.begin());
+    for (size_t k = 0; k < m_orderDefaultList.size(); ++k) {
+        m_orderList.push_back(m_orderDefaultList[(start + k) % m_orderDefaultList.size()]);
+    }
+    if (winner == Cards().m_player && AudioManager::m_instance) {
+        AudioManager::m_instance->StartWinAudio();
+    }
+    if (UI())
+        UI()->ArrowActive(ArrowAngleFor(winner), true);
+    StartCoroutine(IArrow());
+}
+
+Routine GameManager::IArrow() {
+    co_await WaitForSeconds(4);
+    NextHand();
+}
+
+void GameManager::CalculateSimulate() {
+    Log::Debug("CalculateSimulate");
+    Player* winner = TakeTrick();
+    StartCoroutine(IArrowSimulate());
+    if (UI())
+        UI()->ArrowActive(ArrowAngleFor(winner), true);
+}
+
+Routine GameManager::IArrowSimulate() {
+    co_await WaitForSeconds(4);
+    CardManager& cm = Cards();
+    for (Player* p : {cm.m_player, cm.m_playerUp, cm.m_playerLeft, cm.m_playerRight})
+        p->Winned();
+    if (UI())
+        UI()->ArrowActive(0, false);
+}
+
+void GameManager::NextHand() {
+    CardManager& cm = Cards();
+    for (Player* p : {cm.m_player, cm.m_playerUp, cm.m_playerLeft, cm.m_playerRight})
+        p->Winned();
+    if (UI())
+        UI()->ArrowActive(0, false);
+    if (!m_orderList.empty() && !m_orderList.front()->IsFinish()) {
+        StartCoroutine(IGameLoop());
+        return;
+    }
+    cm.ResetDecks();
+    if (!IsFinisGame())
+        StartCoroutine(INextHnad());
+}
+
+Routine GameManager::INextHnad() {
+    if (UI())
+        UI()->ScoreboardActive();
+    co_await WaitForSeconds(7);
+    if (UI()) {
+        UI()->CloseScoreboardButton();
+        UI()->NextRoundButton();
+    }
+}
+
+void GameManager::SetMainOrderList() {
+    m_orderList.clear();
+    const size_t n = m_orderDefaultList.size();
+    for (size_t k = 0; k < n; ++k) {
+        m_orderList.push_back(m_orderDefaultList[(static_cast<size_t>(m_gameCount) + k) % n]);
+    }
+}
+
+std::vector<Player*> GameManager::Ranking() const {
+    const CardManager& cm = Cards();
+    return RankByTotal({cm.m_player, cm.m_playerUp, cm.m_playerRight, cm.m_playerLeft});
+}
+
+bool GameManager::IsFinisGame() {
+    ++m_gameCount;
+    SetMainOrderList();
+    std::vector<Player*> ranking = Ranking();
+    if (!MatchIsOver(ranking))
+        return false;
+    if (UI())
+        UI()->SetFinishPanel(ranking);
+    return true;
+}
+
+void GameManager::SetFinishGame() {
+    Cards().ResetDecks();
+    std::vector<Player*> ranking = Ranking();
+    if (MatchIsOver(ranking) && UI())
+        UI()->SetFinishPanel(ranking);
+}
+
+bool GameManager::ChangeAutoMode() {
+    m_autoMode = !m_autoMode;
+    return m_autoMode;
+}
+
+Routine GameManager::ITimerForMulti() {
+    if (m_autoMode)
+        co_return;
+    m_isPlayed = false;
+    int i = 1;
+    for (;;) {
+        co_await WaitForSeconds(1);
+        if (UI())
+            UI()->SetTurnTimerFill(static_cast<float>(i) / 15.0f);
+        if (m_isPlayed)
+            break;
+        ++i;
+        if (i >= 16)
+            break;
+    }
+    if (!m_isPlayed && UI())
+        UI()->PlayButton();
+    if (UI())
+        UI()->SetTurnTimerFill(0);
+}
+
+std::string GameManager::GetOrderUserID() const {
+    if (m_orderList.empty() || !m_orderList.front()->m_playerMultiplayer)
+        return {};
+    return m_orderList.front()->m_playerMultiplayer->m_userID;
 }
 
 }  // namespace fs

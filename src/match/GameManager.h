@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "match/GameMode.h"
@@ -11,8 +12,9 @@ class Player;
 class SceneObject;
 
 // The match controller of this device: game mode, entrance fee, speed and seat order, and the
-// hand loop. This first form holds the state the seats read and takes their plays; the loop
-// itself (turns, tricks, hand and match end) builds on it.
+// hand loop as a chain of timed sequences: turns, the valuing of each trick, the end of a hand
+// and of the match. Offline it runs everything; online only the room's master client runs the
+// loop and the other devices follow its calls (CalculateSimulate, SetFinishGame).
 class GameManager : public Behaviour {
   public:
     static GameManager* m_instance;
@@ -23,29 +25,71 @@ class GameManager : public Behaviour {
     SceneObject* m_playerRightTable = nullptr;
     GameMode m_gameMode = GameMode::Menu;
     bool m_autoMode = false;
-    std::vector<Player*> m_orderDefaultList;
-    std::vector<Player*> m_orderList;
+    std::vector<Player*> m_orderDefaultList;  // local, right, top, left
+    std::vector<Player*> m_orderList;         // seats still to play this trick; head plays next
     int m_entenceFee = 0;
     bool m_isPlayed = false;
     float m_gameSpeed = 1;
     int m_gameCount = 0;
 
-    // All four seats are ready: play starts.
-    void StartGame();
-    // The play button: the local seat plays its next set.
-    void PlayPlayer();
-    // The seat plays its next set.
-    void PlayCard(Player* player);
+    // --- starting ---
+    // Offline match: three bots, the fee, the stake, the first deal.
+    void StartOfflineGame();
+    // A new random deal with its animations and the ready panel 5 s later.
+    void StartOffline();
+    // Online: a room's hand starts on this device (the cards are already dealt).
+    void StartOnlineGame();
+    void StartOnline();
+    Routine AddPlayers();
 
-    // How many times play was started in this scene (StartGame calls).
-    int startCount() const { return m_startCount; }
+    // --- the hand loop ---
+    // All four seats are ready: logs "Baslat" and starts the first turn.
+    void StartGame();
+    // One turn: after the speed wait the head of the order gets the turn.
+    Routine IGameLoop();
+    // The local seat plays its next set (play button, automatic play, turn timer).
+    void PlayPlayer();
+    // The seat plays its next set; offline the loop moves on at once.
+    void PlayCard(Player* player);
+    // A seat has played: the next turn, or the trick is valued after the fourth play.
+    void PlayCardSimulation(Player* player);
+    Routine ICalculate();
+    // The set value of the card objects under `parent`, in their order (0 unless 3 or 4).
+    static int CalculateScore(const SceneObject* parent);
+    // Values the four played sets, gives the trick to the winner, who leads next.
+    void CalculateWinner();
+    Routine IArrow();
+    // The same valuing on a device that does not run the loop; the order of play is untouched.
+    void CalculateSimulate();
+    Routine IArrowSimulate();
+    // After a trick: won cards to the piles, then the next trick or the end of the hand.
+    void NextHand();
+    Routine INextHnad();
+    // The order of the next hand: the seat cycle started at hand count mod 4.
+    void SetMainOrderList();
+    // Counts the hand and ends the match when a total reaches 1000. True when it is over.
+    bool IsFinisGame();
+    // Online: the match end announced by the master client.
+    void SetFinishGame();
+    // Toggles automatic play; returns the new state.
+    bool ChangeAutoMode();
+    // Online turn timer of the local seat: 15 steps of 1 s, then the set is played for it.
+    Routine ITimerForMulti();
+    // The user id of the seat at the head of the order ("" for a seat without identity).
+    std::string GetOrderUserID() const;
+
+    // The arrow angle pointing at a seat: local 0, top 180, left -90, right 90.
+    int ArrowAngleFor(const Player* seat) const;
 
   protected:
     void Awake() override;
+    void Start() override;
     void OnDestroy() override;
 
   private:
-    int m_startCount = 0;
+    // Steps 1-5 of the valuing: the winner takes the trick. Returns the winner.
+    Player* TakeTrick();
+    std::vector<Player*> Ranking() const;
 };
 
 }  // namespace fs

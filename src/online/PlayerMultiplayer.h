@@ -20,6 +20,7 @@ class PlayerMultiplayer : public Behaviour {
     void Ready() {}
     void ActivatePlay() {}
     void PlayCard(const CardList& /*played*/) {}
+    void SendEmoji(int /*emojiID*/) {}
 
   protected:
     void Awake() override;

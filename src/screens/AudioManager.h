@@ -1,25 +1,41 @@
 #pragma once
 
+#include <string>
+
 #include "platform/engine/Component.h"
 
 namespace fs {
 
 class AudioOutput;
 
-// Plays the game's sounds. This first form plays the two sounds of the deal and the table;
-// the others, the settings gates and haptics build on it.
+// Plays the game's music and effects, one source per sound, each started from its beginning.
+// The profile's settings gate them: music ("SOUND") and effects ("AUDIO").
 class AudioManager : public Behaviour {
   public:
     static AudioManager* m_instance;
 
     AudioOutput* m_output = nullptr;
 
+    // Plays the music if it is switched on, otherwise stops it.
+    void StartBackgroundMusic();
+    void ButtonSound();
     void StartShuffleAudio();
+    void StartSortAudio();
     void StartSlideAudio();
+    void StartWinAudio();
+    void StartEmojiAudio();
+    void StartFinishAudio();
+    void SpinMachineAudio();
+    // Stops the spinner's sound whatever the settings.
+    void SpinMachineAudioStop();
+    void NotificationAudio();
 
   protected:
     void Awake() override;
     void OnDestroy() override;
+
+  private:
+    void PlayEffect(const std::string& source, const std::string& clip);
 };
 
 }  // namespace fs

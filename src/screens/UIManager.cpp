@@ -1,8 +1,58 @@
 #include "screens/UIManager.h"
 
+#include <cmath>
+#include <cstdio>
+
+#include "match/GameManager.h"
+#include "platform/engine/LocalSettings.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Widgets.h"
+#include "platform/services/PhotoPicker.h"
+#include "platform/services/PlatformShell.h"
+#include "profile/CloudService.h"
+#include "profile/GameService.h"
+#include "screens/AudioManager.h"
+#include "seats/AvatarNick.h"
+
 namespace fs {
 
 UIManager* UIManager::m_instance = nullptr;
+
+namespace {
+constexpr int kOfflineFee = 1500;
+
+void SetText(Text* t, const std::string& s) {
+    if (t)
+        t->text = s;
+}
+}  // namespace
+
+std::string PlainNumber(long long value) {
+    return std::to_string(value);
+}
+
+std::string SignedAmount(long long value) {
+    return value > 0 ? "+" + std::to_string(value) : std::to_string(value);
+}
+
+long long LevelOf(double experience) {
+    return static_cast<long long>(std::trunc(experience)) / 1000;
+}
+
+std::string SuccessRateText(double won, double lost) {
+    if (won + lost == 0)
+        return "0 %";
+    double rate = std::round(won * 100.0 / (won + lost) * 100.0) / 100.0;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", rate);
+    std::string s = buf;
+    while (s.back() == '0')
+        s.pop_back();
+    if (s.back() == '.')
+        s.pop_back();
+    return s + " %";
+}
 
 void UIManager::Awake() {
     m_instance = this;
@@ -13,14 +63,295 @@ void UIManager::OnDestroy() {
         m_instance = nullptr;
 }
 
-void UIManager::SetPlayerInfo() {
-    ++m_playerInfoRefreshes;
+void UIManager::Start() {
+    Log::Debug("!!! UIManager Start");
+    m_panels.clear();
+    for (SceneObject* p :
+         {m_loginPanel, m_mainPanel, m_profilePanel, m_howToPanel, m_settingsPanel,
+          m_privacyPolicyPanel, m_notEnoughPanel, m_customRoomPanel, m_roomInvitePanel,
+          m_youAreOfflinePanel, m_connectingPanel, m_gamePanel, m_finishGamePanel}) {
+        if (p)
+            m_panels.push_back(p);
+    }
+    if (m_platform)
+        m_platform->SetScreenNeverSleeps();
+    Initialize();
 }
 
-void UIManager::ApplyLocalPlayerInfo(Player& /*player*/) {}
+void UIManager::SetAvatarPictures(const Sprite& picture) {
+    if (m_avatarImageMain)
+        m_avatarImageMain->sprite = picture;
+    if (m_avatarImageProfile)
+        m_avatarImageProfile->sprite = picture;
+}
 
-void UIManager::ActivePlayButton() {
-    m_playButtonActive = true;
+void UIManager::RefreshCoinTexts() {
+    const std::string coins = PlainNumber(static_cast<long long>(CloudService::m_coin));
+    SetText(m_coinTextMain, coins);
+    SetText(m_coinTextProfile, coins);
+    SetText(m_peakCoinTextProfile, PlainNumber(static_cast<long long>(CloudService::m_peakCoin)));
+}
+
+void UIManager::FillMenus() {
+    if (AvatarNick::m_instance)
+        SetAvatarPictures(AvatarNick::m_instance->GetPlayerAvatar());
+    const std::string level = PlainNumber(LevelOf(CloudService::m_experience));
+    SetText(m_nicknameTextMain, CloudService::m_nickname);
+    SetText(m_levelTextMain, level);
+    SetText(m_coinTextMain, PlainNumber(static_cast<long long>(CloudService::m_coin)));
+    if (m_nicknameInputFieldProfile) {
+        m_nicknameInputFieldProfile->SetTextWithoutNotify(CloudService::m_nickname);
+    }
+    SetText(m_wonTextProfile, PlainNumber(static_cast<long long>(CloudService::m_won)));
+    SetText(m_lostTextProfile, PlainNumber(static_cast<long long>(CloudService::m_lost)));
+    SetText(m_succesRateTextProfile, SuccessRateText(CloudService::m_won, CloudService::m_lost));
+    SetText(m_peakCoinTextProfile, PlainNumber(static_cast<long long>(CloudService::m_peakCoin)));
+    SetText(m_peakHandTextProfile, CloudService::m_peakHand);
+    SetText(m_countryTextProfile, CloudService::m_country);
+    SetText(m_coinTextProfile, PlainNumber(static_cast<long long>(CloudService::m_coin)));
+    SetText(m_levelTextProfile, level);
+}
+
+void UIManager::PositionSliders() {
+    // Display only: positioning from code never reaches the change handlers.
+    if (m_soundSliderSettings)
+        m_soundSliderSettings->SetValueWithoutNotify(CloudService::m_sound);
+    if (m_audioSliderSettings)
+        m_audioSliderSettings->SetValueWithoutNotify(CloudService::m_audio);
+    if (m_vibrateSliderSettings) {
+        m_vibrateSliderSettings->SetValueWithoutNotify(CloudService::m_vibrate);
+    }
+    if (m_gameInviteSliderSettings) {
+        m_gameInviteSliderSettings->SetValueWithoutNotify(CloudService::m_gameInvite);
+    }
+    if (m_speedSliderSettings) {
+        m_speedSliderSettings->SetValueWithoutNotify(
+            static_cast<float>(std::trunc(CloudService::m_gameSpeed)));
+    }
+}
+
+void UIManager::Initialize() {
+    Log::Debug("!!! UIManager Initialize");
+    ++m_initializeCount;
+    FillMenus();
+    PositionSliders();
+    if (m_autoPlayIcon)
+        m_autoPlayIcon->SetActive(false);
+    if (m_scoreboardButton)
+        m_scoreboardButton->SetActive(false);
+    if (m_waitingPlayersPanel)
+        m_waitingPlayersPanel->SetActive(false);
+    MainPanel();
+    if (AudioManager::m_instance)
+        AudioManager::m_instance->StartBackgroundMusic();
+}
+
+void UIManager::DeActivatePanels() {
+    for (SceneObject* p : m_panels)
+        p->SetActive(false);
+}
+
+void UIManager::ShowPanel(SceneObject* panel) {
+    DeActivatePanels();
+    if (panel == m_notEnoughPanel)
+        SetNotEnoughPanel();
+    if (panel)
+        panel->SetActive(true);
+}
+
+SceneObject* UIManager::ShownPanel() const {
+    for (SceneObject* p : m_panels) {
+        if (p->activeSelf())
+            return p;
+    }
+    return nullptr;
+}
+
+void UIManager::LoginPanel() {
+    ShowPanel(m_loginPanel);
+}
+void UIManager::MainPanel() {
+    ShowPanel(m_mainPanel);
+}
+void UIManager::ProfilePanel() {
+    ShowPanel(m_profilePanel);
+}
+void UIManager::HowToPanel() {
+    ShowPanel(m_howToPanel);
+}
+void UIManager::SettingsPanel() {
+    ShowPanel(m_settingsPanel);
+}
+void UIManager::NotEnoughPanel() {
+    ShowPanel(m_notEnoughPanel);
+}
+
+void UIManager::NewNotification(int coinChange) {
+    if (AudioManager::m_instance)
+        AudioManager::m_instance->NotificationAudio();
+    m_lastNotification = SignedAmount(coinChange);
+    ++m_notificationCount;
+    SetText(m_coinTextNotification, m_lastNotification);
+    if (m_notificationPanel)
+        m_notificationPanel->SetActive(true);
+    RefreshCoinTexts();
+}
+
+void UIManager::SetRewardButton(bool enable) {
+    if (!m_rewardButtonMain)
+        return;
+    m_rewardButtonMain->interactable = enable;
+    Log::Debug("enable ", enable);
+    if (!enable)
+        m_rewardButtonMain->object().localRotation = Quat::Identity();
+}
+
+void UIManager::SetRewardTimer(const std::string& time) {
+    SetText(m_rewardTimerTextMain, time);
+}
+
+void UIManager::PlayNowButton() {
+    if (CloudService::m_coin >= kOfflineFee) {
+        SetText(m_multiplayerRoomNameText, "");
+        SetPlayerInfo();
+        if (m_emojiButtonGame)
+            m_emojiButtonGame->SetActive(false);
+        if (GameManager::m_instance)
+            GameManager::m_instance->StartOfflineGame();
+    } else {
+        NotEnoughPanel();
+    }
+}
+
+void UIManager::AchievementsButton() {
+    if (GameService::m_instance)
+        GameService::m_instance->ShowAchievementsUI();
+}
+
+void UIManager::LeaderboardButton() {
+    if (GameService::m_instance)
+        GameService::m_instance->ShowLeaderboardUI();
+}
+
+void UIManager::NicknameInputFieldOnEditEnd() {
+    if (CloudService::m_instance && m_nicknameInputFieldProfile) {
+        CloudService::m_instance->SetNickname(m_nicknameInputFieldProfile->text());
+    }
+}
+
+void UIManager::ChangeAvatarButton() {
+    if (!m_photoPicker)
+        return;
+    m_photoPicker->AnchorAtLastTouch();
+    m_photoPicker->PickFromAlbum(1.0f, [this](PickOutcome outcome, Sprite picture) {
+        static constexpr const char* kNames[] = {"Selected", "Cancelled", "Failed"};
+        Log::Debug("Reason = ", kNames[static_cast<int>(outcome)]);
+        Log::Debug("Texture = ", picture ? picture->name : std::string("null"));
+        // Only a picture that came back replaces the avatar.
+        if (outcome != PickOutcome::Selected || !picture || !AvatarNick::m_instance)
+            return;
+        std::string text = AvatarNick::m_instance->TextureToString(picture);
+        if (text.empty())
+            return;
+        if (CloudService::m_instance)
+            CloudService::m_instance->SetAvatar(text);
+        SetAvatarPictures(picture);
+    });
+}
+
+void UIManager::CloseProfileButton() {
+    SetText(m_nicknameTextMain, CloudService::m_nickname);
+    MainPanel();
+}
+
+void UIManager::SoundSliderOnValueChanged() {
+    if (!CloudService::m_instance || !m_soundSliderSettings)
+        return;
+    CloudService::m_instance->SetSound(m_soundSliderSettings->value() != 0);
+    if (AudioManager::m_instance)
+        AudioManager::m_instance->StartBackgroundMusic();
+}
+
+void UIManager::AudioSliderOnValueChanged() {
+    if (CloudService::m_instance && m_audioSliderSettings) {
+        CloudService::m_instance->SetAudio(m_audioSliderSettings->value() != 0);
+    }
+}
+
+void UIManager::VibrateSliderOnValueChanged() {
+    if (CloudService::m_instance && m_vibrateSliderSettings) {
+        CloudService::m_instance->SetVibrate(m_vibrateSliderSettings->value() != 0);
+    }
+}
+
+void UIManager::GameInviteSliderOnValueChanged() {
+    if (CloudService::m_instance && m_gameInviteSliderSettings) {
+        CloudService::m_instance->SetGameInvite(m_gameInviteSliderSettings->value() != 0);
+    }
+}
+
+void UIManager::SpeedSliderOnValueChanged() {
+    if (CloudService::m_instance && m_speedSliderSettings) {
+        CloudService::m_instance->SetGameSpeed(m_speedSliderSettings->value());
+    }
+}
+
+void UIManager::PrivacyPolicyButton() {
+    if (m_privacyPolicyText)
+        m_privacyPolicyText->localPosition = {0, -4500, 0};
+    if (m_privacyPolicyPanel)
+        m_privacyPolicyPanel->SetActive(true);
+}
+
+void UIManager::RateUsButton() {
+    if (m_platform)
+        m_platform->ShowRatingPrompt();
+}
+
+void UIManager::CloseSettingsButton() {
+    if (m_soundSliderSettings)
+        m_soundSliderSettings->SetValueWithoutNotify(CloudService::m_sound);
+    if (m_audioSliderSettings)
+        m_audioSliderSettings->SetValueWithoutNotify(CloudService::m_audio);
+    if (m_vibrateSliderSettings) {
+        m_vibrateSliderSettings->SetValueWithoutNotify(CloudService::m_vibrate);
+    }
+    MainPanel();
+}
+
+void UIManager::SetNotEnoughPanel() {
+    LocalSettings& s = LocalSettings::Current();
+    if (m_instagramButton)
+        m_instagramButton->interactable = s.GetInt("INSTAGRAM") == 0;
+    if (m_facebookButton)
+        m_facebookButton->interactable = s.GetInt("FACEBOOK") == 0;
+    if (m_mailButton)
+        m_mailButton->interactable = s.GetInt("MAIL") == 0;
+    if (m_youtubeButton)
+        m_youtubeButton->interactable = s.GetInt("YOUTUBE") == 0;
+}
+
+void UIManager::SocialReward(const char* flag, int coins, const std::string* url) {
+    if (url && m_platform)
+        m_platform->OpenUrl(*url);
+    LocalSettings::Current().SetInt(flag, 1);
+    if (CloudService::m_instance)
+        CloudService::m_instance->SetCoin(CloudService::m_coin + coins);
+    NewNotification(coins);
+    MainPanel();
+}
+
+void UIManager::InstagramButton() {
+    SocialReward("INSTAGRAM", 1000, &m_links.instagram);
+}
+void UIManager::FacebookButton() {
+    SocialReward("FACEBOOK", 1000, &m_links.facebook);
+}
+void UIManager::YoutubeButton() {
+    SocialReward("YOUTUBE", 1000, &m_links.youtube);
+}
+void UIManager::MailButton() {
+    SocialReward("MAIL", 250, nullptr);
 }
 
 }  // namespace fs

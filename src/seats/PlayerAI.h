@@ -7,18 +7,26 @@ namespace fs {
 class Player;
 
 // A bot: arranges its seat's hand automatically, declares ready after a short pause, and plays
-// each set when the turn comes (through the seat's IPlayCard).
+// each set when the turn comes (through the seat's IPlayCard). Posing as a person online, it
+// sends an emoji now and then.
 class PlayerAI : public Behaviour {
   public:
     Player* m_player = nullptr;
     bool m_realPlayer = false;
 
+    // Names the seat: a pool name and avatar when networked, else the next CPU name.
+    void SetAvatar();
+    // Names the seat as a computer player: the next CPU name and the computer avatar.
+    void SetBotAvatar();
     // Arranges after 0.5 to 1.5 s and declares ready.
     Routine ISortCards();
     void StartAI();
+    // Every 30 to 119 s an emoji, while the bot poses as a person.
+    Routine IBotEmijies();
 
   protected:
     void Awake() override;
+    void Start() override;
 };
 
 }  // namespace fs

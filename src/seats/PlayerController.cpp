@@ -3,7 +3,9 @@
 #include "match/GameManager.h"
 #include "online/PlayerMultiplayer.h"
 #include "platform/engine/SceneObject.h"
+#include "profile/CloudService.h"
 #include "screens/UIManager.h"
+#include "seats/AvatarNick.h"
 #include "seats/Draggable.h"
 #include "seats/Player.h"
 
@@ -16,9 +18,11 @@ void PlayerController::Awake() {
 void PlayerController::StartController() {
     if (!m_player)
         return;
-    // Offline the seat shows the profile's nickname and avatar; they come with the profile.
-    if (!GetComponent<PlayerMultiplayer>() && UIManager::m_instance) {
-        UIManager::m_instance->ApplyLocalPlayerInfo(*m_player);
+    // Offline the seat shows the profile's nickname and avatar; online they come from the room.
+    if (!GetComponent<PlayerMultiplayer>()) {
+        Sprite avatar =
+            AvatarNick::m_instance ? AvatarNick::m_instance->GetPlayerAvatar() : nullptr;
+        m_player->SetPlayerInfo(CloudService::m_nickname, avatar);
     }
     SetDraggable();
 }

@@ -51,6 +51,7 @@ TEST_F(Deal, DrawsGoLocalRightTopLeftInTurn) {
 TEST_F(Deal, DealOrderOfSeatsAndVisitOrder) {
     // m_players is bottom, top, left, right: the order of resets and readiness checks.
     EXPECT_EQ(cards().m_players, (std::vector<Player*>{&seat(0), &seat(2), &seat(3), &seat(1)}));
+    log->Clear();
     cards().ResetDecks();
     EXPECT_EQ(log->Count("REST DECK"), 4);
     EXPECT_EQ(log->Texts().front(), "CardManager ResetDecks");
@@ -112,12 +113,10 @@ TEST_F(Deal, ReadyStartsPlayOnlyWhenAllFourAre) {
         seat(s).Ready();
     EXPECT_EQ(log->Count(">> Ready"), 3);
     EXPECT_EQ(log->Count("Ready StartGame"), 0);
-    EXPECT_EQ(table.gameManager->startCount(), 0);
 
     seat(0).Ready();
     EXPECT_EQ(log->Count("Ready StartGame"), 1);
     EXPECT_EQ(log->Count("Baslat"), 1);
-    EXPECT_EQ(table.gameManager->startCount(), 1);
 }
 
 }  // namespace

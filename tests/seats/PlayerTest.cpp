@@ -174,11 +174,13 @@ TEST_F(Seat, InfoAndTurnReachTheScreenAndTheDriver) {
     seat(1).SetPlayerInfo("CPU 1", nullptr);
     EXPECT_EQ(seat(1).m_playerNickname, "CPU 1");
     EXPECT_EQ(log->Count("Player SetPlayerInfo CPU 1"), 1);
-    EXPECT_EQ(table.uiManager->playerInfoRefreshes(), 1);
+    EXPECT_TRUE(table.uiManager->m_profileRightGame->activeSelf());
+    EXPECT_EQ(table.uiManager->m_profileRightNicknameGame->text, "CPU 1");
+    EXPECT_FALSE(table.uiManager->m_profileUpGame->activeSelf());  // no name yet
 
     seat(0).ActivatePlay();  // the local seat: the play button opens
     EXPECT_EQ(log->Count("player ActivatePlay"), 1);
-    EXPECT_TRUE(table.uiManager->playButtonActive());
+    EXPECT_TRUE(table.uiManager->m_playButton->interactable);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#include "match/Settlement.h"
+
+#include <algorithm>
+
+#include "seats/Player.h"
+
+namespace fs {
+
+int TotalOf(const Player& seat) {
+    return seat.m_score.empty() ? 0 : seat.m_score[0];
+}
+
+std::vector<Player*> RankByTotal(std::vector<Player*> seats) {
+    std::stable_sort(seats.begin(), seats.end(),
+                     [](const Player* a, const Player* b) { return TotalOf(*a) > TotalOf(*b); });
+    return seats;
+}
+
+bool MatchIsOver(const std::vector<Player*>& ranking) {
+    return std::any_of(ranking.begin(), ranking.end(),
+                       [](const Player* p) { return TotalOf(*p) >= kTargetTotal; });
+}
+
+int PayForPlace(int place, int entranceFee) {
+    static constexpr int kFactor[4] = {16, 8, 4, 2};
+    if (place < 1 || place > 4)
+        return 0;
+    return kFactor[place - 1] * (entranceFee / 3);
+}
+
+}  // namespace fs

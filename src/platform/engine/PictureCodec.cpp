@@ -1,0 +1,133 @@
+#include "platform/engine/PictureCodec.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <cassert>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace fs {
+
+namespace {
+
+bool IsPng(std::span<const std::uint8_t> b) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return b.size() >= sizeof kSignature && std::memcmp(b.data(), kSignature, 8) == 0;
+}
+
+bool IsJpeg(std::span<const std::uint8_t> b) {
+    return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+}
+
+void AppendBytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    out->insert(out->end(), p, p + size);
+}
+
+struct StbFree {
+    void operator()(stbi_uc* p) const { stbi_image_free(p); }
+};
+
+std::string FileName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+Picture MakePicture(std::string name, int width, int height) {
+    assert(width > 0 && height > 0);
+    Picture p;
+    p.name = std::move(name);
+    p.width = width;
+    p.height = height;
+    p.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    return p;
+}
+
+bool HasPixels(const Picture& picture) {
+    if (picture.rgba.empty())
+        return false;
+    const bool consistent = picture.width > 0 && picture.height > 0 &&
+                            picture.rgba.size() == static_cast<std::size_t>(picture.width) *
+                                                       static_cast<std::size_t>(picture.height) * 4;
+    assert(consistent && "picture bytes do not match its size");
+    return consistent;
+}
+
+Picture ResizeNearest(const Picture& source, int width, int height, std::string name) {
+    assert(HasPixels(source));
+    Picture out = MakePicture(std::move(name), width, height);
+    const std::int64_t sw = source.width, sh = source.height;
+    for (int y = 0; y < height; ++y) {
+        const std::int64_t sy = ((2 * std::int64_t{y} + 1) * sh) / (2 * std::int64_t{height});
+        for (int x = 0; x < width; ++x) {
+            const std::int64_t sx = ((2 * std::int64_t{x} + 1) * sw) / (2 * std::int64_t{width});
+            std::memcpy(&out.rgba[(static_cast<std::size_t>(y) * width + x) * 4],
+                        &source.rgba[static_cast<std::size_t>(sy * sw + sx) * 4], 4);
+        }
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> EncodePng(const Picture& picture) {
+    std::vector<std::uint8_t> out;
+    if (!HasPixels(picture))
+        return out;
+    if (picture.width > std::numeric_limits<int>::max() / 4)
+        return out;
+    if (stbi_write_png_to_func(&AppendBytes, &out, picture.width, picture.height, 4,
+                               picture.rgba.data(), picture.width * 4) == 0) {
+        out.clear();
+    }
+    return out;
+}
+
+std::optional<Picture> DecodePicture(std::span<const std::uint8_t> bytes, std::string name) {
+    if (!IsPng(bytes) && !IsJpeg(bytes))
+        return std::nullopt;
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return std::nullopt;
+    }
+    const int length = static_cast<int>(bytes.size());
+    int width = 0, height = 0, channels = 0;
+    if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0) {
+        return std::nullopt;
+    }
+    if (width <= 0 || height <= 0 || width > kMaxDecodedPictureSide ||
+        height > kMaxDecodedPictureSide) {
+        return std::nullopt;
+    }
+    int w = 0, h = 0;
+    std::unique_ptr<stbi_uc, StbFree> pixels(
+        stbi_load_from_memory(bytes.data(), length, &w, &h, &channels, 4));
+    if (!pixels || w != width || h != height)
+        return std::nullopt;
+    Picture out = MakePicture(std::move(name), w, h);
+    std::memcpy(out.rgba.data(), pixels.get(), out.rgba.size());
+    return out;
+}
+
+std::optional<Picture> LoadPictureFile(const std::string& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[64 * 1024];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        if (bytes.size() + n > kMaxPictureFileBytes)
+            return std::nullopt;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    if (std::ferror(file.get()))
+        return std::nullopt;
+    return DecodePicture(bytes, FileName(path));
+}
+
+}  // namespace fs

@@ -1,0 +1,315 @@
+#include "platform/local/SqliteCloudStore.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/engine/Log.h"
+#include "platform/engine/Random.h"
+#include "platform/local/SqliteStatement.h"
+
+namespace fs {
+
+namespace {
+enum Kind : int { kBool = 0, kDouble = 1, kString = 2 };
+
+// Every value is a row: its type, the value, the sequence number of its last write (one counter
+// over the whole database) and the instance that wrote it.
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS kv ("
+    "  key TEXT PRIMARY KEY, kind INTEGER NOT NULL, value, "
+    "  seq INTEGER NOT NULL, writer TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS kv_seq ON kv(seq);";
+
+constexpr const char* kSelect = "SELECT kind, value FROM kv WHERE key = ?1";
+constexpr const char* kUpsert =
+    "INSERT INTO kv(key, kind, value, seq, writer) "
+    "VALUES(?1, ?2, ?3, (SELECT COALESCE(MAX(seq), 0) + 1 FROM kv), ?4) "
+    "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value, "
+    "seq = excluded.seq, writer = excluded.writer";
+constexpr const char* kChangedSince = "SELECT key, seq, writer FROM kv WHERE seq > ?1 ORDER BY seq";
+
+std::string NewWriterId() {
+    Random random;
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(random.NextU64()));
+    return buf;
+}
+
+std::string ErrorOf(sqlite3* db) {
+    return db ? sqlite3_errmsg(db) : "out of memory";
+}
+}  // namespace
+
+struct SqliteCloudStore::Row {
+    int kind = -1;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string text;
+};
+
+SqliteCloudStore::SqliteCloudStore(Options options, PostToMain post)
+    : m_options(std::move(options)), m_post(std::move(post)), m_writer(NewWriterId()) {}
+
+SqliteCloudStore::~SqliteCloudStore() {
+    {
+        std::lock_guard lock(m_stopMutex);
+        m_stop = true;
+    }
+    m_stopCv.notify_all();
+    if (m_pollThread.joinable())
+        m_pollThread.join();
+    m_alive.reset();
+    m_pollSelect.reset();
+    sqlite3_close(m_pollDb);
+    m_select.reset();
+    m_upsert.reset();
+    sqlite3_close(m_db);
+}
+
+bool SqliteCloudStore::EnsureOpen() const {
+    if (m_db)
+        return true;
+    if (m_openFailed)
+        return false;
+    std::string error;
+    std::error_code ec;
+    std::filesystem::path parent = std::filesystem::path(m_options.path).parent_path();
+    if (!parent.empty())
+        std::filesystem::create_directories(parent, ec);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(m_options.path.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
+                          nullptr);
+    }
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        Log::Error("cloud store ", m_options.path, " cannot be opened: ", ErrorOf(db));
+        sqlite3_close(db);
+        m_openFailed = true;
+        return false;
+    }
+    m_db = db;
+    m_select = std::make_unique<SqliteStatement>(m_db, kSelect);
+    m_upsert = std::make_unique<SqliteStatement>(m_db, kUpsert);
+    assert(*m_select && *m_upsert);
+    return true;
+}
+
+void SqliteCloudStore::Initialise() {
+    bool ok = !m_options.failInitialise && EnsureOpen();
+    if (ok && !m_initialised) {
+        std::lock_guard lock(m_pollMutex);
+        int rc = sqlite3_open_v2(m_options.path.c_str(), &m_pollDb, SQLITE_OPEN_READONLY, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(m_pollDb, 2000);
+            m_pollSelect = std::make_unique<SqliteStatement>(m_pollDb, kChangedSince);
+        }
+        SqliteStatement max(m_db, "SELECT COALESCE(MAX(seq), 0) FROM kv");
+        if (rc != SQLITE_OK || !*m_pollSelect || !max || max.Step() != SQLITE_ROW) {
+            Log::Error("cloud store ", m_options.path, " cannot be watched: ", ErrorOf(m_pollDb));
+            ok = false;
+        } else {
+            m_lastSeen = max.ColumnInt(0);
+            m_initialised = true;
+        }
+    }
+    if (m_initialised && m_options.pollInterval > 0 && !m_pollThread.joinable()) {
+        m_pollThread = std::thread([this] { PollLoop(); });
+    }
+    std::weak_ptr<int> alive = m_alive;
+    m_post([this, alive, ok] {
+        if (alive.lock())
+            initialised.Emit(ok);
+    });
+}
+
+bool SqliteCloudStore::Read(const std::string& key, int kind, Row* row) const {
+    if (!EnsureOpen())
+        return false;
+    SqliteStatement& st = *m_select;
+    SqliteResetGuard reset(st);
+    st.Bind(1, key);
+    int rc = st.Step();
+    if (rc == SQLITE_DONE)
+        return false;
+    if (rc != SQLITE_ROW) {
+        Log::Error("cloud store read of ", key, " failed: ", ErrorOf(m_db));
+        return false;
+    }
+    row->kind = static_cast<int>(st.ColumnInt(0));
+    if (row->kind != kind)
+        return false;
+    row->integer = st.ColumnInt(1);
+    row->real = st.ColumnDouble(1);
+    if (kind == kString)
+        row->text = st.ColumnText(1);
+    return true;
+}
+
+bool SqliteCloudStore::GetBool(const std::string& key) const {
+    Row row;
+    return Read(key, kBool, &row) && row.integer != 0;
+}
+
+double SqliteCloudStore::GetDouble(const std::string& key) const {
+    Row row;
+    return Read(key, kDouble, &row) ? row.real : 0.0;
+}
+
+std::string SqliteCloudStore::GetString(const std::string& key) const {
+    Row row;
+    return Read(key, kString, &row) ? row.text : std::string();
+}
+
+void SqliteCloudStore::Write(const std::string& key, int kind, const Value& value) {
+    if (!EnsureOpen()) {
+        Log::Error("cloud store write of ", key, " lost: the store is not open");
+        return;
+    }
+    SqliteStatement& st = *m_upsert;
+    SqliteResetGuard reset(st);
+    st.Bind(1, key).Bind(2, static_cast<std::int64_t>(kind));
+    if (const bool* b = std::get_if<bool>(&value))
+        st.Bind(3, static_cast<std::int64_t>(*b));
+    if (const double* d = std::get_if<double>(&value))
+        st.Bind(3, *d);
+    if (const std::string* s = std::get_if<std::string>(&value))
+        st.Bind(3, *s);
+    st.Bind(4, m_writer);
+    if (st.Step() != SQLITE_DONE) {
+        Log::Error("cloud store write of ", key, " failed: ", ErrorOf(m_db));
+    }
+}
+
+void SqliteCloudStore::SetBool(const std::string& key, bool value) {
+    Write(key, kBool, value);
+}
+void SqliteCloudStore::SetDouble(const std::string& key, double value) {
+    Write(key, kDouble, value);
+}
+void SqliteCloudStore::SetString(const std::string& key, const std::string& value) {
+    Write(key, kString, value);
+}
+
+int SqliteCloudStore::PollNow() {
+    std::vector<std::string> keys;
+    {
+        std::lock_guard lock(m_pollMutex);
+        if (!m_pollSelect)
+            return 0;
+        SqliteStatement& st = *m_pollSelect;
+        SqliteResetGuard reset(st);
+        st.Bind(1, m_lastSeen);
+        int rc;
+        while ((rc = st.Step()) == SQLITE_ROW) {
+            m_lastSeen = std::max(m_lastSeen, st.ColumnInt(1));
+            if (st.ColumnText(2) == m_writer)
+                continue;
+            std::string key = st.ColumnText(0);
+            if (std::find(keys.begin(), keys.end(), key) == keys.end())
+                keys.push_back(key);
+        }
+        if (rc != SQLITE_DONE) {
+            Log::Error("cloud store check for changes failed: ", ErrorOf(m_pollDb));
+        }
+    }
+    if (keys.empty())
+        return 0;
+    int count = static_cast<int>(keys.size());
+    std::weak_ptr<int> alive = m_alive;
+    m_post([this, alive, keys = std::move(keys)] {
+        if (alive.lock())
+            changedElsewhere.Emit(CloudChangeReason::FromServer, keys);
+    });
+    return count;
+}
+
+void SqliteCloudStore::PollLoop() {
+    auto interval = std::chrono::duration<double>(m_options.pollInterval);
+    std::unique_lock lock(m_stopMutex);
+    while (!m_stopCv.wait_for(lock, interval, [this] { return m_stop; })) {
+        lock.unlock();
+        PollNow();
+        lock.lock();
+    }
+}
+
+std::string SqliteCloudStore::PathFor(const std::string& dataDir, const std::string& account) {
+    std::string name;
+    for (unsigned char c : account) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     c == '-' || c == '_';
+        if (plain) {
+            name.push_back(static_cast<char>(c));
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            name += buf;
+        }
+    }
+    if (name.empty())
+        name = "%";
+    return dataDir + "/cloud/" + name + ".sqlite";
+}
+
+bool SqliteCloudStore::ReadAll(const std::string& path,
+                               std::vector<std::pair<std::string, Value>>* out,
+                               std::string* error) {
+    out->clear();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        if (!ec)
+            return true;
+        if (error)
+            *error = "cannot read profile store " + path + ": " + ec.message();
+        return false;
+    }
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::string failure;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        SqliteStatement st(db, "SELECT key, kind, value FROM kv ORDER BY key");
+        rc = st ? SQLITE_OK : SQLITE_ERROR;
+        while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+            rc = st.Step();
+            if (rc != SQLITE_ROW)
+                break;
+            std::string key = st.ColumnText(0);
+            std::int64_t kind = st.ColumnInt(1);
+            if (kind == kBool) {
+                out->emplace_back(key, st.ColumnInt(2) != 0);
+            } else if (kind == kDouble) {
+                out->emplace_back(key, st.ColumnDouble(2));
+            } else if (kind == kString) {
+                out->emplace_back(key, st.ColumnText(2));
+            } else {
+                failure = "a value of no known type under " + key;
+                break;
+            }
+        }
+        if (failure.empty() && rc != SQLITE_DONE)
+            failure = ErrorOf(db);
+    } else {
+        failure = ErrorOf(db);
+    }
+    sqlite3_close(db);
+    if (failure.empty())
+        return true;
+    out->clear();
+    if (error)
+        *error = "cannot read profile store " + path + ": " + failure;
+    return false;
+}
+
+}  // namespace fs

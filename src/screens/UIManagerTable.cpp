@@ -1,0 +1,258 @@
+// The table screen's operations of UIManager.
+#include <array>
+
+#include "cards/CardManager.h"
+#include "match/GameManager.h"
+#include "match/Settlement.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/Widgets.h"
+#include "screens/AudioManager.h"
+#include "screens/ScoreDisplay.h"
+#include "screens/UIManager.h"
+#include "seats/Player.h"
+
+namespace fs {
+
+namespace {
+void Show(SceneObject* o, bool shown) {
+    if (o)
+        o->SetActive(shown);
+}
+void ShowButton(Button* b, bool shown) {
+    if (b)
+        b->object().SetActive(shown);
+}
+bool Shown(const SceneObject* o) {
+    return o && o->activeSelf();
+}
+
+CardManager* Cards() {
+    return CardManager::m_instance;
+}
+GameManager* Game() {
+    return GameManager::m_instance;
+}
+}  // namespace
+
+bool UIManager::playButtonActive() const {
+    return m_playButton && m_playButton->interactable && m_playButton->object().activeInHierarchy();
+}
+
+void UIManager::SetPlayerInfo() {
+    CardManager* cm = Cards();
+    if (!cm)
+        return;
+    struct Seat {
+        Player* player;
+        SceneObject* group;
+        Text* name;
+        Image* avatar;
+        int column;  // scoreboard column: local, right, top, left
+    };
+    const std::array<Seat, 4> seats{{
+        {cm->m_player, m_profileGame, m_profileNicknameGame, m_profileAvatarGame, 0},
+        {cm->m_playerUp, m_profileUpGame, m_profileUpNicknameGame, m_profileUpAvatarGame, 2},
+        {cm->m_playerLeft, m_profileLeftGame, m_profileLeftNicknameGame, m_profileLeftAvatarGame,
+         3},
+        {cm->m_playerRight, m_profileRightGame, m_profileRightNicknameGame,
+         m_profileRightAvatarGame, 1},
+    }};
+    for (const Seat& s : seats) {
+        Show(s.group, !s.player->m_playerNickname.empty());
+        if (s.name)
+            s.name->text = s.player->m_playerNickname;
+        if (s.avatar)
+            s.avatar->sprite = s.player->m_playerAvatar;
+        const ScoreColumn& col = m_scoreColumns[s.column];
+        if (col.nickname)
+            col.nickname->text = s.player->m_playerNickname;
+        if (col.avatar)
+            col.avatar->sprite = s.player->m_playerAvatar;
+    }
+    GamePanel();
+}
+
+void UIManager::GamePanel() {
+    DeActivatePanels();
+    Show(m_readyGamePanel, false);
+    ShowButton(m_autoPlayButton, false);
+    Show(m_winnedArrowNextPanel, false);
+    Show(m_autoSortButton, false);
+    ShowButton(m_playButton, false);
+    Show(m_exitPanel, false);
+    Show(m_gamePanel, true);
+}
+
+void UIManager::StartCoinAnimation() {
+    GameManager* gm = Game();
+    CardManager* cm = Cards();
+    if (!gm || !cm)
+        return;
+    if (m_coinInTableText)
+        m_coinInTableText->text = PlainNumber(4LL * gm->m_entenceFee);
+    for (Player* p : {cm->m_player, cm->m_playerRight, cm->m_playerUp, cm->m_playerLeft}) {
+        p->StartCoroutine(p->CoinAnimation());
+    }
+}
+
+void UIManager::EnableReadyGamePanel() {
+    GameManager* gm = Game();
+    if (gm && gm->m_gameMode == GameMode::Online)
+        Show(m_emojiButtonGame, true);
+    ShowButton(m_autoPlayButton, true);
+    Show(m_autoSortButton, true);
+    ShowButton(m_playButton, false);
+    Show(m_readyGamePanel, true);
+}
+
+void UIManager::ArrowActive(int winnedArrowAngle, bool activate) {
+    if (!m_winnedArrowNextPanel)
+        return;
+    m_winnedArrowNextPanel->SetActive(activate);
+    m_winnedArrowNextPanel->SetLocalEulerAngles({0, 0, static_cast<float>(winnedArrowAngle)});
+}
+
+void UIManager::SetScoreboard() {
+    CardManager* cm = Cards();
+    if (!cm)
+        return;
+    Show(m_scoreboardButton, true);
+    for (const ScoreColumn& col : m_scoreColumns) {
+        if (!col.rows)
+            continue;
+        for (int i = 0; i < col.rows->childCount(); ++i)
+            scene().Destroy(col.rows->GetChild(i));
+    }
+    const std::array<Player*, 4> seats{cm->m_player, cm->m_playerRight, cm->m_playerUp,
+                                       cm->m_playerLeft};
+    const size_t hands = cm->m_player->m_score.empty() ? 0 : cm->m_player->m_score.size() - 1;
+    for (size_t k = 1; k <= hands; ++k) {
+        for (size_t s = 0; s < 4; ++s) {
+            const ScoreColumn& col = m_scoreColumns[s];
+            if (!col.rows || !m_scoreTemplate)
+                continue;
+            SceneObject* row = scene().Instantiate(*m_scoreTemplate, col.rows);
+            row->SetActive(true);
+            int score = k < seats[s]->m_score.size() ? seats[s]->m_score[k] : 0;
+            if (auto* d = row->GetComponent<ScoreDisplay>()) {
+                d->SetValues(static_cast<int>(k), score);
+            }
+        }
+    }
+    for (size_t s = 0; s < 4; ++s) {
+        if (m_scoreColumns[s].total) {
+            m_scoreColumns[s].total->text = PlainNumber(TotalOf(*seats[s]));
+        }
+    }
+}
+
+void UIManager::ScoreboardActive() {
+    SetScoreboard();
+    Show(m_scoreboardPanel, true);
+    Show(m_closeScoreboardButton, false);
+}
+
+void UIManager::ScoreboardButton() {
+    SetScoreboard();
+    Show(m_scoreboardPanel, true);
+    Show(m_closeScoreboardButton, true);
+}
+
+void UIManager::CloseScoreboardButton() {
+    Show(m_scoreboardPanel, false);
+}
+
+void UIManager::NextRoundButton() {
+    GameManager* gm = Game();
+    if (gm && gm->m_gameMode == GameMode::Offline)
+        gm->StartOffline();
+    Show(m_scoreboardPanel, false);
+    ShowButton(m_autoPlayButton, false);
+    Show(m_autoSortButton, false);
+    ShowButton(m_playButton, false);
+}
+
+void UIManager::ReadyButton() {
+    CardManager* cm = Cards();
+    if (cm)
+        cm->m_player->Ready();
+    Show(m_readyGamePanel, false);
+    Show(m_autoSortButton, false);
+    if (m_autoPlayButton)
+        m_autoPlayButton->interactable = false;
+    ShowButton(m_playButton, !Shown(m_autoPlayIcon));
+    if (m_playButton)
+        m_playButton->interactable = false;
+}
+
+void UIManager::PlayButton() {
+    if (Game())
+        Game()->PlayPlayer();
+    if (m_playButton)
+        m_playButton->interactable = false;
+}
+
+void UIManager::AutoPlayButton() {
+    if (!Game())
+        return;
+    Show(m_autoPlayIcon, Game()->ChangeAutoMode());
+}
+
+void UIManager::AutoSortButton() {
+    if (Cards())
+        Cards()->m_player->AutoSortCards();
+    if (AudioManager::m_instance)
+        AudioManager::m_instance->StartSortAudio();
+}
+
+void UIManager::ActivePlayButton() {
+    if (m_playButton)
+        m_playButton->interactable = true;
+}
+
+void UIManager::HomeButton() {
+    scene().RequestReload();
+}
+
+void UIManager::ExitGameButton() {
+    scene().RequestReload();
+}
+
+void UIManager::SetFinishPanel(const std::vector<Player*>& players) {
+    CardManager* cm = Cards();
+    GameManager* gm = Game();
+    if (!cm || !gm)
+        return;
+    for (size_t i = 0; i < 4 && i < players.size(); ++i) {
+        if (m_finishNicknames[i])
+            m_finishNicknames[i]->text = players[i]->m_playerNickname;
+        if (m_finishAvatars[i])
+            m_finishAvatars[i]->sprite = players[i]->m_playerAvatar;
+    }
+    int place = 1;
+    for (size_t i = 0; i < players.size(); ++i) {
+        if (players[i] == cm->m_player)
+            place = static_cast<int>(i) + 1;
+    }
+    const int pay = PayForPlace(place, gm->m_entenceFee);
+    if (m_winCoinTextFinish)
+        m_winCoinTextFinish->text = PlainNumber(pay);
+    SettleLocalSeat(place, pay);
+    FinishGamePanel();
+    if (AudioManager::m_instance)
+        AudioManager::m_instance->StartFinishAudio();
+}
+
+void UIManager::FinishGamePanel() {
+    DeActivatePanels();
+    Show(m_finishPanelFinish, true);
+    Show(m_sharePanelFinish, false);
+    Show(m_finishGamePanel, true);
+}
+
+void UIManager::SetTurnTimerFill(float fill) {
+    if (m_profileTimerImageGame)
+        m_profileTimerImageGame->fillAmount = fill;
+}
+
+}  // namespace fs
