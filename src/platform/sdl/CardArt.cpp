@@ -12,8 +12,7 @@ namespace fs {
 
 namespace {
 
-const char* const kSuitGlyphs[4] = {"\xE2\x99\xA3", "\xE2\x99\xA6", "\xE2\x99\xA5",
-                                    "\xE2\x99\xA0"};
+const char* const kSuitGlyphs[4] = {"\xE2\x99\xA3", "\xE2\x99\xA6", "\xE2\x99\xA5", "\xE2\x99\xA0"};
 
 // Coverage of a pixel centre by a rounded rectangle inset by `inset` pixels: 0 outside, 1 inside,
 // in between on the edge.

@@ -128,7 +128,8 @@ void PointerInput::UpdateSlider(Vec3 world) {
     if (!at)
         return;
     float frac = std::fmin(1.0f, std::fmax(0.0f, at->x + 0.5f));
-    m_slider->SetValueFromUser(m_slider->minValue + frac * (m_slider->maxValue - m_slider->minValue));
+    m_slider->SetValueFromUser(m_slider->minValue +
+                               frac * (m_slider->maxValue - m_slider->minValue));
 }
 
 void PointerInput::PointerMove(Vec3 world) {

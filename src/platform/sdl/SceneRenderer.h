@@ -37,8 +37,7 @@ class SceneRenderer {
     // Paints a named picture without pixels at w x h pixels; the renderer frees the surface.
     using Painter = std::function<SDL_Surface*(const std::string& name, int w, int h)>;
 
-    SceneRenderer(SDL_Renderer* renderer, TextCache& text, float logicalWidth,
-                  float logicalHeight);
+    SceneRenderer(SDL_Renderer* renderer, TextCache& text, float logicalWidth, float logicalHeight);
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;

@@ -8,7 +8,9 @@ namespace {
 constexpr int kMaxSources = 24;
 }
 
-SdlAudioOutput::SdlAudioOutput() {
+SdlAudioOutput::SdlAudioOutput(bool open) {
+    if (!open)
+        return;
     if (Mix_OpenAudio(kSynthRate, AUDIO_S16SYS, 2, 1024) != 0) {
         Log::Error("audio: cannot open the mixer: ", Mix_GetError());
         return;

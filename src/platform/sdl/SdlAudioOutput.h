@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/services/AudioOutput.h"
 #include "platform/sdl/SynthClips.h"
+#include "platform/services/AudioOutput.h"
 
 namespace fs {
 
@@ -16,8 +16,9 @@ namespace fs {
 // loops). Without an audio device every call does nothing.
 class SdlAudioOutput : public AudioOutput {
   public:
-    // Opens the mixer (the caller has initialised SDL's audio); logs and stays silent on failure.
-    SdlAudioOutput();
+    // Opens the mixer when `open` (the caller has initialised SDL's audio); logs and stays
+    // silent on failure.
+    explicit SdlAudioOutput(bool open = true);
     ~SdlAudioOutput() override;
     SdlAudioOutput(const SdlAudioOutput&) = delete;
     SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;

@@ -28,21 +28,19 @@ void SdlHaptics::Rumble(float strength, Uint32 ms) {
         SDL_HapticRumblePlay(m_haptic, strength, ms);
 }
 
-bool SdlDeviceServices::OpenUrl(const std::string& url) {
+void SdlPlatformShell::OpenUrl(const std::string& url) {
     if (url.empty())
-        return false;
-    if (SDL_OpenURL(url.c_str()) != 0) {
+        return;
+    if (SDL_OpenURL(url.c_str()) != 0)
         Log::Error("cannot open link ", url, ": ", SDL_GetError());
-        return false;
-    }
-    return true;
 }
 
-void SdlDeviceServices::SetScreenSleep(bool allowed) {
-    if (allowed)
-        SDL_EnableScreenSaver();
-    else
-        SDL_DisableScreenSaver();
+void SdlPlatformShell::SetScreenNeverSleeps() {
+    SDL_DisableScreenSaver();
+}
+
+void SdlPlatformShell::ShowRatingPrompt() {
+    Log::Debug("rating prompt: not available on this desktop");
 }
 
 }  // namespace fs

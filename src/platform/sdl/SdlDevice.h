@@ -2,8 +2,8 @@
 
 #include <SDL.h>
 
-#include "platform/services/DeviceServices.h"
 #include "platform/services/Haptics.h"
+#include "platform/services/PlatformShell.h"
 
 namespace fs {
 
@@ -18,7 +18,9 @@ class SdlHaptics : public Haptics {
 
     void Selection() override { Rumble(0.25f, 15); }
     void Impact(ImpactStrength s) override {
-        Rumble(s == ImpactStrength::Light ? 0.35f : s == ImpactStrength::Medium ? 0.6f : 1.0f,
+        Rumble(s == ImpactStrength::Light    ? 0.35f
+               : s == ImpactStrength::Medium ? 0.6f
+                                             : 1.0f,
                s == ImpactStrength::Heavy ? 60 : 35);
     }
     void Success() override { Rumble(0.5f, 90); }
@@ -29,12 +31,13 @@ class SdlHaptics : public Haptics {
     SDL_Haptic* m_haptic = nullptr;
 };
 
-// Links open in the system's browser (SDL_OpenURL); the screen-sleep setting is SDL's screen
-// saver switch.
-class SdlDeviceServices : public DeviceServices {
+// Links open in the system's browser (SDL_OpenURL); keeping the screen awake switches SDL's
+// screen saver off; a desktop has no store rating prompt, so that is only logged.
+class SdlPlatformShell : public PlatformShell {
   public:
-    bool OpenUrl(const std::string& url) override;
-    void SetScreenSleep(bool allowed) override;
+    void OpenUrl(const std::string& url) override;
+    void SetScreenNeverSleeps() override;
+    void ShowRatingPrompt() override;
 };
 
 }  // namespace fs

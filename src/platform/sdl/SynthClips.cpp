@@ -82,9 +82,8 @@ Mono Music() {
 }  // namespace
 
 const std::vector<std::string>& SynthClipNames() {
-    static const std::vector<std::string> names{"deal",  "sort",  "slide",        "win",
-                                                "finish", "spin", "emoji", "notification",
-                                                "button", "music"};
+    static const std::vector<std::string> names{"deal", "sort",  "slide",        "win",    "finish",
+                                                "spin", "emoji", "notification", "button", "music"};
     return names;
 }
 
