@@ -12,6 +12,7 @@ const std::vector<Command>& Commands() {
         {"deal", "Deal one random hand to the four seats and print it", RunDeal},
         {"arrange", "Print the automatic arrangement of a hand", RunArrange},
         {"value", "Print the set value of a played set", RunValue},
+        {"sim", "Play complete offline matches headless, in virtual time", RunSim},
         {"profile", "Print the local account's stored profile as one JSON object", RunProfile},
     };
     return commands;

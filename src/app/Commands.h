@@ -23,5 +23,6 @@ int RunDeal(int argc, char** argv);
 int RunArrange(int argc, char** argv);
 int RunValue(int argc, char** argv);
 int RunProfile(int argc, char** argv);
+int RunSim(int argc, char** argv);
 
 }  // namespace fs

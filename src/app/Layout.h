@@ -29,5 +29,8 @@ const SeatLayout& Seat(int seat);  // 0 local, 1 right, 2 top, 3 left
 inline constexpr Vec3 kCardStart{0, 0, 0};
 inline constexpr Fan kCoinPile{{0, 120, 0}, 0, 12, 0};
 inline constexpr Vec3 kCardSize{120, 170, 1};
+// The game speed slider: seconds of the hand loop's short waits.
+inline constexpr float kSpeedMin = 0.5f;
+inline constexpr float kSpeedMax = 4.0f;
 
 }  // namespace fs::layout

@@ -37,6 +37,20 @@ std::unique_ptr<LocalProfileBackends> LocalProfileBackends::Open(Scene& scene,
     return b;
 }
 
+std::unique_ptr<LocalProfileBackends> LocalProfileBackends::OpenInMemory(Scene& scene) {
+    LocalSettings::Install(std::make_unique<MemorySettings>());
+    std::unique_ptr<LocalProfileBackends> b(new LocalProfileBackends());
+    PostToMain post = [&scene](std::function<void()> task) { scene.Post(std::move(task)); };
+    b->m_store = std::make_unique<SqliteCloudStore>(
+        SqliteCloudStore::Options{SqliteCloudStore::kInMemory, false, 0}, post);
+    LocalGameServices::Options games;
+    games.path = ":memory:";
+    games.account = "local";
+    games.alias = b->m_device.UserName();
+    b->m_games = std::make_unique<LocalGameServices>(std::move(games), post);
+    return b;
+}
+
 ProfileScene ProfileScene::Build(Scene& scene, CloudKeyValueStore& store, GameServices& games,
                                  Device& device) {
     ProfileScene p;

@@ -28,6 +28,8 @@ class LocalProfileBackends {
     static std::unique_ptr<LocalProfileBackends> Open(Scene& scene,
                                                       const LocalServicesConfig& config,
                                                       std::string* error);
+    // A fresh profile in memory that no other run sees, with settings in memory too.
+    static std::unique_ptr<LocalProfileBackends> OpenInMemory(Scene& scene);
 
     SqliteCloudStore& store() { return *m_store; }
     LocalGameServices& gameServices() { return *m_games; }

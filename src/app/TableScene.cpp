@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/Layout.h"
+#include "app/MenuScreens.h"
+#include "app/Widgets.h"
 #include "app/content/AvatarContent.h"
 #include "cards/CardContent.h"
 #include "cards/CardDisplay.h"
@@ -34,38 +36,6 @@ SceneObject* MakeFan(Scene& scene, SceneObject* parent, const std::string& name,
         c.m_rotation = fan.rotation;
     });
     return obj;
-}
-
-Image* MakeImage(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at) {
-    SceneObject* obj = scene.CreateObject(name, parent);
-    obj->localPosition = at;
-    return obj->AddComponent<Image>();
-}
-
-Text* MakeText(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at,
-               const std::string& text = {}) {
-    SceneObject* obj = scene.CreateObject(name, parent);
-    obj->localPosition = at;
-    Text* t = obj->AddComponent<Text>();
-    t->text = text;
-    return t;
-}
-
-SceneObject* MakeGroup(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at = {}) {
-    SceneObject* obj = scene.CreateObject(name, parent);
-    obj->localPosition = at;
-    return obj;
-}
-
-// A button with a label; `onClick` runs when it is pressed.
-Button* MakeButton(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at,
-                   const std::string& label, std::function<void()> onClick) {
-    SceneObject* obj = MakeGroup(scene, parent, name, at);
-    obj->AddComponent<Image>()->sprite = NamedSprite("button");
-    Button* b = obj->AddComponent<Button>();
-    b->onClick = std::move(onClick);
-    MakeText(scene, obj, name + "Label", {}, label);
-    return b;
 }
 
 // The table screen's widgets, wired into the screen controller.
@@ -192,6 +162,7 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     coin->AddComponent<Image>()->enabled = false;
     t.uiManager = managers->AddComponentWith<UIManager>([&](UIManager& ui) {
         ui.m_coinInTable = coinPile;
+        BuildMenuScreens(scene, scene.CreateObject("Menus"), ui);
         BuildTableScreen(scene, table, ui);
     });
 

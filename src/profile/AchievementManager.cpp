@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cassert>
+#include <cstring>
+#include <utility>
 
 #include "platform/engine/LocalSettings.h"
 #include "platform/engine/Log.h"
@@ -139,12 +141,24 @@ void AchievementManager::CheckAchievement() {
     const std::string dayKey = DayKey(day);
     const std::string weekKey = WeekKey(day);
     LocalSettings& s = LocalSettings::Current();
-    for (const Check& check : kChecks) {
-        const char* counter = check.counter;
+    // Nothing can change a counter while the check runs on the main thread, so each counter is
+    // read from the settings once per check (13 reads instead of 49).
+    std::array<std::pair<const char*, int>, 16> read{};
+    size_t readCount = 0;
+    auto counterValue = [&](const char* counter) {
+        for (size_t i = 0; i < readCount; ++i) {
+            if (read[i].first == counter)
+                return read[i].second;
+        }
         int value = counter == kDayCounter    ? s.GetInt(dayKey)
                     : counter == kWeekCounter ? s.GetInt(weekKey)
                                               : s.GetInt(counter);
-        if (value >= check.threshold && GameService::m_instance) {
+        if (readCount < read.size())
+            read[readCount++] = {counter, value};
+        return value;
+    };
+    for (const Check& check : kChecks) {
+        if (counterValue(check.counter) >= check.threshold && GameService::m_instance) {
             GameService::m_instance->ReportProgressWithGlobalID(check.achievementId, 100);
         }
     }

@@ -38,6 +38,8 @@ class AchievementManager : public Behaviour {
     void NewGameAdd(GameMode gameMode, bool win, int coinsRoom);
     // After every coin change, with the new balance as a whole number.
     void NewCoin(int coin);
+    // Reports every achievement whose counter has reached its threshold, in check order.
+    void CheckAchievement();
 
     // The local-settings key of the wins of `dayOfYear`, and of its week.
     static std::string DayKey(int dayOfYear);
@@ -48,7 +50,6 @@ class AchievementManager : public Behaviour {
     void OnDestroy() override;
 
   private:
-    void CheckAchievement();
     int DayOfYear() const;
 };
 

@@ -15,6 +15,7 @@ namespace fs {
 
 CloudService* CloudService::m_instance = nullptr;
 
+bool CloudService::m_loaded = false;
 std::string CloudService::m_avatar;
 std::string CloudService::m_nickname;
 double CloudService::m_experience = 0;
@@ -48,6 +49,7 @@ void RefreshMenus() {
 }  // namespace
 
 void CloudService::ResetCache() {
+    m_loaded = false;
     m_avatar.clear();
     m_nickname.clear();
     m_experience = 0;
@@ -128,6 +130,7 @@ void CloudService::OnKeyValueStoreInitialised(bool _success) {
     m_gameInvite = m_store->GetBool(m_gameInviteKey);
     m_gameSpeed = m_store->GetDouble(m_gameSpeedKey);
     Log::Debug("!!! CloudService Initialize Succes");
+    m_loaded = true;
     RefreshMenus();
 }
 

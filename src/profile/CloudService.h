@@ -40,6 +40,9 @@ class CloudService : public Behaviour {
     const std::string m_gameInviteKey = "GAMEINVITE";
     const std::string m_gameSpeedKey = "SPEED";
 
+    // The store has loaded in this process (the cache holds the account's values).
+    static bool m_loaded;
+
     // The profile cache: lives for the whole process, across scene reloads.
     static std::string m_avatar;
     static std::string m_nickname;

@@ -1,6 +1,7 @@
 #include "seats/CurvedHand.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/engine/SceneObject.h"
@@ -17,6 +18,22 @@ CurvedHand::Slot CurvedHand::SlotFor(int index, int count, int position, int rot
     return {x, -static_cast<float>(rotation * t), -static_cast<float>(i * rotation)};
 }
 
+const std::vector<CurvedHand::Target>& CurvedHand::Targets(int count, float ownTilt) {
+    if (static_cast<int>(m_targets.size()) != count || m_targetsPosition != m_position ||
+        m_targetsRotation != m_rotation || m_targetsTilt != ownTilt) {
+        m_targets.clear();
+        for (int k = 0; k < count; ++k) {
+            const Slot s = SlotFor(k, count, m_position, m_rotation);
+            m_targets.push_back({{s.x, s.y, 0}, Quat::AboutZ(ownTilt + s.tilt)});
+        }
+        m_targetsPosition = m_position;
+        m_targetsRotation = m_rotation;
+        m_targetsTilt = ownTilt;
+        m_settled = false;
+    }
+    return m_targets;
+}
+
 void CurvedHand::Update(float deltaTime) {
     SceneObject& self = object();
     const int n = self.childCount();
@@ -24,15 +41,33 @@ void CurvedHand::Update(float deltaTime) {
         return;
     const float move = std::min(m_speed * deltaTime, 1.0f);
     const float grow = std::min(m_speed / 50.0f, 1.0f);
-    const float ownTilt = self.localEulerAngles().z;
+    const std::vector<Target>& targets = Targets(n, self.localEulerAngles().z);
+    // Nothing was added, removed, reordered or moved since every card was in its place.
+    if (m_settled && m_settledRevision == self.childrenRevision())
+        return;
+    constexpr Vec3 kOne{1, 1, 1};
+    bool allSettled = true;
     for (int k = 0; k < n; ++k) {
         SceneObject* child = self.GetChild(k);
-        Slot s = SlotFor(k, n, m_position, m_rotation);
-        child->localPosition = Lerp(child->localPosition, {s.x, s.y, 0}, move);
-        child->localRotation =
-            Slerp(child->localRotation, Quat::Euler(0, 0, ownTilt + s.tilt), move);
-        child->localScale = Lerp(child->localScale, {1, 1, 1}, grow);
+        const Target& t = targets[k];
+        // A card that has settled stays as it is: nothing to move.
+        if (child->localPosition == t.place && child->localRotation == t.tilt &&
+            child->localScale == kOne) {
+            continue;
+        }
+        allSettled = false;
+        child->localPosition = Lerp(child->localPosition, t.place, move);
+        child->localRotation = Slerp(child->localRotation, t.tilt, move);
+        Vec3 scale = Lerp(child->localScale, kOne, grow);
+        // The scale nears 1 by a fixed fraction per frame; a hair away from it counts as there.
+        if (std::fabs(scale.x - 1) < 1e-4f && std::fabs(scale.y - 1) < 1e-4f &&
+            std::fabs(scale.z - 1) < 1e-4f) {
+            scale = kOne;
+        }
+        child->localScale = scale;
     }
+    m_settled = allSettled;
+    m_settledRevision = self.childrenRevision();
 }
 
 }  // namespace fs

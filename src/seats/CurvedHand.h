@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
 
 namespace fs {
 
@@ -24,6 +28,22 @@ class CurvedHand : public Behaviour {
 
   protected:
     void Update(float deltaTime) override;
+
+  private:
+    struct Target {
+        Vec3 place;
+        Quat tilt;
+    };
+    // The places of the last layout; rebuilt when the count, spacing or tilt change.
+    const std::vector<Target>& Targets(int count, float ownTilt);
+
+    std::vector<Target> m_targets;
+    // The container's children revision at which every child was found in its place.
+    std::uint32_t m_settledRevision = 0;
+    bool m_settled = false;
+    int m_targetsPosition = 0;
+    int m_targetsRotation = 0;
+    float m_targetsTilt = 0;
 };
 
 }  // namespace fs

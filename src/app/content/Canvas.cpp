@@ -145,13 +145,30 @@ void Canvas::Fill(Rgba colour) {
 }
 
 void Canvas::Draw(const Sdf& shape, Rgba colour) {
+    // Every distance here changes by at most one pixel per pixel moved, so one sample at the
+    // centre of a tile tells whether the whole tile lies outside or inside the shape.
+    constexpr int kTile = 8;
+    const float reach = static_cast<float>(kTile) * 0.7072f + 0.5f;
     const int n = m_picture.width;
-    for (int y = 0; y < n; ++y) {
-        for (int x = 0; x < n; ++x) {
-            const float d = shape({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});
-            const float coverage = std::clamp(0.5f - d, 0.0f, 1.0f);
-            if (coverage > 0)
-                Blend((static_cast<std::size_t>(y) * n + x) * 4, colour, coverage);
+    for (int ty = 0; ty < n; ty += kTile) {
+        for (int tx = 0; tx < n; tx += kTile) {
+            const int xEnd = std::min(tx + kTile, n), yEnd = std::min(ty + kTile, n);
+            const float centre = shape({(tx + xEnd) / 2.0f, (ty + yEnd) / 2.0f});
+            if (centre > reach)
+                continue;
+            const bool inside = centre < -reach;
+            for (int y = ty; y < yEnd; ++y) {
+                for (int x = tx; x < xEnd; ++x) {
+                    const float coverage =
+                        inside ? 1.0f
+                               : std::clamp(0.5f - shape({static_cast<float>(x) + 0.5f,
+                                                          static_cast<float>(y) + 0.5f}),
+                                            0.0f, 1.0f);
+                    if (coverage > 0) {
+                        Blend((static_cast<std::size_t>(y) * n + x) * 4, colour, coverage);
+                    }
+                }
+            }
         }
     }
 }

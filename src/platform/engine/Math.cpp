@@ -26,7 +26,9 @@ float Wrap360(float deg) {
 }  // namespace
 
 Vec3 Lerp(Vec3 a, Vec3 b, float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
+    if (t >= 1.0f)
+        return b;  // exactly there, so that settled objects can be recognised
+    t = std::max(t, 0.0f);
     return a + (b - a) * t;
 }
 
@@ -63,8 +65,16 @@ Vec3 Quat::EulerAngles() const {
     return {Wrap360(ex), Wrap360(ey), Wrap360(ez)};
 }
 
+Quat Quat::AboutZ(float deg) {
+    float half = deg * kDegToRad * 0.5f;
+    return {0, 0, std::sin(half), std::cos(half)};
+}
+
 Quat Slerp(Quat a, Quat b, float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
+    if (t >= 1.0f)
+        return b;
+    if (t <= 0.0f)
+        return a;
     float d = a.Dot(b);
     if (d < 0) {
         b = {-b.x, -b.y, -b.z, -b.w};

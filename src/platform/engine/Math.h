@@ -18,7 +18,7 @@ struct Vec3 {
     constexpr bool operator==(const Vec3&) const = default;
 };
 
-// Linear interpolation from a to b; t is clamped to [0, 1].
+// Linear interpolation from a to b; t is clamped to [0, 1], and t >= 1 gives exactly b.
 Vec3 Lerp(Vec3 a, Vec3 b, float t);
 
 // A unit quaternion. Euler angles are in degrees and are applied about Z, then X, then Y,
@@ -29,6 +29,9 @@ struct Quat {
     static Quat Identity() { return {}; }
     static Quat Euler(float xDeg, float yDeg, float zDeg);
     static Quat Euler(Vec3 deg) { return Euler(deg.x, deg.y, deg.z); }
+    // The rotation by `deg` degrees about the screen axis; the same as Euler(0, 0, deg).
+    static Quat AboutZ(float deg);
+    constexpr bool operator==(const Quat&) const = default;
 
     // The Euler angles (degrees, each in [0, 360)) that give this rotation.
     Vec3 EulerAngles() const;
@@ -38,7 +41,8 @@ struct Quat {
     float Dot(Quat o) const { return x * o.x + y * o.y + z * o.z + w * o.w; }
 };
 
-// Spherical interpolation along the shorter arc; t is clamped to [0, 1].
+// Spherical interpolation along the shorter arc; t is clamped to [0, 1], and the ends give
+// exactly a and b.
 Quat Slerp(Quat a, Quat b, float t);
 
 // Angle between two rotations in degrees.

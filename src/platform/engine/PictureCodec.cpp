@@ -28,6 +28,98 @@ void AppendBytes(void* context, void* data, int size) {
     out->insert(out->end(), p, p + size);
 }
 
+std::uint32_t ReadU32(std::span<const std::uint8_t> b, std::size_t at) {
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+           (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
+}
+
+// Bytes of the filtered rows of a w x h image (or one interlace pass): a filter byte per row.
+std::uint64_t RowBytes(std::uint64_t w, std::uint64_t h, std::uint64_t bitsPerPixel) {
+    if (w == 0 || h == 0)
+        return 0;
+    return h * (1 + (w * bitsPerPixel + 7) / 8);
+}
+
+// Whether the PNG's image data inflates to no more than the rows its header describes. The
+// decoder grows its buffer for whatever the compressed data holds, so without this a small
+// header could hide an inflate of hundreds of megabytes.
+bool PngDataFitsItsHeader(std::span<const std::uint8_t> b) {
+    std::uint32_t width = 0, height = 0;
+    int depth = 0, colourType = -1, interlace = 0;
+    bool header = false;
+    std::vector<std::uint8_t> data;
+    for (std::size_t at = 8; at + 12 <= b.size();) {
+        const std::uint32_t length = ReadU32(b, at);
+        if (length > b.size() - at - 12)
+            return false;
+        const std::uint8_t* type = &b[at + 4];
+        const std::uint8_t* body = &b[at + 8];
+        if (std::memcmp(type, "IHDR", 4) == 0) {
+            if (length < 13)
+                return false;
+            width = ReadU32(b, at + 8);
+            height = ReadU32(b, at + 12);
+            depth = body[8];
+            colourType = body[9];
+            interlace = body[12];
+            header = true;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            data.insert(data.end(), body, body + length);
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            break;
+        }
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    if (!header || data.empty())
+        return false;
+    int channels = 0;
+    switch (colourType) {
+        case 0:
+        case 3:
+            channels = 1;
+            break;
+        case 2:
+            channels = 3;
+            break;
+        case 4:
+            channels = 2;
+            break;
+        case 6:
+            channels = 4;
+            break;
+        default:
+            return false;
+    }
+    const std::uint64_t bits = static_cast<std::uint64_t>(channels) * depth;
+    std::uint64_t expected = 0;
+    if (interlace == 0) {
+        expected = RowBytes(width, height, bits);
+    } else {
+        // The seven passes of Adam7: origin and spacing of each pass's pixels.
+        static constexpr int kX0[7] = {0, 4, 0, 2, 0, 1, 0}, kY0[7] = {0, 0, 4, 0, 2, 0, 1};
+        static constexpr int kDx[7] = {8, 8, 4, 4, 2, 2, 1}, kDy[7] = {8, 8, 8, 4, 4, 2, 2};
+        for (int p = 0; p < 7; ++p) {
+            const std::uint64_t pw = width > static_cast<std::uint32_t>(kX0[p])
+                                         ? (width - kX0[p] + kDx[p] - 1) / kDx[p]
+                                         : 0;
+            const std::uint64_t ph = height > static_cast<std::uint32_t>(kY0[p])
+                                         ? (height - kY0[p] + kDy[p] - 1) / kDy[p]
+                                         : 0;
+            expected += RowBytes(pw, ph, bits);
+        }
+    }
+    if (expected == 0 || expected >= static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ||
+        data.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return false;
+    }
+    // One byte of room beyond the rows: filling it means the data holds more than the rows.
+    std::vector<char> rows(static_cast<std::size_t>(expected) + 1);
+    const int inflated = stbi_zlib_decode_buffer(rows.data(), static_cast<int>(rows.size()),
+                                                 reinterpret_cast<const char*>(data.data()),
+                                                 static_cast<int>(data.size()));
+    return inflated >= 0 && static_cast<std::uint64_t>(inflated) <= expected;
+}
+
 struct StbFree {
     void operator()(stbi_uc* p) const { stbi_image_free(p); }
 };
@@ -100,6 +192,9 @@ std::optional<Picture> DecodePicture(std::span<const std::uint8_t> bytes, std::s
     }
     if (width <= 0 || height <= 0 || width > kMaxDecodedPictureSide ||
         height > kMaxDecodedPictureSide) {
+        return std::nullopt;
+    }
+    if (IsPng(bytes) && !PngDataFitsItsHeader(bytes)) {
         return std::nullopt;
     }
     int w = 0, h = 0;

@@ -34,7 +34,9 @@ std::vector<std::uint8_t> EncodePng(const Picture& picture);
 
 // Decodes a PNG or JPEG file in memory into an RGBA picture of its own size. The header is read
 // first: anything that is not PNG or JPEG, a picture wider or taller than
-// kMaxDecodedPictureSide, or malformed data gives nullopt without decoding further.
+// kMaxDecodedPictureSide, or malformed data gives nullopt without decoding further. PNG data
+// that inflates beyond the rows its header describes is malformed too, so memory stays bounded
+// by the picture's size whatever the file holds.
 std::optional<Picture> DecodePicture(std::span<const std::uint8_t> bytes, std::string name = {});
 
 // Reads and decodes a PNG or JPEG file as DecodePicture does; nullopt when the file cannot be

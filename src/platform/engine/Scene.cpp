@@ -20,6 +20,7 @@ SceneObject* Scene::CreateObject(std::string name, SceneObject* parent) {
     p->m_children.push_back(std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name))));
     SceneObject* obj = p->m_children.back().get();
     obj->m_parent = p;
+    ++p->m_childrenRevision;
     return obj;
 }
 
@@ -293,6 +294,7 @@ void Scene::DestroyNow(SceneObject* object) {
     assert(it != siblings.end());
     std::unique_ptr<SceneObject> doomed = std::move(*it);
     siblings.erase(it);
+    ++object->m_parent->m_childrenRevision;
     doomed.reset();
 }
 

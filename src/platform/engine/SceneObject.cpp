@@ -36,8 +36,10 @@ void SceneObject::SetParent(SceneObject* newParent, bool worldPositionStays) {
     assert(it != siblings.end());
     std::unique_ptr<SceneObject> self = std::move(*it);
     siblings.erase(it);
+    ++m_parent->m_childrenRevision;
     newParent->m_children.push_back(std::move(self));
     m_parent = newParent;
+    ++m_parent->m_childrenRevision;
 
     if (worldPositionStays) {
         SetPosition(worldPos);
@@ -71,6 +73,12 @@ void SceneObject::SetSiblingIndex(int index) {
     std::unique_ptr<SceneObject> self = std::move(siblings[from]);
     siblings.erase(siblings.begin() + from);
     siblings.insert(siblings.begin() + to, std::move(self));
+    ++m_parent->m_childrenRevision;
+}
+
+void SceneObject::MarkMoved() {
+    if (m_parent)
+        ++m_parent->m_childrenRevision;
 }
 
 void SceneObject::SetAsLastSibling() {
@@ -103,6 +111,7 @@ Vec3 SceneObject::position() const {
 }
 
 void SceneObject::SetPosition(Vec3 world) {
+    MarkMoved();
     const SceneObject* p = parent();
     if (!p) {
         localPosition = world;
@@ -120,6 +129,7 @@ Quat SceneObject::rotation() const {
 }
 
 void SceneObject::SetRotation(Quat world) {
+    MarkMoved();
     const SceneObject* p = parent();
     localRotation = p ? p->rotation().Inverse() * world : world;
 }

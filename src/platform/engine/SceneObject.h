@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,7 +53,17 @@ class SceneObject {
     void SetRotation(Quat world);
     Vec3 lossyScale() const;
     Vec3 localEulerAngles() const { return localRotation.EulerAngles(); }
-    void SetLocalEulerAngles(Vec3 deg) { localRotation = Quat::Euler(deg); }
+    void SetLocalEulerAngles(Vec3 deg) {
+        localRotation = Quat::Euler(deg);
+        MarkMoved();
+    }
+    // Tells the parent's layout that this object was moved. The transform methods do it
+    // themselves; code that writes localPosition, localRotation or localScale of a laid-out
+    // child directly calls it.
+    void MarkMoved();
+    // Changes whenever a child is added, removed, reordered or moved through the methods above:
+    // a layout that has settled needs to look at its children again only when it changes.
+    std::uint32_t childrenRevision() const { return m_childrenRevision; }
 
     // --- activity ---
     bool activeSelf() const { return m_active; }
@@ -126,6 +137,7 @@ class SceneObject {
     bool m_active = true;
     bool m_pendingDestroy = false;
     bool m_survivesReload = false;
+    std::uint32_t m_childrenRevision = 0;
 };
 
 template <typename T>

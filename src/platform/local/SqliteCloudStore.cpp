@@ -107,6 +107,10 @@ bool SqliteCloudStore::EnsureOpen() const {
 
 void SqliteCloudStore::Initialise() {
     bool ok = !m_options.failInitialise && EnsureOpen();
+    if (ok && !m_initialised && m_options.path == kInMemory) {
+        // Nothing else can write a store that lives in this process's memory: no watching.
+        m_initialised = true;
+    }
     if (ok && !m_initialised) {
         std::lock_guard lock(m_pollMutex);
         int rc = sqlite3_open_v2(m_options.path.c_str(), &m_pollDb, SQLITE_OPEN_READONLY, nullptr);
@@ -123,7 +127,7 @@ void SqliteCloudStore::Initialise() {
             m_initialised = true;
         }
     }
-    if (m_initialised && m_options.pollInterval > 0 && !m_pollThread.joinable()) {
+    if (m_initialised && m_pollDb && m_options.pollInterval > 0 && !m_pollThread.joinable()) {
         m_pollThread = std::thread([this] { PollLoop(); });
     }
     std::weak_ptr<int> alive = m_alive;
@@ -258,7 +262,7 @@ std::string SqliteCloudStore::PathFor(const std::string& dataDir, const std::str
         }
     }
     if (name.empty())
-        name = "%";
+        name.push_back('%');
     return dataDir + "/cloud/" + name + ".sqlite";
 }
 

@@ -27,6 +27,9 @@ class SqliteStatement;
 // or device in effect, and reports them as changed elsewhere on the main thread.
 class SqliteCloudStore : public CloudKeyValueStore {
   public:
+    // The path of a store kept in memory only (nothing else sees it).
+    static constexpr const char* kInMemory = ":memory:";
+
     struct Options {
         std::string path;             // the account's database file
         bool failInitialise = false;  // report a failed initialisation (failure paths)
@@ -53,8 +56,9 @@ class SqliteCloudStore : public CloudKeyValueStore {
     void SetString(const std::string& key, const std::string& value) override;
 
     // Checks at once for rows written by other instances since the last check and posts one
-    // changed-elsewhere notification with their keys (write order) when there are any. Returns
-    // the number of keys found. Does nothing before a successful initialisation.
+    // changed-elsewhere notification with their keys (in the order of their latest writes) when
+    // there are any. Returns the number of keys found. Does nothing before a successful
+    // initialisation.
     int PollNow();
 
     // The database file of `account` in the data directory `dataDir`; characters other than

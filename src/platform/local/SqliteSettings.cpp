@@ -62,15 +62,22 @@ std::unique_ptr<SqliteSettings> SqliteSettings::Open(const std::string& path, st
 }
 
 SqliteSettings::~SqliteSettings() {
+    sqlite3_finalize(m_getInt);
     sqlite3_close(m_db);
 }
 
 int SqliteSettings::GetInt(const std::string& key) const {
-    Statement st(m_db, "SELECT value FROM settings_int WHERE key = ?1");
-    if (!st)
+    // Counters are read dozens of times in a row (the achievement checks): this statement stays
+    // prepared.
+    if (!m_getInt &&
+        sqlite3_prepare_v3(m_db, "SELECT value FROM settings_int WHERE key = ?1", -1,
+                           SQLITE_PREPARE_PERSISTENT, &m_getInt, nullptr) != SQLITE_OK) {
         return 0;
-    st.Bind(1, key);
-    return st.Step() == SQLITE_ROW ? sqlite3_column_int(st.get(), 0) : 0;
+    }
+    sqlite3_bind_text(m_getInt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    int value = sqlite3_step(m_getInt) == SQLITE_ROW ? sqlite3_column_int(m_getInt, 0) : 0;
+    sqlite3_reset(m_getInt);
+    return value;
 }
 
 void SqliteSettings::SetInt(const std::string& key, int value) {

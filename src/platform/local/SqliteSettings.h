@@ -6,6 +6,7 @@
 #include "platform/engine/LocalSettings.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace fs {
 
@@ -27,6 +28,7 @@ class SqliteSettings : public LocalSettings {
   private:
     explicit SqliteSettings(sqlite3* db) : m_db(db) {}
     sqlite3* m_db;
+    mutable sqlite3_stmt* m_getInt = nullptr;
 };
 
 }  // namespace fs

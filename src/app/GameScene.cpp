@@ -1,0 +1,19 @@
+#include "app/GameScene.h"
+
+#include "app/ProfileScene.h"
+#include "app/TableScene.h"
+#include "profile/CloudService.h"
+#include "screens/UIManager.h"
+#include "seats/AvatarNick.h"
+
+namespace fs {
+
+void BuildGameScene(Scene& scene, const GamePlatform& platform) {
+    AvatarNick::m_profileAvatarSource = [] { return CloudService::m_avatar; };
+    TableScene table = TableScene::Build(scene, platform.audio);
+    table.uiManager->m_platform = platform.shell;
+    table.uiManager->m_photoPicker = platform.picker;
+    ProfileScene::Build(scene, *platform.store, *platform.games, *platform.device);
+}
+
+}  // namespace fs

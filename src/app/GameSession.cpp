@@ -1,0 +1,48 @@
+#include "app/GameSession.h"
+
+#include "app/GameScene.h"
+#include "profile/CloudService.h"
+#include "screens/UIManager.h"
+
+namespace fs {
+
+GameSession::GameSession()
+    : m_scene(std::make_unique<Scene>()), m_picker(*m_scene), m_driver(*m_scene) {}
+
+GameSession::~GameSession() {
+    // The scene's managers hold the backends: they go first.
+    m_scene.reset();
+}
+
+std::unique_ptr<GameSession> GameSession::OpenLocal(const LocalServicesConfig& config,
+                                                    std::string* error) {
+    std::unique_ptr<GameSession> s(new GameSession());
+    s->m_backends = LocalProfileBackends::Open(*s->m_scene, config, error);
+    if (!s->m_backends)
+        return nullptr;
+    return s;
+}
+
+std::unique_ptr<GameSession> GameSession::OpenInMemory() {
+    std::unique_ptr<GameSession> s(new GameSession());
+    s->m_backends = LocalProfileBackends::OpenInMemory(*s->m_scene);
+    return s;
+}
+
+void GameSession::Load() {
+    GamePlatform platform{&m_backends->store(),
+                          &m_backends->gameServices(),
+                          &m_backends->device(),
+                          &m_audio,
+                          &m_shell,
+                          &m_picker};
+    m_scene->SetBuilder([platform](Scene& scene) { BuildGameScene(scene, platform); });
+    m_scene->Load();
+}
+
+bool GameSession::AtMainMenu() {
+    UIManager* ui = UIManager::m_instance;
+    return ui && CloudService::m_loaded && ui->ShownPanel() == ui->m_mainPanel;
+}
+
+}  // namespace fs

@@ -1,0 +1,143 @@
+#include "app/MenuScreens.h"
+
+#include "app/Content.h"
+#include "app/Layout.h"
+#include "app/Widgets.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/Widgets.h"
+#include "screens/UIManager.h"
+
+namespace fs {
+
+namespace {
+SceneObject* Panel(Scene& scene, SceneObject* root, const std::string& name,
+                   const std::string& title) {
+    SceneObject* p = MakeGroup(scene, root, name);
+    p->AddComponent<Image>()->sprite = NamedSprite("panel");
+    MakeText(scene, p, name + "Title", {0, 460, 0}, title);
+    p->SetActive(false);
+    return p;
+}
+}  // namespace
+
+void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
+    UIManager* u = &ui;
+
+    ui.m_loginPanel = Panel(scene, root, "LoginPanel", "Signing in...");
+
+    // Main menu.
+    SceneObject* main = ui.m_mainPanel = Panel(scene, root, "MainPanel", "foursets");
+    ui.m_avatarImageMain = MakeImage(scene, main, "AvatarMain", {-760, 420, 0});
+    ui.m_nicknameTextMain = MakeText(scene, main, "NicknameMain", {-560, 440, 0});
+    ui.m_levelTextMain = MakeText(scene, main, "LevelMain", {-560, 390, 0}, "0");
+    ui.m_coinTextMain = MakeText(scene, main, "CoinMain", {700, 440, 0}, "0");
+    MakeButton(scene, main, "PlayNowButton", {0, 80, 0}, "Play now", [u] { u->PlayNowButton(); });
+    MakeButton(scene, main, "ProfileButton", {-380, -200, 0}, "Profile",
+               [u] { u->ProfileButton(); });
+    MakeButton(scene, main, "HowToButton", {-130, -200, 0}, "How to play",
+               [u] { u->HowToButton(); });
+    MakeButton(scene, main, "SettingsButton", {130, -200, 0}, "Settings",
+               [u] { u->SettingsButton(); });
+    MakeButton(scene, main, "AchievementsButton", {380, -200, 0}, "Achievements",
+               [u] { u->AchievementsButton(); });
+    MakeButton(scene, main, "LeaderboardButton", {-130, -330, 0}, "Leaderboard",
+               [u] { u->LeaderboardButton(); });
+    ui.m_rewardButtonMain =
+        MakeButton(scene, main, "RewardButton", {130, -330, 0}, "Daily reward", [] {});
+    ui.m_rewardTimerTextMain =
+        MakeText(scene, &ui.m_rewardButtonMain->object(), "RewardTimer", {0, -50, 0});
+
+    // Profile.
+    SceneObject* profile = ui.m_profilePanel = Panel(scene, root, "ProfilePanel", "Profile");
+    {
+        SceneObject* field = MakeGroup(scene, profile, "NicknameInput", {0, 300, 0});
+        field->AddComponent<Image>()->sprite = NamedSprite("input");
+        ui.m_nicknameInputFieldProfile = field->AddComponent<InputField>();
+        ui.m_nicknameInputFieldProfile->characterLimit = 24;
+        ui.m_nicknameInputFieldProfile->onEndEdit = [u](const std::string&) {
+            u->NicknameInputFieldOnEditEnd();
+        };
+    }
+    ui.m_avatarImageProfile = MakeImage(scene, profile, "AvatarProfile", {-600, 300, 0});
+    MakeButton(scene, profile, "ChangeAvatarButton", {-600, 150, 0}, "Change picture",
+               [u] { u->ChangeAvatarButton(); });
+    struct Row {
+        Text** field;
+        const char* name;
+        const char* label;
+    };
+    const Row rows[] = {{&ui.m_levelTextProfile, "Level", "Level"},
+                        {&ui.m_coinTextProfile, "Coins", "Coins"},
+                        {&ui.m_wonTextProfile, "Won", "Won"},
+                        {&ui.m_lostTextProfile, "Lost", "Lost"},
+                        {&ui.m_succesRateTextProfile, "SuccessRate", "Success rate"},
+                        {&ui.m_peakCoinTextProfile, "PeakCoin", "Peak coins"},
+                        {&ui.m_peakHandTextProfile, "PeakHand", "Peak hand"},
+                        {&ui.m_countryTextProfile, "Country", "Country"}};
+    float y = 180;
+    for (const Row& r : rows) {
+        MakeText(scene, profile, std::string(r.name) + "Label", {0, y, 0}, r.label);
+        *r.field = MakeText(scene, profile, std::string(r.name) + "Profile", {300, y, 0});
+        y -= 70;
+    }
+    MakeButton(scene, profile, "CloseProfileButton", {800, 450, 0}, "Back",
+               [u] { u->CloseProfileButton(); });
+
+    // How to play.
+    SceneObject* howTo = ui.m_howToPanel = Panel(scene, root, "HowToPanel", "How to play");
+    MakeText(scene, howTo, "HowToText", {0, 0, 0}, content::HowToPlayText());
+    MakeButton(scene, howTo, "CloseHowToButton", {800, 450, 0}, "Back",
+               [u] { u->CloseHowToButton(); });
+
+    // Settings.
+    SceneObject* settings = ui.m_settingsPanel = Panel(scene, root, "SettingsPanel", "Settings");
+    ui.m_soundSliderSettings = MakeSlider(scene, settings, "SoundSlider", {0, 300, 0}, "Music", 0,
+                                          1, true, [u](float) { u->SoundSliderOnValueChanged(); });
+    ui.m_audioSliderSettings = MakeSlider(scene, settings, "AudioSlider", {0, 200, 0}, "Effects", 0,
+                                          1, true, [u](float) { u->AudioSliderOnValueChanged(); });
+    ui.m_vibrateSliderSettings =
+        MakeSlider(scene, settings, "VibrateSlider", {0, 100, 0}, "Vibration", 0, 1, true,
+                   [u](float) { u->VibrateSliderOnValueChanged(); });
+    ui.m_gameInviteSliderSettings =
+        MakeSlider(scene, settings, "GameInviteSlider", {0, 0, 0}, "Invitations", 0, 1, true,
+                   [u](float) { u->GameInviteSliderOnValueChanged(); });
+    ui.m_speedSliderSettings = MakeSlider(
+        scene, settings, "SpeedSlider", {0, -100, 0}, "Game speed (seconds)", layout::kSpeedMin,
+        layout::kSpeedMax, false, [u](float) { u->SpeedSliderOnValueChanged(); });
+    MakeButton(scene, settings, "PrivacyPolicyButton", {-250, -300, 0}, "Privacy policy",
+               [u] { u->PrivacyPolicyButton(); });
+    MakeButton(scene, settings, "RateUsButton", {0, -300, 0}, "Rate us",
+               [u] { u->RateUsButton(); });
+    MakeButton(scene, settings, "CloseSettingsButton", {800, 450, 0}, "Back",
+               [u] { u->CloseSettingsButton(); });
+
+    // Privacy policy, over the settings.
+    SceneObject* privacy = ui.m_privacyPolicyPanel =
+        Panel(scene, root, "PrivacyPolicyPanel", "Privacy policy");
+    ui.m_privacyPolicyText = MakeGroup(scene, privacy, "PrivacyPolicyText");
+    ui.m_privacyPolicyText->AddComponent<Text>()->text = content::PrivacyPolicyText();
+    MakeButton(scene, privacy, "ClosePrivacyButton", {800, 450, 0}, "Close",
+               [privacy] { privacy->SetActive(false); });
+
+    // Not enough coins, with the one-time social rewards.
+    SceneObject* notEnough = ui.m_notEnoughPanel =
+        Panel(scene, root, "NotEnoughPanel", "Not enough coins");
+    ui.m_instagramButton = MakeButton(scene, notEnough, "InstagramButton", {-450, 0, 0},
+                                      "Follow us +1000", [u] { u->InstagramButton(); });
+    ui.m_facebookButton = MakeButton(scene, notEnough, "FacebookButton", {-150, 0, 0},
+                                     "Like us +1000", [u] { u->FacebookButton(); });
+    ui.m_youtubeButton = MakeButton(scene, notEnough, "YoutubeButton", {150, 0, 0},
+                                    "Subscribe +1000", [u] { u->YoutubeButton(); });
+    ui.m_mailButton = MakeButton(scene, notEnough, "MailButton", {450, 0, 0}, "Mail us +250",
+                                 [u] { u->MailButton(); });
+    MakeButton(scene, notEnough, "CloseNotEnoughButton", {800, 450, 0}, "Back",
+               [u] { u->CloseNotEnoughButton(); });
+
+    // Room panels; their screens come with online play.
+    ui.m_customRoomPanel = Panel(scene, root, "CustomRoomPanel", "Custom room");
+    ui.m_roomInvitePanel = Panel(scene, root, "RoomInvitePanel", "Invitation");
+    ui.m_youAreOfflinePanel = Panel(scene, root, "YouAreOfflinePanel", "You are offline");
+    ui.m_connectingPanel = Panel(scene, root, "ConnectingPanel", "Connecting...");
+}
+
+}  // namespace fs

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace fs {
+
+class Scene;
+class SceneObject;
+class UIManager;
+
+// Builds the shell's panels (login, main menu, profile, how to play, settings, privacy policy,
+// not enough coins, the room panels) under `root` and wires them into `ui`.
+void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui);
+
+}  // namespace fs

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/engine/Math.h"
+
+namespace fs {
+
+class Button;
+class Image;
+class Scene;
+class SceneObject;
+class Slider;
+class Text;
+
+// Small builders of the authored layout's widgets.
+SceneObject* MakeGroup(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at = {});
+Image* MakeImage(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at);
+Text* MakeText(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at,
+               const std::string& text = {});
+// A button with a label; `onClick` runs when it is pressed.
+Button* MakeButton(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at,
+                   const std::string& label, std::function<void()> onClick);
+Slider* MakeSlider(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at,
+                   const std::string& label, float min, float max, bool wholeNumbers,
+                   std::function<void(float)> onChange);
+
+}  // namespace fs

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PictureFixtures.h"
+#include "platform/engine/Base64.h"
+#include "platform/engine/PictureCodec.h"
+
+namespace fs {
+namespace {
+
+std::vector<std::uint8_t> Bytes(std::string_view s) {
+    return {s.begin(), s.end()};
+}
+
+TEST(Base64, EncodesAndDecodesTheStandardVectors) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xff\xfe\xfd", "//79"},
+    };
+    for (const auto& [plain, text] : cases) {
+        EXPECT_EQ(Base64Encode(Bytes(plain)), text);
+        std::optional<std::vector<std::uint8_t>> back = Base64Decode(text);
+        ASSERT_TRUE(back) << text;
+        EXPECT_EQ(*back, Bytes(plain)) << text;
+    }
+}
+
+TEST(Base64, RefusesAnythingButCanonicalPaddedText) {
+    for (const char* text : {"Zg", "Zg=", "Zm9v\n", " Zm9v", "Zm9v YmFy", "Zm-v", "Zm_v",
+                             "Zh==", "Zm9=", "====", "Zg==Zg==", "not base64!!"}) {
+        EXPECT_FALSE(Base64Decode(text)) << '"' << text << '"';
+    }
+}
+
+TEST(Base64, RefusesTextOverOneMebibyteAndTakesItUpToThere) {
+    const std::string limit(kMaxBase64TextBytes, 'A');  // a multiple of 4: valid text
+    EXPECT_TRUE(Base64Decode(limit));
+    EXPECT_FALSE(Base64Decode(limit + "AAAA"));
+}
+
+TEST(ResizeNearest, TakesThePixelUnderEachTargetCentre) {
+    const Picture src = test::Gradient(200, 100);
+    const Picture out = ResizeNearest(src, 64, 64);
+    ASSERT_EQ(out.width, 64);
+    ASSERT_EQ(out.height, 64);
+    // Target centre (x + 0.5) * 200 / 64 lands on source column floor of that, likewise rows.
+    const std::pair<int, int> samples[] = {{0, 0}, {63, 63}, {1, 0}, {31, 17}, {10, 50}};
+    for (auto [x, y] : samples) {
+        const int sx = static_cast<int>((x + 0.5) * 200 / 64);
+        const int sy = static_cast<int>((y + 0.5) * 100 / 64);
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(out.rgba[(y * 64 + x) * 4 + c], src.rgba[(sy * 200 + sx) * 4 + c])
+                << x << "," << y;
+        }
+    }
+}
+
+TEST(ResizeNearest, EnlargesByRepeatingPixelsAndKeepsTheSameSizeAsIs) {
+    const Picture src = test::Gradient(2, 1);
+    const Picture big = ResizeNearest(src, 4, 2);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(big.rgba[(y * 4 + x) * 4], src.rgba[(x / 2) * 4]) << x << "," << y;
+        }
+    }
+    const Picture same = test::Gradient(64, 64);
+    EXPECT_EQ(ResizeNearest(same, 64, 64).rgba, same.rgba);
+}
+
+TEST(PictureCodec, PngKeepsEveryByteOfAnRgbaPicture) {
+    const Picture src = test::Gradient(37, 21);
+    const std::vector<std::uint8_t> png = EncodePng(src);
+    ASSERT_FALSE(png.empty());
+    std::optional<Picture> back = DecodePicture(png, "back");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->name, "back");
+    EXPECT_EQ(back->width, 37);
+    EXPECT_EQ(back->height, 21);
+    EXPECT_EQ(back->rgba, src.rgba);
+}
+
+TEST(PictureCodec, DecodesJpegAtItsOwnSize) {
+    const std::vector<std::uint8_t> jpeg = test::EncodeJpeg(test::Gradient(40, 30));
+    std::optional<Picture> back = DecodePicture(jpeg);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 40);
+    EXPECT_EQ(back->height, 30);
+    EXPECT_EQ(back->rgba.size(), 40u * 30u * 4u);
+}
+
+TEST(PictureCodec, NamedPictureWithoutPixelsDoesNotEncode) {
+    EXPECT_TRUE(EncodePng(*NamedSprite("card back")).empty());
+}
+
+TEST(PictureCodec, DecodingIsBoundedAndRefusesWhatIsNotAWholePngOrJpeg) {
+    const std::vector<std::uint8_t> png = EncodePng(test::Gradient(16, 16));
+    const std::vector<std::uint8_t> jpeg = test::EncodeJpeg(test::Gradient(16, 16));
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"nothing", {}},
+        {"garbage", Bytes("definitely not a picture, just some words")},
+        {"header claiming 5000 x 5000", test::PngHeaderOnly(5000, 5000)},
+        {"header claiming 64 x 64 without data", test::PngHeaderOnly(64, 64)},
+        {"signature only", {png.begin(), png.begin() + 8}},
+        {"truncated png", {png.begin(), png.begin() + static_cast<long>(png.size() / 2)}},
+        {"truncated jpeg", {jpeg.begin(), jpeg.begin() + 20}},
+        {"png without its last bytes", {png.begin(), png.end() - 20}},
+        {"bmp", test::EncodeBmp(test::Gradient(16, 16))},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(DecodePicture(c.bytes)) << c.what;
+}
+
+TEST(PictureCodec, WellFormedPictureOverTheSideLimitIsRefused) {
+    // Real, complete files: only their size decides.
+    EXPECT_TRUE(DecodePicture(EncodePng(test::Gradient(kMaxDecodedPictureSide, 1))));
+    EXPECT_FALSE(DecodePicture(EncodePng(test::Gradient(kMaxDecodedPictureSide + 1, 1))));
+    EXPECT_FALSE(DecodePicture(EncodePng(test::Gradient(1, kMaxDecodedPictureSide + 1))));
+}
+
+TEST(PictureCodec, PngDataBeyondItsRowsIsRefusedBeforeDecoding) {
+    // A small header over a large inflate: the rows of 16 x 16 followed by 4 MiB of zeros.
+    const Picture src = test::Gradient(16, 13);
+    for (bool interlaced : {false, true}) {
+        std::optional<Picture> plain = DecodePicture(test::MakePng(src, interlaced));
+        ASSERT_TRUE(plain) << interlaced;
+        EXPECT_EQ(plain->rgba, src.rgba) << interlaced;
+        EXPECT_FALSE(DecodePicture(test::MakePng(src, interlaced, 1))) << interlaced;
+        EXPECT_FALSE(DecodePicture(test::MakePng(src, interlaced, std::size_t{4} << 20)))
+            << interlaced;
+    }
+}
+
+TEST(PictureCodec, LoadsAFileAndNamesThePictureAfterIt) {
+    const test::TempFile file("photo.png", EncodePng(test::Gradient(20, 10)));
+    std::optional<Picture> p = LoadPictureFile(file.path());
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->name, "photo.png");
+    EXPECT_EQ(p->width, 20);
+
+    const test::TempFile junk("junk.png", Bytes("junk"));
+    EXPECT_FALSE(LoadPictureFile(junk.path()));
+    EXPECT_FALSE(LoadPictureFile(file.path() + ".missing"));
+}
+
+}  // namespace
+}  // namespace fs

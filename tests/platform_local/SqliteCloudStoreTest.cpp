@@ -1,0 +1,173 @@
+#include "platform/local/SqliteCloudStore.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "platform/engine/HeadlessDriver.h"
+#include "platform/engine/Scene.h"
+#include "platform_local/TempDir.h"
+
+namespace fs {
+namespace {
+
+using test::TempDir;
+
+// A scene whose main-thread queue receives the store's notifications, and what they said.
+class SqliteCloudStoreTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<SqliteCloudStore> Make(bool failInitialise = false, double pollInterval = 0) {
+        return std::make_unique<SqliteCloudStore>(
+            SqliteCloudStore::Options{path, failInitialise, pollInterval},
+            [this](std::function<void()> task) { scene.Post(std::move(task)); });
+    }
+    // Subscribes to both notifications of `store`.
+    void Watch(SqliteCloudStore& store) {
+        store.initialised.Subscribe([this](bool ok) { initialised = ok; });
+        store.changedElsewhere.Subscribe(
+            [this](CloudChangeReason reason, const CloudKeyValueStore::ChangedKeys& keys) {
+                ++changes;
+                lastReason = reason;
+                lastKeys = keys;
+            });
+    }
+    // Initialises `store` and runs the frame that brings its answer.
+    bool InitialiseNow(SqliteCloudStore& store) {
+        store.Initialise();
+        driver.Step(0);
+        return initialised.value_or(false);
+    }
+
+    TempDir dir;
+    std::string path = SqliteCloudStore::PathFor(dir.path(), "local");
+    Scene scene;
+    HeadlessDriver driver{scene};
+    std::optional<bool> initialised;
+    int changes = 0;
+    CloudChangeReason lastReason = CloudChangeReason::AccountChange;
+    CloudKeyValueStore::ChangedKeys lastKeys;
+};
+
+TEST_F(SqliteCloudStoreTest, ValuesKeepTheirTypeAndSurviveReopening) {
+    const std::string hostile = "COIN'); DROP TABLE kv; --";
+    {
+        auto store = Make();
+        Watch(*store);
+        ASSERT_TRUE(InitialiseNow(*store));
+        EXPECT_FALSE(store->GetBool("REGISTER"));
+        EXPECT_EQ(store->GetDouble("COIN"), 0);
+        EXPECT_EQ(store->GetString("NICKNAME"), "");
+        store->SetBool("REGISTER", true);
+        store->SetDouble("COIN", -1500.5);
+        store->SetString("NICKNAME", "Ada \"the\" 'player'");
+        store->SetString(hostile, "kept");
+    }
+    auto reopened = Make();  // a new process in effect: a new connection to the file
+    EXPECT_TRUE(reopened->GetBool("REGISTER"));
+    EXPECT_EQ(reopened->GetDouble("COIN"), -1500.5);
+    EXPECT_EQ(reopened->GetString("NICKNAME"), "Ada \"the\" 'player'");
+    EXPECT_EQ(reopened->GetString(hostile), "kept");
+    // A key read with another type than it was written reads as never written.
+    EXPECT_EQ(reopened->GetDouble("NICKNAME"), 0);
+    EXPECT_EQ(reopened->GetString("COIN"), "");
+    EXPECT_FALSE(reopened->GetBool("COIN"));
+}
+
+TEST_F(SqliteCloudStoreTest, InitialisationIsAnsweredOnALaterFrame) {
+    auto store = Make();
+    Watch(*store);
+    store->Initialise();
+    EXPECT_FALSE(initialised.has_value()) << "answered inside the call";
+    driver.Step(0);
+    EXPECT_EQ(initialised, true);
+}
+
+TEST_F(SqliteCloudStoreTest, FailureSwitchFailsInitialisation) {
+    auto store = Make(/*failInitialise=*/true);
+    Watch(*store);
+    EXPECT_FALSE(InitialiseNow(*store));
+    EXPECT_EQ(initialised, false);
+}
+
+TEST_F(SqliteCloudStoreTest, DamagedFileFailsAndIsLeftAsItIs) {
+    const std::string garbage(4096, '\x5a');
+    test::WriteBytes(path, garbage);
+    {
+        auto store = Make();
+        Watch(*store);
+        EXPECT_FALSE(InitialiseNow(*store));
+        store->SetDouble("COIN", 1);
+        EXPECT_EQ(store->GetDouble("COIN"), 0);
+    }
+    EXPECT_EQ(test::ReadBytes(path), garbage);
+    std::vector<std::pair<std::string, SqliteCloudStore::Value>> values;
+    std::string error;
+    EXPECT_FALSE(SqliteCloudStore::ReadAll(path, &values, &error));
+    EXPECT_NE(error.find("not a database"), std::string::npos) << error;
+}
+
+TEST_F(SqliteCloudStoreTest, ReadAllOfAMissingStoreIsEmptyAndCreatesNothing) {
+    std::vector<std::pair<std::string, SqliteCloudStore::Value>> values{{"x", true}};
+    std::string error;
+    EXPECT_TRUE(SqliteCloudStore::ReadAll(path, &values, &error)) << error;
+    EXPECT_TRUE(values.empty());
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(SqliteCloudStoreTest, AccountNamesCannotLeaveTheStoreFolder) {
+    EXPECT_EQ(SqliteCloudStore::PathFor("/d", "local"), "/d/cloud/local.sqlite");
+    EXPECT_EQ(SqliteCloudStore::PathFor("/d", "../x y"), "/d/cloud/%2E%2E%2Fx%20y.sqlite");
+    EXPECT_EQ(SqliteCloudStore::PathFor("/d", ""), "/d/cloud/%.sqlite");
+}
+
+// Two instances on one account's file stand for two devices (or processes) of the account.
+TEST_F(SqliteCloudStoreTest, WritesOfAnotherInstanceAreReportedAsChangedElsewhere) {
+    auto here = Make();
+    Watch(*here);
+    ASSERT_TRUE(InitialiseNow(*here));
+    auto other = Make();
+    other->Initialise();
+    driver.Step(0);
+
+    here->SetDouble("WON", 3);  // this instance's own write is never reported to itself
+    other->SetDouble("COIN", 1);
+    other->SetString("NICKNAME", "Other");
+    other->SetDouble("COIN", 2);
+    EXPECT_EQ(here->PollNow(), 2);
+    EXPECT_EQ(changes, 0) << "reported inside the call";
+    driver.Step(0);
+    ASSERT_EQ(changes, 1);
+    EXPECT_EQ(lastReason, CloudChangeReason::FromServer);
+    EXPECT_EQ(lastKeys, (std::vector<std::string>{"NICKNAME", "COIN"}));  // latest write last
+    EXPECT_EQ(here->GetDouble("COIN"), 2);
+
+    EXPECT_EQ(here->PollNow(), 0) << "a change is reported once";
+    EXPECT_EQ(other->PollNow(), 1) << "the other instance sees this one's write";
+    // A key rewritten here after the other's write is this instance's latest: not reported.
+    other->SetDouble("LOST", 1);
+    here->SetDouble("LOST", 2);
+    EXPECT_EQ(here->PollNow(), 0);
+}
+
+// The background check, with a real second instance writing: the only test here that waits
+// on the wall clock, bounded, with a short check interval.
+TEST_F(SqliteCloudStoreTest, BackgroundCheckDeliversOnTheMainThread) {
+    auto here = Make(false, /*pollInterval=*/0.02);
+    Watch(*here);
+    ASSERT_TRUE(InitialiseNow(*here));
+    auto other = Make();
+    other->SetDouble("COIN", 42);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (changes == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        driver.Step(0);
+    }
+    ASSERT_EQ(changes, 1);
+    EXPECT_EQ(lastKeys, (std::vector<std::string>{"COIN"}));
+}
+
+}  // namespace
+}  // namespace fs
