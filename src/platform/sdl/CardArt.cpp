@@ -123,7 +123,7 @@ SDL_Surface* PaintRoundedRect(int w, int h, int radius, SDL_Color colour) {
     return s;
 }
 
-SDL_Surface* PaintCardFace(TextCache& fonts, CardName card, bool fourColours, int w, int h) {
+SDL_Surface* PaintCardPaper(int w, int h) {
     SDL_Surface* s = NewSurface(w, h);
     if (!s)
         return nullptr;
@@ -137,6 +137,16 @@ SDL_Surface* PaintCardFace(TextCache& fonts, CardName card, bool fourColours, in
             Put(s, x, y, Mix(kEdge, kPaper, inner), outer);
         }
     }
+    return s;
+}
+
+SDL_Surface* PaintCardFace(TextCache& fonts, CardName card, bool fourColours, SDL_Surface* paper) {
+    if (!paper)
+        return nullptr;
+    SDL_Surface* s = SDL_DuplicateSurface(paper);
+    if (!s)
+        return nullptr;
+    const int w = s->w, h = s->h;
     SDL_Color ink = SuitColour(card.suit, fourColours);
     std::string rank = RankLabel(card.rank);
     // The corner index is what a fan shows: rank and suit each about a third of the width.

@@ -24,9 +24,12 @@ std::string RankLabel(int rank);
 // blue, hearts red and spades black, so that no two suits share a colour.
 SDL_Color SuitColour(int suit, bool fourColours);
 
-// Paints a card face of w x h pixels (white, rounded, a large rank and suit in the top-left
-// corner, which a fan leaves visible, and a large suit in the middle). The caller frees it.
-SDL_Surface* PaintCardFace(TextCache& fonts, CardName card, bool fourColours, int w, int h);
+// Paints the blank paper of a face, w x h pixels: white, rounded, with a grey edge.
+SDL_Surface* PaintCardPaper(int w, int h);
+// Paints a card face on a copy of `paper` (from PaintCardPaper): a large rank and suit in the
+// top-left corner, which a fan leaves visible, and a large suit in the middle. The caller frees
+// it.
+SDL_Surface* PaintCardFace(TextCache& fonts, CardName card, bool fourColours, SDL_Surface* paper);
 // Paints the back of a card.
 SDL_Surface* PaintCardBack(int w, int h);
 // Paints a rounded rectangle of one colour with soft edges (radius in pixels).

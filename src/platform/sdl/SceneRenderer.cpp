@@ -62,6 +62,7 @@ SceneRenderer::~SceneRenderer() {
         SDL_DestroyTexture(t.texture);
     for (auto& [n, t] : m_named)
         SDL_DestroyTexture(t);
+    SDL_FreeSurface(m_paper);
 }
 
 void SceneRenderer::SetFourColourSuits(bool on) {
@@ -85,6 +86,11 @@ void SceneRenderer::AddPainter(std::string prefix, Painter painter) {
 SDL_Texture* SceneRenderer::FromSurface(SDL_Surface* s) {
     if (!s)
         return nullptr;
+    // In the window's own pixel order, so the software renderer blends without converting.
+    if (SDL_Surface* native = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0)) {
+        SDL_FreeSurface(s);
+        s = native;
+    }
     SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, s);
     SDL_FreeSurface(s);
     if (t)
@@ -97,7 +103,9 @@ SDL_Texture* SceneRenderer::NamedTexture(const std::string& name) {
         return it->second;
     SDL_Texture* t = nullptr;
     if (auto card = ParseCardName(name)) {
-        t = FromSurface(PaintCardFace(m_text, *card, m_fourColours, kCardPixelsW, kCardPixelsH));
+        if (!m_paper)
+            m_paper = PaintCardPaper(kCardPixelsW, kCardPixelsH);
+        t = FromSurface(PaintCardFace(m_text, *card, m_fourColours, m_paper));
     } else if (name == "card back") {
         t = FromSurface(PaintCardBack(kCardPixelsW, kCardPixelsH));
     } else {
@@ -171,6 +179,42 @@ void SceneRenderer::WorldFan(const std::vector<Vec3>& points, Color colour) {
     Fan(identity, pts, colour, nullptr, {0, 0, 1, 1});
 }
 
+void SceneRenderer::Quad(const BoxTransform& box, float u0, float v0, float u1, float v1,
+                         Color colour, SDL_Texture* texture) {
+    SDL_Color c = ToSdl(colour);
+    if (c.a == 0)
+        return;
+    float w = Length(box.ax), h = Length(box.ay);
+    float dot = box.ax.x * box.ay.x + box.ax.y * box.ay.y;
+    bool rectangular = w > 0 && h > 0 && std::fabs(dot) <= 1e-4f * w * h;
+    if (!rectangular) {
+        Fan(box, {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}, colour, texture,
+            {u0, v0, u1 - u0, v1 - v0});
+        return;
+    }
+    SDL_FPoint centre = WorldToLogical(box.At((u0 + u1) / 2, (v0 + v1) / 2), m_width, m_height);
+    SDL_FRect dst{0, 0, w * (u1 - u0), h * (v1 - v0)};
+    dst.x = centre.x - dst.w / 2;
+    dst.y = centre.y - dst.h / 2;
+    // Clockwise degrees on the screen (y down) of the box's x axis.
+    double angle = std::atan2(-box.ax.y, box.ax.x) * 180 / kPi;
+    bool upright = std::fabs(angle) < 0.01;
+    if (!upright) {
+        // Turned: triangles (SDL's turned copy is slower still on the software renderer).
+        Fan(box, {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}, colour, texture,
+            {u0, v0, u1 - u0, v1 - v0});
+        return;
+    }
+    if (!texture) {
+        SDL_SetRenderDrawColor(m_renderer, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(m_renderer, &dst);
+        return;
+    }
+    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(texture, c.a);
+    SDL_RenderCopyF(m_renderer, texture, nullptr, &dst);
+}
+
 void SceneRenderer::Draw(const std::vector<DrawItem>& items, const EditState* edit,
                          float pixelScale, double seconds) {
     m_pixelScale = std::max(0.1f, pixelScale);
@@ -213,7 +257,8 @@ void SceneRenderer::DrawImage(const DrawItem& item, const BoxTransform& box) {
     const SDL_FRect whole{-0.5f, -0.5f, 1, 1};
     std::vector<SDL_FPoint> pts;
     if (fill >= 1) {
-        pts = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+        Quad(box, -0.5f, -0.5f, 0.5f, 0.5f, colour, tex);
+        return;
     } else if (item.imageStyle && item.imageStyle->fillMethod == FillMethod::Radial) {
         // Clockwise from the top; the corners are added so the edge stays straight.
         float end = fill * 360;
@@ -320,8 +365,7 @@ float SceneRenderer::DrawText(const DrawItem& item, const BoxTransform& box,
     float y0 = -th / 2;
     float u0 = x0 / item.width, u1 = (x0 + tw) / item.width;
     float v0 = y0 / item.height, v1 = (y0 + th) / item.height;
-    Fan(box, {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}, colour, e->texture,
-        {u0, v0, u1 - u0, v1 - v0});
+    Quad(box, u0, v0, u1, v1, colour, e->texture);
     return tw;
 }
 

@@ -73,6 +73,11 @@ class SceneRenderer {
     void Fan(const BoxTransform& box, const std::vector<SDL_FPoint>& boxPoints, Color colour,
              SDL_Texture* texture, SDL_FRect texRect);
     void WorldFan(const std::vector<Vec3>& points, Color colour);
+    // The quad [u0, u1] x [v0, v1] of the box showing the whole texture (or a plain colour),
+    // through SDL's copy calls where the box is a rectangle: much faster than triangles on the
+    // software renderer.
+    void Quad(const BoxTransform& box, float u0, float v0, float u1, float v1, Color colour,
+              SDL_Texture* texture);
 
     SDL_Renderer* m_renderer;
     TextCache& m_text;
@@ -82,6 +87,7 @@ class SceneRenderer {
     std::map<const Picture*, PictureTexture> m_pictures;
     std::map<std::string, SDL_Texture*> m_named;  // nullptr: drawn as a plain rectangle
     std::vector<std::pair<std::string, Painter>> m_painters;
+    SDL_Surface* m_paper = nullptr;  // the blank face every card face is painted on
     std::vector<SDL_Vertex> m_vertices;
     std::vector<int> m_indices;
 };
