@@ -1,0 +1,372 @@
+#include "platform/sdl/SceneRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/engine/WidgetStyle.h"
+#include "platform/engine/Widgets.h"
+#include "platform/sdl/CardArt.h"
+#include "platform/sdl/TextCache.h"
+
+namespace fs {
+
+namespace {
+
+constexpr int kCardPixelsW = 256;
+constexpr int kCardPixelsH = 363;
+constexpr float kPi = std::numbers::pi_v<float>;
+
+Uint8 Channel(float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
+
+SDL_Color ToSdl(Color c) {
+    return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
+}
+
+Color WithAlpha(Color c, float alpha) {
+    c.a *= alpha;
+    return c;
+}
+
+float Length(Vec3 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+// The point where a ray from the box centre at `deg` clockwise from the top leaves the box.
+SDL_FPoint RadialEdge(float deg) {
+    float a = deg * kPi / 180;
+    float dx = std::sin(a), dy = std::cos(a);
+    float t = std::min(std::fabs(dx) > 1e-6f ? 0.5f / std::fabs(dx) : 1e6f,
+                       std::fabs(dy) > 1e-6f ? 0.5f / std::fabs(dy) : 1e6f);
+    return {dx * t, dy * t};
+}
+
+}  // namespace
+
+SDL_FPoint WorldToLogical(Vec3 world, float width, float height) {
+    return {world.x + width / 2, height / 2 - world.y};
+}
+
+Vec3 LogicalToWorld(float x, float y, float width, float height) {
+    return {x - width / 2, height / 2 - y, 0};
+}
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, TextCache& text, float logicalWidth,
+                             float logicalHeight)
+    : m_renderer(renderer), m_text(text), m_width(logicalWidth), m_height(logicalHeight) {}
+
+SceneRenderer::~SceneRenderer() {
+    for (auto& [p, t] : m_pictures)
+        SDL_DestroyTexture(t.texture);
+    for (auto& [n, t] : m_named)
+        SDL_DestroyTexture(t);
+    SDL_FreeSurface(m_paper);
+}
+
+void SceneRenderer::SetFourColourSuits(bool on) {
+    if (on == m_fourColours)
+        return;
+    m_fourColours = on;
+    for (auto it = m_named.begin(); it != m_named.end();) {
+        if (ParseCardName(it->first)) {
+            SDL_DestroyTexture(it->second);
+            it = m_named.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SceneRenderer::AddPainter(std::string prefix, Painter painter) {
+    m_painters.emplace_back(std::move(prefix), std::move(painter));
+}
+
+SDL_Texture* SceneRenderer::FromSurface(SDL_Surface* s) {
+    if (!s)
+        return nullptr;
+    // In the window's own pixel order, so the software renderer blends without converting.
+    if (SDL_Surface* native = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0)) {
+        SDL_FreeSurface(s);
+        s = native;
+    }
+    SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, s);
+    SDL_FreeSurface(s);
+    if (t)
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+}
+
+SDL_Texture* SceneRenderer::NamedTexture(const std::string& name) {
+    if (auto it = m_named.find(name); it != m_named.end())
+        return it->second;
+    SDL_Texture* t = nullptr;
+    if (auto card = ParseCardName(name)) {
+        if (!m_paper)
+            m_paper = PaintCardPaper(kCardPixelsW, kCardPixelsH);
+        t = FromSurface(PaintCardFace(m_text, *card, m_fourColours, m_paper));
+    } else if (name == "card back") {
+        t = FromSurface(PaintCardBack(kCardPixelsW, kCardPixelsH));
+    } else {
+        for (const auto& [prefix, painter] : m_painters) {
+            if (name.compare(0, prefix.size(), prefix) == 0) {
+                t = FromSurface(painter(name, kCardPixelsW, kCardPixelsW));
+                break;
+            }
+        }
+    }
+    m_named[name] = t;
+    return t;
+}
+
+SDL_Texture* SceneRenderer::TextureFor(const Sprite& sprite) {
+    if (!sprite)
+        return nullptr;
+    const Picture& p = *sprite;
+    if (p.width > 0 && p.height > 0 &&
+        p.rgba.size() == static_cast<size_t>(p.width) * p.height * 4) {
+        auto it = m_pictures.find(&p);
+        if (it != m_pictures.end() && it->second.picture.lock() == sprite)
+            return it->second.texture;
+        if (it != m_pictures.end()) {
+            SDL_DestroyTexture(it->second.texture);
+            m_pictures.erase(it);
+        }
+        SDL_Texture* t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32,
+                                           SDL_TEXTUREACCESS_STATIC, p.width, p.height);
+        if (t) {
+            SDL_UpdateTexture(t, nullptr, p.rgba.data(), p.width * 4);
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        }
+        m_pictures[&p] = {sprite, t};
+        return t;
+    }
+    if (p.name.empty())
+        return nullptr;
+    return NamedTexture(p.name);
+}
+
+void SceneRenderer::Fan(const BoxTransform& box, const std::vector<SDL_FPoint>& pts, Color colour,
+                        SDL_Texture* texture, SDL_FRect tr) {
+    if (pts.size() < 3)
+        return;
+    SDL_Color c = ToSdl(colour);
+    if (c.a == 0)
+        return;
+    m_vertices.clear();
+    m_indices.clear();
+    for (const SDL_FPoint& p : pts) {
+        SDL_Vertex v;
+        v.position = WorldToLogical(box.At(p.x, p.y), m_width, m_height);
+        v.color = c;
+        v.tex_coord = {(p.x - tr.x) / tr.w, 1 - (p.y - tr.y) / tr.h};
+        m_vertices.push_back(v);
+    }
+    for (int i = 1; i + 1 < static_cast<int>(pts.size()); ++i) {
+        m_indices.insert(m_indices.end(), {0, i, i + 1});
+    }
+    SDL_RenderGeometry(m_renderer, texture, m_vertices.data(), static_cast<int>(m_vertices.size()),
+                       m_indices.data(), static_cast<int>(m_indices.size()));
+}
+
+void SceneRenderer::WorldFan(const std::vector<Vec3>& points, Color colour) {
+    BoxTransform identity{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    std::vector<SDL_FPoint> pts;
+    pts.reserve(points.size());
+    for (Vec3 p : points)
+        pts.push_back({p.x, p.y});
+    Fan(identity, pts, colour, nullptr, {0, 0, 1, 1});
+}
+
+void SceneRenderer::Quad(const BoxTransform& box, float u0, float v0, float u1, float v1,
+                         Color colour, SDL_Texture* texture) {
+    SDL_Color c = ToSdl(colour);
+    if (c.a == 0)
+        return;
+    float w = Length(box.ax), h = Length(box.ay);
+    float dot = box.ax.x * box.ay.x + box.ax.y * box.ay.y;
+    bool rectangular = w > 0 && h > 0 && std::fabs(dot) <= 1e-4f * w * h;
+    if (!rectangular) {
+        Fan(box, {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}, colour, texture,
+            {u0, v0, u1 - u0, v1 - v0});
+        return;
+    }
+    SDL_FPoint centre = WorldToLogical(box.At((u0 + u1) / 2, (v0 + v1) / 2), m_width, m_height);
+    SDL_FRect dst{0, 0, w * (u1 - u0), h * (v1 - v0)};
+    dst.x = centre.x - dst.w / 2;
+    dst.y = centre.y - dst.h / 2;
+    // Clockwise degrees on the screen (y down) of the box's x axis.
+    double angle = std::atan2(-box.ax.y, box.ax.x) * 180 / kPi;
+    bool upright = std::fabs(angle) < 0.01;
+    if (!upright) {
+        // Turned: triangles (SDL's turned copy is slower still on the software renderer).
+        Fan(box, {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}, colour, texture,
+            {u0, v0, u1 - u0, v1 - v0});
+        return;
+    }
+    if (!texture) {
+        SDL_SetRenderDrawColor(m_renderer, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(m_renderer, &dst);
+        return;
+    }
+    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(texture, c.a);
+    SDL_RenderCopyF(m_renderer, texture, nullptr, &dst);
+}
+
+void SceneRenderer::Draw(const std::vector<DrawItem>& items, const EditState* edit,
+                         float pixelScale, double seconds) {
+    m_pixelScale = std::max(0.1f, pixelScale);
+    for (const DrawItem& item : items) {
+        BoxTransform box = item.box;
+        // Seen from behind (a card past its quarter turn): draw it unmirrored.
+        if (box.Mirrored())
+            box.ax = box.ax * -1;
+        if (item.image)
+            DrawImage(item, box);
+        if (item.slider)
+            DrawSlider(item, box);
+        if (item.inputField)
+            DrawInputField(item, box, edit, seconds);
+        if (item.text && !item.inputField)
+            DrawText(item, box, item.text->text, WithAlpha(item.text->color, item.alpha), 0,
+                     item.sized, -1);
+    }
+}
+
+void SceneRenderer::EndFrame() {
+    for (auto it = m_pictures.begin(); it != m_pictures.end();) {
+        if (it->second.picture.expired()) {
+            SDL_DestroyTexture(it->second.texture);
+            it = m_pictures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_text.EndFrame();
+}
+
+void SceneRenderer::DrawImage(const DrawItem& item, const BoxTransform& box) {
+    const Image& img = *item.image;
+    float fill = std::clamp(img.fillAmount, 0.0f, 1.0f);
+    if (fill <= 0)
+        return;
+    SDL_Texture* tex = TextureFor(img.sprite);
+    Color colour = WithAlpha(img.color, item.alpha);
+    const SDL_FRect whole{-0.5f, -0.5f, 1, 1};
+    std::vector<SDL_FPoint> pts;
+    if (fill >= 1) {
+        Quad(box, -0.5f, -0.5f, 0.5f, 0.5f, colour, tex);
+        return;
+    } else if (item.imageStyle && item.imageStyle->fillMethod == FillMethod::Radial) {
+        // Clockwise from the top; the corners are added so the edge stays straight.
+        float end = fill * 360;
+        pts.push_back({0, 0});
+        for (float deg = 0; deg < end; deg += 5) {
+            pts.push_back(RadialEdge(deg));
+            for (float corner : {45.0f, 135.0f, 225.0f, 315.0f}) {
+                if (corner > deg && corner < std::min(deg + 5, end))
+                    pts.push_back(RadialEdge(corner));
+            }
+        }
+        pts.push_back(RadialEdge(end));
+    } else {
+        float right = -0.5f + fill;
+        pts = {{-0.5f, -0.5f}, {right, -0.5f}, {right, 0.5f}, {-0.5f, 0.5f}};
+    }
+    Fan(box, pts, colour, tex, whole);
+}
+
+void SceneRenderer::DrawSlider(const DrawItem& item, const BoxTransform& box) {
+    const Slider& s = *item.slider;
+    float range = s.maxValue - s.minValue;
+    float frac = range > 0 ? std::clamp((s.value() - s.minValue) / range, 0.0f, 1.0f) : 0;
+    float a = item.alpha * (s.interactable ? 1 : 0.5f);
+    const float h = 0.16f;
+    Fan(box, {{-0.5f, -h}, {0.5f, -h}, {0.5f, h}, {-0.5f, h}}, {0.22f, 0.24f, 0.30f, a}, nullptr,
+        {0, 0, 1, 1});
+    float x = -0.5f + frac;
+    Fan(box, {{-0.5f, -h}, {x, -h}, {x, h}, {-0.5f, h}}, {0.98f, 0.72f, 0.18f, a}, nullptr,
+        {0, 0, 1, 1});
+    // The handle: a disc as tall as the slider, round whatever the box's shape.
+    Vec3 centre = box.At(x, 0);
+    float r = Length(box.ay) * 0.5f;
+    std::vector<Vec3> disc;
+    for (int i = 0; i < 32; ++i) {
+        float t = 2 * kPi * i / 32;
+        disc.push_back(centre + Vec3{std::cos(t) * r, std::sin(t) * r, 0});
+    }
+    WorldFan(disc, {0.96f, 0.96f, 0.96f, a});
+}
+
+void SceneRenderer::DrawInputField(const DrawItem& item, const BoxTransform& box,
+                                   const EditState* edit, double seconds) {
+    const InputField& f = *item.inputField;
+    bool editing = edit && edit->field == &f;
+    if (!item.image) {
+        Color edge = editing ? Color{0.98f, 0.72f, 0.18f, item.alpha}
+                             : Color{0.35f, 0.35f, 0.40f, item.alpha};
+        Fan(box, {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}, edge, nullptr,
+            {0, 0, 1, 1});
+        float iu = item.width > 0 ? 3 / item.width : 0, iv = item.height > 0 ? 3 / item.height : 0;
+        Fan(box,
+            {{-0.5f + iu, -0.5f + iv},
+             {0.5f - iu, -0.5f + iv},
+             {0.5f - iu, 0.5f - iv},
+             {-0.5f + iu, 0.5f - iv}},
+            {0.97f, 0.97f, 0.96f, item.alpha}, nullptr, {0, 0, 1, 1});
+    }
+    std::string shown = editing ? edit->buffer + edit->composition : f.text();
+    Color ink = item.text ? WithAlpha(item.text->color, item.alpha)
+                          : Color{0.08f, 0.08f, 0.10f, item.alpha};
+    float pad = 14;
+    float w = DrawText(item, box, shown, ink, pad, false, static_cast<int>(TextAlign::Left));
+    if (editing && std::fmod(seconds, 1.0) < 0.6 && item.width > 0 && item.height > 0) {
+        float fontSize = item.textStyle ? item.textStyle->fontSize : 40;
+        float x = (-item.width / 2 + pad + w + 2) / item.width;
+        float cw = 3 / item.width, ch = fontSize * 0.6f / item.height;
+        Fan(box, {{x, -ch}, {x + cw, -ch}, {x + cw, ch}, {x, ch}}, ink, nullptr, {0, 0, 1, 1});
+    }
+}
+
+float SceneRenderer::DrawText(const DrawItem& item, const BoxTransform& box,
+                              const std::string& text, Color colour, float pad, bool wrap,
+                              int alignOverride) {
+    if (text.empty() || item.width <= 0 || item.height <= 0)
+        return 0;
+    const TextStyle* style = item.textStyle;
+    float fontSize = style ? style->fontSize : 40;
+    bool bold = style && style->bold;
+    TextAlign align = alignOverride >= 0 ? static_cast<TextAlign>(alignOverride)
+                      : style            ? style->align
+                                         : TextAlign::Center;
+    // World units per local unit, measured upright so a flip does not shrink the glyphs.
+    float unit = Length(box.ay) / item.height;
+    if (unit <= 0)
+        return 0;
+    int pixels = SnapTextPixels(fontSize * unit * m_pixelScale);
+    float perPixel = fontSize / pixels;  // local units per rendered pixel
+    int wrapPixels = 0;
+    if (wrap && item.sized)
+        wrapPixels = std::max(1, static_cast<int>((item.width - 2 * pad) / perPixel));
+    TextCache::Align ta = align == TextAlign::Left     ? TextCache::Align::Left
+                          : align == TextAlign::Center ? TextCache::Align::Center
+                                                       : TextCache::Align::Right;
+    const TextCache::Entry* e = m_text.Get(text, pixels, bold, wrapPixels, ta);
+    if (!e)
+        return 0;
+    float tw = e->width * perPixel, th = e->height * perPixel;
+    float x0 = -tw / 2;
+    if (item.sized && align == TextAlign::Left)
+        x0 = -item.width / 2 + pad;
+    else if (item.sized && align == TextAlign::Right)
+        x0 = item.width / 2 - pad - tw;
+    float y0 = -th / 2;
+    float u0 = x0 / item.width, u1 = (x0 + tw) / item.width;
+    float v0 = y0 / item.height, v1 = (y0 + th) / item.height;
+    Quad(box, u0, v0, u1, v1, colour, e->texture);
+    return tw;
+}
+
+}  // namespace fs
