@@ -29,13 +29,10 @@ std::unique_ptr<GameSession> GameSession::OpenInMemory() {
     return s;
 }
 
-void GameSession::Load() {
-    GamePlatform platform{&m_backends->store(),
-                          &m_backends->gameServices(),
-                          &m_backends->device(),
-                          &m_audio,
-                          &m_shell,
-                          &m_picker};
+void GameSession::Load(AudioOutput* audio, PlatformShell* shell, PhotoPicker* picker) {
+    GamePlatform platform{&m_backends->store(),     &m_backends->gameServices(),
+                          &m_backends->device(),    audio ? audio : &m_audio,
+                          shell ? shell : &m_shell, picker ? picker : &m_picker};
     m_scene->SetBuilder([platform](Scene& scene) { BuildGameScene(scene, platform); });
     m_scene->Load();
 }

@@ -24,8 +24,10 @@ class GameSession {
     static std::unique_ptr<GameSession> OpenInMemory();
     ~GameSession();
 
-    // Builds the scene; it is built again at every reload.
-    void Load();
+    // Builds the scene; it is built again at every reload. Sounds and the platform shell go to
+    // the given backends (a window's), or to the session's recorders.
+    void Load(AudioOutput* audio = nullptr, PlatformShell* shell = nullptr,
+              PhotoPicker* picker = nullptr);
     Scene& scene() { return *m_scene; }
     HeadlessDriver& driver() { return m_driver; }
     RecordingAudioOutput& audio() { return m_audio; }

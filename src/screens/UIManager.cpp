@@ -341,6 +341,21 @@ void UIManager::SocialReward(const char* flag, int coins, const std::string* url
     MainPanel();
 }
 
+void UIManager::BackButton() {
+    SceneObject* shown = ShownPanel();
+    if (m_privacyPolicyPanel && m_privacyPolicyPanel->activeSelf()) {
+        m_privacyPolicyPanel->SetActive(false);
+    } else if (shown == m_settingsPanel) {
+        CloseSettingsButton();
+    } else if (shown == m_profilePanel) {
+        CloseProfileButton();
+    } else if (shown == m_howToPanel || shown == m_notEnoughPanel) {
+        MainPanel();
+    } else if (shown == m_gamePanel && m_exitPanel) {
+        m_exitPanel->SetActive(!m_exitPanel->activeSelf());
+    }
+}
+
 void UIManager::InstagramButton() {
     SocialReward("INSTAGRAM", 1000, &m_links.instagram);
 }
