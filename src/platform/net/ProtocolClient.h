@@ -46,8 +46,8 @@ class ProtocolClient : public Multiplayer {
 
     void CreateRoom(const std::string& name, const RoomOptions& options,
                     const std::string& lobby) override;
-    void JoinRoom(const std::string& name, const std::string& password) override;
-    void LeaveRoom(bool becomeInactive) override;
+    void JoinRoom(const std::string& name, const std::string& password = "") override;
+    void LeaveRoom(bool becomeInactive = false) override;
     const NetRoom* CurrentRoom() const override { return m_room ? &*m_room : nullptr; }
     bool IsMasterClient() const override;
     void SetRoomProperties(const NetPropertyChanges& changes) override;
@@ -55,10 +55,16 @@ class ProtocolClient : public Multiplayer {
     void SetRoomOpen(bool open) override;
 
     void Call(const std::string& method, const std::vector<NetValue>& args, RpcTarget target,
-              int actor) override;
+              int actor = 0) override;
 
     // Sends a message as it stands (tools and tests that speak the protocol directly).
     void SendRaw(std::string frame);
+    // Sees every frame that arrives, before it is handled, on the polling thread.
+    void SetFrameObserver(std::function<void(const std::string&)> observer) {
+        m_frameObserver = std::move(observer);
+    }
+    // Whether callbacks made by requests wait for the next Poll.
+    bool HasPendingCallbacks() const { return !m_later.empty(); }
 
   private:
     enum class State { Disconnected, Connecting, Handshaking, OnMaster, Joining, InRoom, Leaving };
@@ -86,7 +92,8 @@ class ProtocolClient : public Multiplayer {
     std::string m_fatalCode;  // the code of the last fatal error before the close
     NetPlayer m_local;
     std::optional<NetRoom> m_room;
-    std::deque<std::function<void()>> m_later;  // callbacks made by requests, for the next Poll
+    std::deque<std::function<void()>> m_later;
+    std::function<void(const std::string&)> m_frameObserver;  // callbacks made by requests, for the next Poll
 };
 
 }  // namespace fs

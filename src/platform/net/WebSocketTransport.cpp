@@ -126,12 +126,10 @@ class WebSocketTransport final : public ClientTransport {
             if (ec) {
                 m_open = false;
                 m_closeTimer.cancel();
-                int code = 0;
-                std::string reason = ec.message();
-                if (ec == websocket::error::closed) {
-                    code = m_ws.reason().code;
-                    reason = std::string(m_ws.reason().reason.c_str());
-                }
+                // A close frame may have arrived even when the link broke right after it.
+                int code = m_ws.reason().code;
+                std::string reason = code != 0 ? std::string(m_ws.reason().reason.c_str())
+                                               : ec.message();
                 Report({TransportEvent::Kind::Closed, std::move(reason), code});
                 return;
             }
