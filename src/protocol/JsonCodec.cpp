@@ -56,10 +56,12 @@ bool FlagOr(const json& j, const char* key, bool fallback) {
 
 std::int64_t Whole(const json& j, const char* key) {
     const json& v = Field(j, key);
-    if (v.is_number_integer())
+    if (v.is_number_unsigned()) {
+        if (v.get<std::uint64_t>() <= INT64_MAX) {
+            return static_cast<std::int64_t>(v.get<std::uint64_t>());
+        }
+    } else if (v.is_number_integer()) {
         return v.get<std::int64_t>();
-    if (v.is_number_unsigned() && v.get<std::uint64_t>() <= INT64_MAX) {
-        return static_cast<std::int64_t>(v.get<std::uint64_t>());
     }
     Fail(std::string("field '") + key + "' is not a whole number");
 }
@@ -98,11 +100,13 @@ json ToJson(const Value& v) {
 Value ValueFrom(const json& v) {
     if (v.is_string())
         return v.get<std::string>();
-    if (v.is_number_integer())
-        return v.get<std::int64_t>();
-    if (v.is_number_unsigned() && v.get<std::uint64_t>() <= INT64_MAX) {
+    if (v.is_number_unsigned()) {
+        if (v.get<std::uint64_t>() > INT64_MAX)
+            Fail("a whole number out of range");
         return static_cast<std::int64_t>(v.get<std::uint64_t>());
     }
+    if (v.is_number_integer())
+        return v.get<std::int64_t>();
     if (v.is_array()) {
         std::vector<std::string> texts;
         texts.reserve(v.size());

@@ -26,7 +26,9 @@ int MillisLeft(Clock::time_point deadline) {
 
 }  // namespace
 
-std::string ServerPath() { return FOURSETS_SERVER_PATH; }
+std::string ServerPath() {
+    return FOURSETS_SERVER_PATH;
+}
 
 ChildServer::~ChildServer() {
     if (m_pid > 0 && !m_exited) {
@@ -34,11 +36,11 @@ ChildServer::~ChildServer() {
         int status = 0;
         waitpid(m_pid, &status, 0);
     }
-    if (m_stdout >= 0) close(m_stdout);
+    if (m_stdout >= 0)
+        close(m_stdout);
 }
 
-bool ChildServer::Start(const std::vector<std::string>& args, std::string& error,
-                        double seconds) {
+bool ChildServer::Start(const std::vector<std::string>& args, std::string& error, double seconds) {
     int out[2];
     if (pipe(out) != 0) {
         error = "pipe failed";
@@ -51,7 +53,8 @@ bool ChildServer::Start(const std::vector<std::string>& args, std::string& error
     std::vector<std::string> all = {ServerPath(), "--port", "0"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
+    for (std::string& a : all)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     int rc = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -62,7 +65,8 @@ bool ChildServer::Start(const std::vector<std::string>& args, std::string& error
         m_pid = -1;
         return false;
     }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    const auto deadline =
+        Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
     while (m_buffered.find('\n') == std::string::npos) {
         pollfd pfd{m_stdout, POLLIN, 0};
         if (poll(&pfd, 1, MillisLeft(deadline)) <= 0) {
@@ -91,22 +95,27 @@ bool ChildServer::Start(const std::vector<std::string>& args, std::string& error
 }
 
 void ChildServer::Signal(int signal) {
-    if (m_pid > 0 && !m_exited) kill(m_pid, signal);
+    if (m_pid > 0 && !m_exited)
+        kill(m_pid, signal);
 }
 
 std::optional<int> ChildServer::WaitExit(double seconds) {
-    if (m_pid <= 0) return std::nullopt;
+    if (m_pid <= 0)
+        return std::nullopt;
     int status = 0;
     int fd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
     if (fd >= 0) {
         pollfd pfd{fd, POLLIN, 0};
         int ready = poll(&pfd, 1, static_cast<int>(seconds * 1000));
         close(fd);
-        if (ready <= 0) return std::nullopt;
+        if (ready <= 0)
+            return std::nullopt;
     }
-    if (waitpid(m_pid, &status, 0) != m_pid) return std::nullopt;
+    if (waitpid(m_pid, &status, 0) != m_pid)
+        return std::nullopt;
     m_exited = true;
-    if (!WIFEXITED(status)) return std::nullopt;
+    if (!WIFEXITED(status))
+        return std::nullopt;
     return WEXITSTATUS(status);
 }
 
@@ -114,7 +123,8 @@ std::string ChildServer::RestOfOutput() {
     std::string out = m_buffered;
     char buf[256];
     ssize_t n;
-    while ((n = read(m_stdout, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    while ((n = read(m_stdout, buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<std::size_t>(n));
     return out;
 }
 

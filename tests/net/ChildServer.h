@@ -10,7 +10,7 @@ namespace fs::testing {
 
 // foursets-server run as a child process on an ephemeral port of 127.0.0.1.
 class ChildServer {
-public:
+  public:
     ChildServer() = default;
     ~ChildServer();
     ChildServer(const ChildServer&) = delete;
@@ -31,7 +31,7 @@ public:
     // Everything the server wrote to stdout after its first line (once it has ended).
     std::string RestOfOutput();
 
-private:
+  private:
     pid_t m_pid = -1;
     int m_stdout = -1;
     int m_port = 0;

@@ -12,7 +12,7 @@ namespace {
 using protocol::JoinFailure;
 
 class Conformance : public ::testing::TestWithParam<BackendKind> {
-protected:
+  protected:
     void SetUp() override {
         std::string error;
         m_backend = MakeBackend(GetParam(), error);
@@ -65,7 +65,8 @@ protected:
         c.mp->Call("Barrier", {tag}, RpcTarget::AllViaServer);
         ASSERT_TRUE(Pump([&] {
             for (const RemoteCall& call : c.rec.calls) {
-                if (call.method == "Barrier" && std::get<std::string>(call.args[0]) == tag) return true;
+                if (call.method == "Barrier" && std::get<std::string>(call.args[0]) == tag)
+                    return true;
             }
             return false;
         }));
@@ -121,7 +122,8 @@ TEST_P(Conformance, BufferedCallsAreReplayedInOrderToALateJoiner) {
     Barrier(c);
     std::vector<std::string> replayed;
     for (const RemoteCall& call : c.rec.calls) {
-        if (call.method != "Barrier") replayed.push_back(call.method);
+        if (call.method != "Barrier")
+            replayed.push_back(call.method);
     }
     EXPECT_EQ(replayed, (std::vector<std::string>{"RPCStartRoom", "RPCReady", "RPCPlayCard"}));
     ASSERT_EQ(c.rec.CallsOf("RPCPlayCard").size(), 1u);
@@ -158,16 +160,21 @@ TEST_P(Conformance, TargetsReachExactlyTheirReceivers) {
 
 TEST_P(Conformance, AllViaServerGivesEveryMemberOneOrder) {
     std::vector<TestClient*> members;
-    for (int i = 0; i < 4; ++i) members.push_back(&Connected());
+    for (int i = 0; i < 4; ++i)
+        members.push_back(&Connected());
     Create(*members[0], "order");
-    for (int i = 1; i < 4; ++i) ASSERT_EQ(Join(*members[i], "order"), "joined_room");
+    for (int i = 1; i < 4; ++i)
+        ASSERT_EQ(Join(*members[i], "order"), "joined_room");
     AwaitPlayers({members[0], members[1], members[2], members[3]}, 4);
 
     constexpr int kEach = 25;
     for (int i = 0; i < kEach; ++i) {
-        members[1]->mp->Call("RPCEmoji", {std::string("b"), std::int64_t{i}}, RpcTarget::AllViaServer);
-        members[2]->mp->Call("RPCEmoji", {std::string("c"), std::int64_t{i}}, RpcTarget::AllViaServer);
-        if (i % 5 == 0) m_clients->PumpUntil([] { return true; }, 0);
+        members[1]->mp->Call("RPCEmoji", {std::string("b"), std::int64_t{i}},
+                             RpcTarget::AllViaServer);
+        members[2]->mp->Call("RPCEmoji", {std::string("c"), std::int64_t{i}},
+                             RpcTarget::AllViaServer);
+        if (i % 5 == 0)
+            m_clients->PumpUntil([] { return true; }, 0);
     }
     ASSERT_TRUE(Pump([&] {
         return std::all_of(members.begin(), members.end(), [](TestClient* m) {
@@ -181,7 +188,8 @@ TEST_P(Conformance, AllViaServerGivesEveryMemberOneOrder) {
         }
         return seq;
     };
-    for (int i = 1; i < 4; ++i) EXPECT_EQ(sequence(members[i]), sequence(members[0]));
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(sequence(members[i]), sequence(members[0]));
 }
 
 TEST_P(Conformance, MasterPassesToTheLowestActorNumber) {
@@ -197,9 +205,8 @@ TEST_P(Conformance, MasterPassesToTheLowestActorNumber) {
     EXPECT_EQ(c.mp->CurrentRoom()->master, 1);
 
     a.mp->LeaveRoom();
-    ASSERT_TRUE(Pump([&] {
-        return a.rec.Saw("left_room") && b.rec.Saw("master:2") && c.rec.Saw("master:2");
-    }));
+    ASSERT_TRUE(Pump(
+        [&] { return a.rec.Saw("left_room") && b.rec.Saw("master:2") && c.rec.Saw("master:2"); }));
     EXPECT_TRUE(b.rec.Saw("left:1"));
     EXPECT_TRUE(b.mp->IsMasterClient());
     EXPECT_FALSE(c.mp->IsMasterClient());
@@ -221,11 +228,9 @@ TEST_P(Conformance, SenderIsStampedByTheServiceAndCannotBeForged) {
     ASSERT_EQ(Join(b, "forge"), "joined_room");
     AwaitPlayers({&a, &b}, 2);
     // b claims to be actor 1 in every way a frame could.
-    b.mp->SendRaw(
-        R"({"t":"call","method":"RPCPlayCard","args":["x"],"target":"all_via_server",)"
-        R"("sender":1,"actor":1,"from":1})");
-    b.mp->SendRaw(
-        R"({"t":"rpc","sender":1,"method":"RPCPlayCard","args":["y"]})");
+    b.mp->SendRaw(R"({"t":"call","method":"RPCPlayCard","args":["x"],"target":"all_via_server",)"
+                  R"("sender":1,"actor":1,"from":1})");
+    b.mp->SendRaw(R"({"t":"rpc","sender":1,"method":"RPCPlayCard","args":["y"]})");
     ASSERT_TRUE(Pump([&] { return b.rec.disconnected && !a.rec.CallsOf("RPCPlayCard").empty(); }));
     for (const RemoteCall& c : a.rec.CallsOf("RPCPlayCard")) {
         EXPECT_EQ(c.sender, 2);
@@ -316,7 +321,8 @@ TEST_P(Conformance, LobbyFilterSelectsByListedPropertiesOnly) {
         lobby.mp->GetRoomList("myLobby", c.filter);
         ASSERT_TRUE(Pump([&] { return lobby.rec.roomLists == before + 1; })) << c.filter;
         EXPECT_EQ(!lobby.rec.listRefused.empty(), c.refused) << c.filter;
-        if (c.refused) continue;
+        if (c.refused)
+            continue;
         std::vector<std::string> names;
         for (const RoomListEntry& e : lobby.rec.rooms) {
             names.push_back(e.name);
@@ -365,7 +371,8 @@ TEST_P(Conformance, RoomAndPlayerPropertiesReachTheMembers) {
     a.mp->SetPlayerName(a.mp->UserId());
     a.mp->SetPlayerProperties({{"NICK", NetValue{std::string("Ada")}}});
     RoomOptions options;
-    options.props = {{"PL", std::vector<std::string>{"0-2", "3-14"}}, {"C0", std::string("ONLINE")}};
+    options.props = {{"PL", std::vector<std::string>{"0-2", "3-14"}},
+                     {"C0", std::string("ONLINE")}};
     options.lobbyProps = {"C0"};
     Create(a, "props", options);
     b.mp->SetPlayerProperties({{"NICK", NetValue{std::string("Bob")}}});
@@ -378,7 +385,8 @@ TEST_P(Conformance, RoomAndPlayerPropertiesReachTheMembers) {
     ASSERT_TRUE(Pump([&] { return a.rec.Saw("entered:2"); }));
     EXPECT_EQ(std::get<std::string>(a.mp->CurrentRoom()->Player(2)->props.at("NICK")), "Bob");
 
-    a.mp->SetRoomProperties({{"PL", NetValue{std::vector<std::string>{"1-5"}}}, {"C0", std::nullopt}});
+    a.mp->SetRoomProperties(
+        {{"PL", NetValue{std::vector<std::string>{"1-5"}}}, {"C0", std::nullopt}});
     b.mp->SetPlayerProperties({{"AVATAR", NetValue{std::string("iVBORw0KGgo=")}}});
     ASSERT_TRUE(Pump([&] { return b.rec.Saw("room_props") && a.rec.Saw("player_props:2"); }));
     EXPECT_EQ(std::get<std::vector<std::string>>(b.mp->CurrentRoom()->props.at("PL")),
@@ -417,7 +425,8 @@ TEST_P(Conformance, OverLimitClientIsClosedAndOtherRoomsGoOn) {
     EXPECT_TRUE(bigMate.rec.CallsOf("Huge").empty());
     EXPECT_TRUE(bigMate.mp->IsMasterClient());
 
-    for (int i = 0; i < 500; ++i) flood.mp->Call("Spam", {std::int64_t{i}}, RpcTarget::Others);
+    for (int i = 0; i < 500; ++i)
+        flood.mp->Call("Spam", {std::int64_t{i}}, RpcTarget::Others);
     ASSERT_TRUE(Pump([&] { return flood.rec.disconnected; }));
     EXPECT_EQ(flood.rec.detail, "rate_limited");
 
@@ -427,7 +436,8 @@ TEST_P(Conformance, OverLimitClientIsClosedAndOtherRoomsGoOn) {
 
     // The other room did not notice.
     x.mp->Call("Still", {std::string("here")}, RpcTarget::AllViaServer);
-    ASSERT_TRUE(Pump([&] { return x.rec.CallsOf("Still").size() == 1 && y.rec.CallsOf("Still").size() == 1; }));
+    ASSERT_TRUE(Pump(
+        [&] { return x.rec.CallsOf("Still").size() == 1 && y.rec.CallsOf("Still").size() == 1; }));
     EXPECT_TRUE(x.mp->IsConnected());
     EXPECT_TRUE(y.mp->IsConnected());
     TestClient& later = Connected();
@@ -441,8 +451,10 @@ TEST_P(Conformance, StoppingClosesEveryConnectionCleanly) {
     Create(a, "last");
     ASSERT_EQ(Join(b, "last"), "joined_room");
     m_backend->Stop();
-    ASSERT_TRUE(Pump([&] { return a.rec.disconnected && b.rec.disconnected && idle.rec.disconnected; }));
-    for (TestClient* c : {&a, &b, &idle}) EXPECT_EQ(c->rec.cause, DisconnectCause::ServerShutdown);
+    ASSERT_TRUE(
+        Pump([&] { return a.rec.disconnected && b.rec.disconnected && idle.rec.disconnected; }));
+    for (TestClient* c : {&a, &b, &idle})
+        EXPECT_EQ(c->rec.cause, DisconnectCause::ServerShutdown);
     EXPECT_TRUE(m_backend->EndedCleanly());
 }
 

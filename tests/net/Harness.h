@@ -14,7 +14,7 @@ namespace fs::testing {
 
 // Everything one client was told, in order.
 class Recorder : public MultiplayerListener {
-public:
+  public:
     std::vector<std::string> events;  // "connected", "joined_room", "join_failed:full", ...
     std::vector<RemoteCall> calls;
     std::vector<RoomListEntry> rooms;
@@ -87,7 +87,7 @@ struct TestClient {
 
 // The service under test: the real server in a child process, or the in-process service.
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     virtual std::unique_ptr<ProtocolClient> MakeClient() = 0;
     virtual std::string url() const = 0;
@@ -103,7 +103,7 @@ std::string BackendName(BackendKind kind);
 
 // Drives several clients and waits on conditions with a deadline, never blindly.
 class Clients {
-public:
+  public:
     explicit Clients(Backend& backend) : m_backend(backend) {}
 
     // A new client, not yet connected.
@@ -113,7 +113,7 @@ public:
     // Polls every client until `done` holds or `seconds` pass; returns whether it holds.
     bool PumpUntil(const std::function<bool()>& done, double seconds = 15);
 
-private:
+  private:
     Backend& m_backend;
     std::shared_ptr<WakeSignal> m_signal = std::make_shared<WakeSignal>();
     std::vector<std::unique_ptr<TestClient>> m_clients;

@@ -145,7 +145,8 @@ void ProtocolClient::Handle(const TransportEvent& event) {
             return;
         }
         case TransportEvent::Kind::Frame: {
-            if (m_frameObserver) m_frameObserver(event.data);
+            if (m_frameObserver)
+                m_frameObserver(event.data);
             p::Decoded<p::ServerMessage> decoded = m_codec->DecodeServer(event.data);
             if (!decoded.ok()) {
                 EndConnection(DisconnectCause::ConnectionLost,

@@ -93,7 +93,8 @@ class ProtocolClient : public Multiplayer {
     NetPlayer m_local;
     std::optional<NetRoom> m_room;
     std::deque<std::function<void()>> m_later;
-    std::function<void(const std::string&)> m_frameObserver;  // callbacks made by requests, for the next Poll
+    std::function<void(const std::string&)>
+        m_frameObserver;  // callbacks made by requests, for the next Poll
 };
 
 }  // namespace fs

@@ -128,8 +128,8 @@ class WebSocketTransport final : public ClientTransport {
                 m_closeTimer.cancel();
                 // A close frame may have arrived even when the link broke right after it.
                 int code = m_ws.reason().code;
-                std::string reason = code != 0 ? std::string(m_ws.reason().reason.c_str())
-                                               : ec.message();
+                std::string reason =
+                    code != 0 ? std::string(m_ws.reason().reason.c_str()) : ec.message();
                 Report({TransportEvent::Kind::Closed, std::move(reason), code});
                 return;
             }
