@@ -9,6 +9,7 @@
 #include "app/Commands.h"
 #include "app/GameSession.h"
 #include "app/PhotoPickerPanel.h"
+#include "app/ServicePanels.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/local/LocalServicesConfig.h"
@@ -68,7 +69,8 @@ int RunWindowed(const WindowOptions& options, double timeScale, const LocalServi
         return 1;
     }
     PhotoPickerPanel picker(session->scene());
-    session->Load(&window->audio(), &window->shell(), &picker);
+    ServicePanels services(session->scene(), session->localGameServices(), config.account);
+    session->Load(&window->audio(), &window->shell(), &picker, &services);
     session->scene().SetTimeScale(static_cast<float>(timeScale));
     window->Run();
     return 0;

@@ -29,10 +29,15 @@ std::unique_ptr<GameSession> GameSession::OpenInMemory() {
     return s;
 }
 
-void GameSession::Load(AudioOutput* audio, PlatformShell* shell, PhotoPicker* picker) {
-    GamePlatform platform{&m_backends->store(),     &m_backends->gameServices(),
-                          &m_backends->device(),    audio ? audio : &m_audio,
-                          shell ? shell : &m_shell, picker ? picker : &m_picker};
+void GameSession::Load(AudioOutput* audio, PlatformShell* shell, PhotoPicker* picker,
+                       GameServices* games) {
+    GamePlatform platform;
+    platform.store = &m_backends->store();
+    platform.games = games ? games : &m_backends->gameServices();
+    platform.device = &m_backends->device();
+    platform.audio = audio ? audio : &m_audio;
+    platform.shell = shell ? shell : &m_shell;
+    platform.picker = picker ? picker : &m_picker;
     m_scene->SetBuilder([platform](Scene& scene) { BuildGameScene(scene, platform); });
     m_scene->Load();
 }

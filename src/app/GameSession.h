@@ -27,7 +27,9 @@ class GameSession {
     // Builds the scene; it is built again at every reload. Sounds and the platform shell go to
     // the given backends (a window's), or to the session's recorders.
     void Load(AudioOutput* audio = nullptr, PlatformShell* shell = nullptr,
-              PhotoPicker* picker = nullptr);
+              PhotoPicker* picker = nullptr, GameServices* games = nullptr);
+    // The local game services under the session's stores.
+    LocalGameServices& localGameServices() { return m_backends->gameServices(); }
     Scene& scene() { return *m_scene; }
     HeadlessDriver& driver() { return m_driver; }
     RecordingAudioOutput& audio() { return m_audio; }

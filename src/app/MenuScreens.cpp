@@ -3,9 +3,11 @@
 #include "app/Content.h"
 #include "app/Layout.h"
 #include "app/Widgets.h"
+#include "platform/engine/PanelAnimation.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/WidgetStyle.h"
 #include "platform/engine/Widgets.h"
+#include "screens/ObjectShake.h"
 #include "screens/UIManager.h"
 
 namespace fs {
@@ -17,6 +19,7 @@ SceneObject* Panel(Scene& scene, SceneObject* root, const std::string& name,
     p->AddComponent<RectSize>(layout::kWidth, layout::kHeight);
     p->AddComponent<Image>()->color = {0.04f, 0.24f, 0.15f, 1};
     SetFont(MakeText(scene, p, name + "Title", {0, 470, 0}, title), 64, true);
+    p->AddComponent<PanelAnimation>();
     p->SetActive(false);
     return p;
 }
@@ -26,6 +29,9 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
     UIManager* u = &ui;
 
     ui.m_loginPanel = Panel(scene, root, "LoginPanel", "Signing in...");
+    MakeBox(scene, ui.m_loginPanel, "Spinner", {0, 0, 0}, 90, 90, {0.96f, 0.78f, 0.25f, 1})
+        ->object()
+        .AddComponent<LoadingAnimation>();
 
     // Main menu.
     SceneObject* main = ui.m_mainPanel = Panel(scene, root, "MainPanel", "foursets");
@@ -47,6 +53,7 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
                [u] { u->LeaderboardButton(); });
     ui.m_rewardButtonMain =
         MakeButton(scene, main, "RewardButton", {130, -330, 0}, "Daily reward", [] {});
+    ui.m_rewardButtonMain->object().AddComponent<ObjectShake>()->SetEnabled(false);
     ui.m_rewardTimerTextMain =
         MakeText(scene, &ui.m_rewardButtonMain->object(), "RewardTimer", {0, -50, 0});
 

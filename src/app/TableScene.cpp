@@ -11,6 +11,7 @@
 #include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
+#include "platform/engine/PanelAnimation.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/WidgetStyle.h"
 #include "platform/engine/Widgets.h"
@@ -139,6 +140,7 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui) {
     ui.m_finishGamePanel = MakeGroup(scene, root, "FinishGamePanel");
     SetSize(ui.m_finishGamePanel, layout::kWidth, layout::kHeight);
     ui.m_finishGamePanel->AddComponent<Image>()->color = {0.04f, 0.18f, 0.3f, 1};
+    ui.m_finishGamePanel->AddComponent<PanelAnimation>();
     SetFont(MakeText(scene, ui.m_finishGamePanel, "Title", {0, 450, 0}, "Match over"), 64, true);
     ui.m_finishGamePanel->SetActive(false);
     ui.m_finishPanelFinish = MakeGroup(scene, ui.m_finishGamePanel, "Ranking");

@@ -13,6 +13,7 @@
 #include "profile/CloudService.h"
 #include "profile/GameService.h"
 #include "screens/AudioManager.h"
+#include "screens/ObjectShake.h"
 #include "seats/AvatarNick.h"
 
 namespace fs {

@@ -184,7 +184,8 @@ TEST_F(WindowInput, SliderMovedByTheMouseWritesTheProfileButtonsObeyInteractable
     Open();
     UIManager& ui = *UIManager::m_instance;
     ui.SettingsPanel();
-    app->Step(1.0 / 60);
+    for (int i = 0; i < 20; ++i)
+        app->Step(1.0 / 60);  // the panel's show animation ends
     ASSERT_TRUE(CloudService::m_audio);
     SceneObject& slider = ui.m_audioSliderSettings->object();
     app->PushDrag(slider.position() + Vec3{240, 0, 0}, slider.position() + Vec3{-260, 0, 0}, 6);
