@@ -219,6 +219,15 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     }
     t.seats[0]->object().AddComponent<PlayerController>();
 
+    // What lies over the cards is drawn after them: the scoreboard, the exit question, the
+    // finish screen and the coin-change notice.
+    UIManager& ui = *t.uiManager;
+    for (SceneObject* over : {ui.m_scoreboardPanel, ui.m_exitPanel, ui.m_finishGamePanel,
+                              ui.m_notificationPanel}) {
+        over->SetParent(table, false);
+        over->SetAsLastSibling();
+    }
+
     t.cardManager = managers->AddComponentWith<CardManager>([&](CardManager& cm) {
         cm.m_cardTemplate = t.cardTemplate;
         cm.m_cardStartPosition = start;
