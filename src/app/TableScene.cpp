@@ -222,8 +222,8 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     // What lies over the cards is drawn after them: the scoreboard, the exit question, the
     // finish screen and the coin-change notice.
     UIManager& ui = *t.uiManager;
-    for (SceneObject* over : {ui.m_scoreboardPanel, ui.m_exitPanel, ui.m_finishGamePanel,
-                              ui.m_notificationPanel}) {
+    for (SceneObject* over :
+         {ui.m_scoreboardPanel, ui.m_exitPanel, ui.m_finishGamePanel, ui.m_notificationPanel}) {
         over->SetParent(table, false);
         over->SetAsLastSibling();
     }
