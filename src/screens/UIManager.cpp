@@ -113,15 +113,22 @@ void UIManager::FillMenus() {
     SetText(m_levelTextProfile, level);
 }
 
+namespace {
+// Display only: positioning from code never reaches the change handlers.
+void Position(Slider* slider, float value) {
+    if (slider)
+        slider->SetValueWithoutNotify(value);
+}
+}  // namespace
+
+void UIManager::PositionSoundSliders() {
+    Position(m_soundSliderSettings, CloudService::m_sound);
+    Position(m_audioSliderSettings, CloudService::m_audio);
+    Position(m_vibrateSliderSettings, CloudService::m_vibrate);
+}
+
 void UIManager::PositionSliders() {
-    // Display only: positioning from code never reaches the change handlers.
-    if (m_soundSliderSettings)
-        m_soundSliderSettings->SetValueWithoutNotify(CloudService::m_sound);
-    if (m_audioSliderSettings)
-        m_audioSliderSettings->SetValueWithoutNotify(CloudService::m_audio);
-    if (m_vibrateSliderSettings) {
-        m_vibrateSliderSettings->SetValueWithoutNotify(CloudService::m_vibrate);
-    }
+    PositionSoundSliders();
     if (m_gameInviteSliderSettings) {
         m_gameInviteSliderSettings->SetValueWithoutNotify(CloudService::m_gameInvite);
     }
@@ -310,13 +317,7 @@ void UIManager::RateUsButton() {
 }
 
 void UIManager::CloseSettingsButton() {
-    if (m_soundSliderSettings)
-        m_soundSliderSettings->SetValueWithoutNotify(CloudService::m_sound);
-    if (m_audioSliderSettings)
-        m_audioSliderSettings->SetValueWithoutNotify(CloudService::m_audio);
-    if (m_vibrateSliderSettings) {
-        m_vibrateSliderSettings->SetValueWithoutNotify(CloudService::m_vibrate);
-    }
+    PositionSoundSliders();
     MainPanel();
 }
 

@@ -219,6 +219,7 @@ class UIManager : public Behaviour {
     void ShowPanel(SceneObject* panel);
     void FillMenus();
     void PositionSliders();
+    void PositionSoundSliders();
     void RefreshCoinTexts();
     void SetAvatarPictures(const Sprite& picture);
     void SetScoreboard();
