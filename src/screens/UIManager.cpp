@@ -200,9 +200,19 @@ void UIManager::NewNotification(int coinChange) {
     m_lastNotification = SignedAmount(coinChange);
     ++m_notificationCount;
     SetText(m_coinTextNotification, m_lastNotification);
-    if (m_notificationPanel)
+    if (m_notificationPanel) {
         m_notificationPanel->SetActive(true);
+        // The notice goes again by itself after a moment; a new one starts its time anew.
+        StopCoroutine(m_hideNotification);
+        m_hideNotification = StartCoroutine(IHideNotification());
+    }
     RefreshCoinTexts();
+}
+
+Routine UIManager::IHideNotification() {
+    co_await WaitForSecondsRealtime(kNoticeSeconds);
+    if (m_notificationPanel)
+        m_notificationPanel->SetActive(false);
 }
 
 void UIManager::SetRewardButton(bool enable) {

@@ -228,6 +228,9 @@ class UIManager : public Behaviour {
     // The profile side of the settlement: pay, won or lost, experience and the reports.
     void SettleLocalSeat(int place, int pay);
 
+    Routine IHideNotification();
+    static constexpr double kNoticeSeconds = 2.5;
+    RoutineId m_hideNotification;
     std::string m_lastNotification;
     int m_notificationCount = 0;
     int m_initializeCount = 0;
