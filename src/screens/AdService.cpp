@@ -67,20 +67,17 @@ void AdService::RequestInterstitial() {
 }
 
 void AdService::ShowInterstitial() {
-    if (m_showing)
-        return;  // already waiting to show it
-    m_showing = StartCoroutine(IShowInterstitial());
+    if (m_waitingToShow)
+        return;  // one wait shows it; a second would show the next one as well
+    StartCoroutine(IShowInterstitial());
 }
 
 Routine AdService::IShowInterstitial() {
-    while (true) {
-        if (m_interstitialAd && m_interstitialAd->IsLoaded()) {
-            m_showing = {};
-            m_interstitialAd->Show();
-            co_return;
-        }
+    m_waitingToShow = true;
+    while (!m_interstitialAd || !m_interstitialAd->IsLoaded())
         co_await WaitForSecondsRealtime(kFrame);
-    }
+    m_waitingToShow = false;
+    m_interstitialAd->Show();
 }
 
 void AdService::RequestReward() {

@@ -70,7 +70,7 @@ class AdService : public Behaviour {
     bool m_duplicate = false;
     int m_rewardedSubscription = 0;
     int m_closedSubscription = 0;
-    RoutineId m_showing;
+    bool m_waitingToShow = false;
 };
 
 }  // namespace fs
