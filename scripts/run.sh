@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the game needs, builds it, and runs it. Arguments go to `foursets`; without
-# any, a headless demo runs.
+# any, the game opens its window where there is a display, and otherwise plays one offline match
+# headless (`foursets sim --matches 1`).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -9,5 +10,8 @@ game=build/src/app/foursets
 if [ $# -gt 0 ]; then
   exec "$game" "$@"
 fi
-echo "== one random deal on the table (local, right, top, left)"
-"$game" deal
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec "$game"
+fi
+echo "== no display: one offline match played headless (foursets sim --matches 1)"
+exec "$game" sim --matches 1

@@ -1,14 +1,22 @@
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "app/CliSupport.h"
 #include "app/Commands.h"
 #include "app/GameSession.h"
+#include "app/PhotoPickerPanel.h"
+#include "app/ServicePanels.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/local/LocalServicesConfig.h"
+#include "platform/sdl/SdlApp.h"
+#include "platform/sdl/SdlAudioOutput.h"
+#include "platform/sdl/SdlDevice.h"
+#include "platform/sdl/SdlShare.h"
 #include "profile/CloudService.h"
 #include "screens/UIManager.h"
 
@@ -48,6 +56,29 @@ int RunHeadless(double seconds, const LocalServicesConfig& config) {
     std::printf("%s\n", out.dump().c_str());
     return 0;
 }
+// The game in its window, on the player's stores.
+int RunWindowed(const WindowOptions& options, double timeScale, const LocalServicesConfig& config) {
+    std::string error;
+    std::unique_ptr<GameSession> session = GameSession::OpenLocal(config, &error);
+    if (!session) {
+        PrintError(error);
+        return 1;
+    }
+    std::unique_ptr<SdlApp> window = SdlApp::Open(session->scene(), options, &error);
+    if (!window) {
+        PrintError(error);
+        return 1;
+    }
+    PhotoPickerPanel picker(session->scene());
+    ServicePanels services(session->scene(), session->localGameServices(), config.account);
+    SdlScreenCapture capture(*window);
+    SdlClipboard clipboard;
+    session->UseWindow(capture, clipboard);
+    session->Load(&window->audio(), &window->shell(), &picker, &services);
+    session->scene().SetTimeScale(static_cast<float>(timeScale));
+    window->Run();
+    return 0;
+}
 }  // namespace
 
 // `foursets [--headless] [--run-for SECONDS] [--data-dir DIR]`: the game itself.
@@ -56,11 +87,23 @@ int RunGame(int argc, char** argv) {
     CommonOptions common;
     common.AddTo(app);
     bool headless = false;
-    double runFor = 10;
+    std::optional<double> runFor;
+    std::string captureDir;
+    double timeScale = 1;
+    bool fourColours = false;
+    bool software = false;
     app.add_flag("--headless", headless, "Run the scene without a window, in virtual time");
-    app.add_option("--run-for", runFor, "Seconds to run (virtual time when headless)")
-        ->check(CLI::Range(0.0, 1.0e7))
+    app.add_option("--run-for", runFor,
+                   "Seconds to run: virtual time when headless (default 10), real time in the "
+                   "window (default: until it is closed)")
+        ->check(CLI::Range(0.0, 1.0e7));
+    app.add_option("--capture", captureDir,
+                   "Save a PNG of the window to DIR every time the shown panel changes");
+    app.add_option("--time-scale", timeScale, "Game time per real second in the window")
+        ->check(CLI::Range(0.01, 1000.0))
         ->capture_default_str();
+    app.add_flag("--four-colour-suits", fourColours, "Draw the four suits in four colours");
+    app.add_flag("--software-renderer", software, "Draw with SDL's software renderer");
     LocalServicesConfig config;
     std::string envError;
     bool envOk = config.ApplyEnvironment(&envError);
@@ -74,10 +117,31 @@ int RunGame(int argc, char** argv) {
     LogSetup logs;
     logs.ForGame();
     Random::ReseedDefaultFromSystem();
-    if (!headless) {
-        std::fprintf(stderr, "foursets: no window in this build; running headless\n");
+    if (headless)
+        return RunHeadless(runFor.value_or(10), config);
+    WindowOptions options;
+    options.runForSeconds = runFor.value_or(0);
+    options.fourColourSuits = fourColours;
+    options.softwareRenderer = software;
+    if (!captureDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(captureDir, ec);
+        if (ec) {
+            PrintError("cannot create " + captureDir + ": " + ec.message());
+            return 1;
+        }
+        options.captureDir = captureDir;
+        options.captureName = [] {
+            UIManager* ui = UIManager::m_instance;
+            SceneObject* shown = ui ? ui->ShownPanel() : nullptr;
+            return shown ? shown->name() : std::string();
+        };
     }
-    return RunHeadless(runFor, config);
+    options.onBack = [] {
+        if (UIManager* ui = UIManager::m_instance)
+            ui->BackButton();
+    };
+    return RunWindowed(options, timeScale, config);
 }
 
 }  // namespace fs

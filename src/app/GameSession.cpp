@@ -39,6 +39,12 @@ bool GameSession::OpenRewardBackends(const LocalServicesConfig& config, bool inM
     return true;
 }
 
+void GameSession::UseWindow(ScreenCapture& capture, Clipboard& clipboard) {
+    m_windowCapture = &capture;
+    m_share->SetClipboard(&clipboard);
+    m_ads->options().autoClose = false;
+}
+
 std::unique_ptr<GameSession> GameSession::OpenLocal(const LocalServicesConfig& config,
                                                     std::string* error) {
     std::unique_ptr<GameSession> s(new GameSession());
@@ -57,17 +63,19 @@ std::unique_ptr<GameSession> GameSession::OpenInMemory() {
     return s;
 }
 
-void GameSession::Load() {
-    GamePlatform platform{&m_backends->store(),
-                          &m_backends->gameServices(),
-                          &m_backends->device(),
-                          &m_audio,
-                          &m_shell,
-                          &m_picker,
-                          m_notifications.get(),
-                          m_ads.get(),
-                          m_share.get(),
-                          &m_capture};
+void GameSession::Load(AudioOutput* audio, PlatformShell* shell, PhotoPicker* picker,
+                       GameServices* games) {
+    GamePlatform platform;
+    platform.store = &m_backends->store();
+    platform.games = games ? games : &m_backends->gameServices();
+    platform.device = &m_backends->device();
+    platform.audio = audio ? audio : &m_audio;
+    platform.shell = shell ? shell : &m_shell;
+    platform.picker = picker ? picker : &m_picker;
+    platform.notifications = m_notifications.get();
+    platform.ads = m_ads.get();
+    platform.share = m_share.get();
+    platform.capture = m_windowCapture ? m_windowCapture : &m_capture;
     m_scene->SetBuilder([platform](Scene& scene) { BuildGameScene(scene, platform); });
     m_scene->Load();
 }

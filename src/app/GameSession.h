@@ -27,8 +27,16 @@ class GameSession {
     static std::unique_ptr<GameSession> OpenInMemory();
     ~GameSession();
 
-    // Builds the scene; it is built again at every reload.
-    void Load();
+    // Builds the scene; it is built again at every reload. Sounds and the platform shell go to
+    // the given backends (a window's), or to the session's recorders.
+    void Load(AudioOutput* audio = nullptr, PlatformShell* shell = nullptr,
+              PhotoPicker* picker = nullptr, GameServices* games = nullptr);
+    // A window shows the game: shared screenshots are of the window, shared texts go to the
+    // desktop's clipboard, and ads wait for the player to close them. Called before Load; both
+    // outlive the session's scene.
+    void UseWindow(ScreenCapture& capture, Clipboard& clipboard);
+    // The local game services under the session's stores.
+    LocalGameServices& localGameServices() { return m_backends->gameServices(); }
     Scene& scene() { return *m_scene; }
     HeadlessDriver& driver() { return m_driver; }
     RecordingAudioOutput& audio() { return m_audio; }
@@ -57,6 +65,7 @@ class GameSession {
     HeadlessDriver m_driver;
     RecordingClipboard m_clipboard;
     HeadlessScreenCapture m_capture;
+    ScreenCapture* m_windowCapture = nullptr;
     std::unique_ptr<SqliteLocalNotifications> m_notifications;
     std::unique_ptr<HouseAdNetwork> m_ads;
     std::unique_ptr<LocalShareSheet> m_share;

@@ -4,8 +4,11 @@
 #include "app/Layout.h"
 #include "app/SpinnerScreen.h"
 #include "app/Widgets.h"
+#include "platform/engine/PanelAnimation.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/WidgetStyle.h"
 #include "platform/engine/Widgets.h"
+#include "screens/ObjectShake.h"
 #include "screens/UIManager.h"
 
 namespace fs {
@@ -14,8 +17,10 @@ namespace {
 SceneObject* Panel(Scene& scene, SceneObject* root, const std::string& name,
                    const std::string& title) {
     SceneObject* p = MakeGroup(scene, root, name);
-    p->AddComponent<Image>()->sprite = NamedSprite("panel");
-    MakeText(scene, p, name + "Title", {0, 460, 0}, title);
+    p->AddComponent<RectSize>(layout::kWidth, layout::kHeight);
+    p->AddComponent<Image>()->color = {0.04f, 0.24f, 0.15f, 1};
+    SetFont(MakeText(scene, p, name + "Title", {0, 470, 0}, title), 64, true);
+    p->AddComponent<PanelAnimation>();
     p->SetActive(false);
     return p;
 }
@@ -25,10 +30,14 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
     UIManager* u = &ui;
 
     ui.m_loginPanel = Panel(scene, root, "LoginPanel", "Signing in...");
+    MakeBox(scene, ui.m_loginPanel, "Spinner", {0, 0, 0}, 90, 90, {0.96f, 0.78f, 0.25f, 1})
+        ->object()
+        .AddComponent<LoadingAnimation>();
 
     // Main menu.
     SceneObject* main = ui.m_mainPanel = Panel(scene, root, "MainPanel", "foursets");
-    ui.m_avatarImageMain = MakeImage(scene, main, "AvatarMain", {-760, 420, 0});
+    ui.m_avatarImageMain = MakeImage(scene, main, "AvatarMain", {-820, 420, 0});
+    SetSize(&ui.m_avatarImageMain->object(), 140, 140);
     ui.m_nicknameTextMain = MakeText(scene, main, "NicknameMain", {-560, 440, 0});
     ui.m_levelTextMain = MakeText(scene, main, "LevelMain", {-560, 390, 0}, "0");
     ui.m_coinTextMain = MakeText(scene, main, "CoinMain", {700, 440, 0}, "0");
@@ -45,6 +54,7 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
                [u] { u->LeaderboardButton(); });
     ui.m_rewardButtonMain = MakeButton(scene, main, "RewardButton", {130, -330, 0}, "Daily reward",
                                        [u] { u->BonusButton(); });
+    ui.m_rewardButtonMain->object().AddComponent<ObjectShake>()->SetEnabled(false);
     ui.m_rewardTimerTextMain =
         MakeText(scene, &ui.m_rewardButtonMain->object(), "RewardTimer", {0, -50, 0});
     MakeButton(scene, main, "FreeCoinButton", {380, -330, 0}, "Free coins",
@@ -56,8 +66,9 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
     // Profile.
     SceneObject* profile = ui.m_profilePanel = Panel(scene, root, "ProfilePanel", "Profile");
     {
-        SceneObject* field = MakeGroup(scene, profile, "NicknameInput", {0, 300, 0});
-        field->AddComponent<Image>()->sprite = NamedSprite("input");
+        SceneObject* field =
+            &MakeBox(scene, profile, "NicknameInput", {150, 300, 0}, 600, 80, {1, 1, 1, 1})
+                 ->object();
         ui.m_nicknameInputFieldProfile = field->AddComponent<InputField>();
         ui.m_nicknameInputFieldProfile->characterLimit = 24;
         ui.m_nicknameInputFieldProfile->onEndEdit = [u](const std::string&) {
@@ -65,6 +76,7 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
         };
     }
     ui.m_avatarImageProfile = MakeImage(scene, profile, "AvatarProfile", {-600, 300, 0});
+    SetSize(&ui.m_avatarImageProfile->object(), 200, 200);
     MakeButton(scene, profile, "ChangeAvatarButton", {-600, 150, 0}, "Change picture",
                [u] { u->ChangeAvatarButton(); });
     struct Row {
@@ -91,7 +103,10 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
 
     // How to play.
     SceneObject* howTo = ui.m_howToPanel = Panel(scene, root, "HowToPanel", "How to play");
-    MakeText(scene, howTo, "HowToText", {0, 0, 0}, content::HowToPlayText());
+    Text* rules = MakeText(scene, howTo, "HowToText", {0, 0, 0}, content::HowToPlayText());
+    SetSize(&rules->object(), 1600, 820);
+    SetFont(rules, 30, false);
+    rules->object().GetComponent<TextStyle>()->align = TextAlign::Left;
     MakeButton(scene, howTo, "CloseHowToButton", {800, 450, 0}, "Back",
                [u] { u->CloseHowToButton(); });
 
@@ -120,8 +135,13 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
     // Privacy policy, over the settings.
     SceneObject* privacy = ui.m_privacyPolicyPanel =
         Panel(scene, root, "PrivacyPolicyPanel", "Privacy policy");
-    ui.m_privacyPolicyText = MakeGroup(scene, privacy, "PrivacyPolicyText");
-    ui.m_privacyPolicyText->AddComponent<Text>()->text = content::PrivacyPolicyText();
+    // The movable block of the text: the button puts it at (0, -4500), where its text shows
+    // from the top.
+    ui.m_privacyPolicyText = MakeGroup(scene, privacy, "PrivacyPolicyText", {0, -4500, 0});
+    Text* policy = MakeText(scene, ui.m_privacyPolicyText, "PolicyText", {0, 4500, 0},
+                            content::PrivacyPolicyText());
+    SetSize(&policy->object(), 1500, 700);
+    SetFont(policy, 32, false);
     MakeButton(scene, privacy, "ClosePrivacyButton", {800, 450, 0}, "Close",
                [privacy] { privacy->SetActive(false); });
 

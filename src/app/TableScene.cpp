@@ -11,7 +11,9 @@
 #include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
+#include "platform/engine/PanelAnimation.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/WidgetStyle.h"
 #include "platform/engine/Widgets.h"
 #include "screens/AudioManager.h"
 #include "screens/ScoreDisplay.h"
@@ -59,9 +61,13 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui) {
         g->SetActive(false);
         *groups[i] = g;
         *avatars[i] = MakeImage(scene, g, std::string(names[i]) + "Avatar", {0, 40, 0});
+        SetSize(&(*avatars[i])->object(), 100, 100);
         *nickTexts[i] = MakeText(scene, g, std::string(names[i]) + "Nickname", {0, -40, 0});
     }
-    ui.m_profileTimerImageGame = MakeImage(scene, ui.m_profileGame, "TurnTimer", {0, 40, 0});
+    ui.m_profileTimerImageGame =
+        MakeBox(scene, ui.m_profileGame, "TurnTimer", {0, 40, 0}, 120, 120, {1, 0.85f, 0.2f, 0.8f});
+    ui.m_profileTimerImageGame->object().AddComponent<ImageStyle>()->fillMethod =
+        FillMethod::Radial;
     ui.m_profileTimerImageGame->fillAmount = 0;
 
     ui.m_readyGamePanel = MakeGroup(scene, game, "ReadyGamePanel", {0, -190, 0});
@@ -94,11 +100,15 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui) {
                [&ui] { ui.m_exitPanel->SetActive(true); });
 
     ui.m_winnedArrowNextPanel = MakeGroup(scene, game, "WinnedArrow");
-    ui.m_winnedArrowNextPanel->AddComponent<Image>()->sprite = NamedSprite("arrow");
+    // Points down at the local seat at angle 0; the angle turns it to the winner.
+    MakeBox(scene, ui.m_winnedArrowNextPanel, "Shaft", {0, -90, 0}, 24, 180, {1, 0.85f, 0.2f, 1});
+    MakeBox(scene, ui.m_winnedArrowNextPanel, "Head", {0, -190, 0}, 70, 40, {1, 0.85f, 0.2f, 1});
     ui.m_winnedArrowNextPanel->SetActive(false);
 
     // Scoreboard: columns local, right, top, left.
     ui.m_scoreboardPanel = MakeGroup(scene, game, "ScoreboardPanel");
+    SetSize(ui.m_scoreboardPanel, 1400, 950);
+    ui.m_scoreboardPanel->AddComponent<Image>()->color = {0.05f, 0.1f, 0.2f, 0.95f};
     ui.m_scoreboardPanel->SetActive(false);
     const char* colNames[4] = {"Local", "Right", "Up", "Left"};
     for (int i = 0; i < 4; ++i) {
@@ -106,7 +116,8 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui) {
             MakeGroup(scene, ui.m_scoreboardPanel, std::string("Scoreboard") + colNames[i],
                       {-450.0f + 300.0f * i, 0, 0});
         auto& c = ui.m_scoreColumns[i];
-        c.avatar = MakeImage(scene, col, "Avatar", {0, 330, 0});
+        c.avatar = MakeImage(scene, col, "Avatar", {0, 350, 0});
+        SetSize(&c.avatar->object(), 90, 90);
         c.nickname = MakeText(scene, col, "Nickname", {0, 260, 0});
         c.total = MakeText(scene, col, "Total", {0, -330, 0}, "0");
         c.rows = MakeGroup(scene, col, "Rows", {0, 200, 0});
@@ -120,11 +131,17 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui) {
         auto* d = ui.m_scoreTemplate->AddComponent<ScoreDisplay>();
         d->m_handText = MakeText(scene, ui.m_scoreTemplate, "Hand", {-60, 0, 0});
         d->m_scoreText = MakeText(scene, ui.m_scoreTemplate, "Score", {60, 0, 0});
+        SetFont(d->m_handText, 28, false);
+        SetFont(d->m_scoreText, 28, true);
         ui.m_scoreTemplate->SetActive(false);
     }
 
     // Finish screen.
     ui.m_finishGamePanel = MakeGroup(scene, root, "FinishGamePanel");
+    SetSize(ui.m_finishGamePanel, layout::kWidth, layout::kHeight);
+    ui.m_finishGamePanel->AddComponent<Image>()->color = {0.04f, 0.18f, 0.3f, 1};
+    ui.m_finishGamePanel->AddComponent<PanelAnimation>();
+    SetFont(MakeText(scene, ui.m_finishGamePanel, "Title", {0, 450, 0}, "Match over"), 64, true);
     ui.m_finishGamePanel->SetActive(false);
     ui.m_finishPanelFinish = MakeGroup(scene, ui.m_finishGamePanel, "Ranking");
     for (int i = 0; i < 4; ++i) {
@@ -132,9 +149,13 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui) {
             MakeGroup(scene, ui.m_finishPanelFinish, "Place" + std::to_string(i + 1),
                       {0, 250.0f - 130.0f * i, 0});
         ui.m_finishAvatars[i] = MakeImage(scene, place, "Avatar", {-150, 0, 0});
+        SetSize(&ui.m_finishAvatars[i]->object(), 100, 100);
+        SetFont(MakeText(scene, place, "Place", {-300, 0, 0}, std::to_string(i + 1) + "."), 48,
+                true);
         ui.m_finishNicknames[i] = MakeText(scene, place, "Nickname", {60, 0, 0});
     }
     ui.m_winCoinTextFinish = MakeText(scene, ui.m_finishPanelFinish, "WinCoin", {0, -300, 0});
+    SetFont(ui.m_winCoinTextFinish, 56, true);
     MakeButton(scene, ui.m_finishPanelFinish, "HomeButton", {-250, -420, 0}, "Home",
                [&ui] { ui.HomeButton(); });
     MakeButton(scene, ui.m_finishPanelFinish, "ShareButton", {0, -420, 0}, "Share",
@@ -162,8 +183,8 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     SceneObject* table = scene.CreateObject("Table");
 
     SceneObject* coinPile = MakeFan(scene, table, "CoinInTable", layout::kCoinPile);
-    SceneObject* coin = scene.CreateObject("Coin", coinPile);
-    coin->AddComponent<Image>()->enabled = false;
+    Image* coin = MakeBox(scene, coinPile, "Coin", {}, 56, 56, {1, 0.8f, 0.15f, 1});
+    coin->enabled = false;
     t.uiManager = managers->AddComponentWith<UIManager>([&](UIManager& ui) {
         ui.m_coinInTable = coinPile;
         BuildMenuScreens(scene, scene.CreateObject("Menus"), ui);
@@ -187,8 +208,10 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
         SceneObject* hand = MakeFan(scene, table, name + "Hand", l.hand);
         tables[s] = MakeFan(scene, table, name + "Table", l.table);
         SceneObject* won = MakeFan(scene, table, name + "WonPile", l.wonPile);
-        Image* ready = MakeImage(scene, table, name + "Ready", l.readyMarker);
+        Image* ready =
+            MakeBox(scene, table, name + "Ready", l.readyMarker, 36, 36, {0.6f, 0.6f, 0.6f, 1});
         Image* emoji = MakeImage(scene, table, name + "Emoji", l.emojiBubble);
+        SetSize(&emoji->object(), 90, 90);
         t.seats[s] = seatRoot->AddComponentWith<Player>([&](Player& p) {
             p.m_cardPosition = hand;
             p.m_tablePosition = tables[s];

@@ -19,6 +19,13 @@ SceneObject* MakeGroup(Scene& scene, SceneObject* parent, const std::string& nam
 Image* MakeImage(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at);
 Text* MakeText(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at,
                const std::string& text = {});
+// A plain box of the given size and colour.
+Image* MakeBox(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at, float w,
+               float h, Color color);
+// Sets the object's box size (the drawn and clicked area).
+void SetSize(SceneObject* obj, float w, float h);
+// Sets a text's font size in logical units and its weight.
+void SetFont(Text* text, float size, bool bold);
 // A button with a label; `onClick` runs when it is pressed.
 Button* MakeButton(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at,
                    const std::string& label, std::function<void()> onClick);

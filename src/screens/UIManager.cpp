@@ -13,6 +13,7 @@
 #include "profile/CloudService.h"
 #include "profile/GameService.h"
 #include "screens/AudioManager.h"
+#include "screens/ObjectShake.h"
 #include "seats/AvatarNick.h"
 
 namespace fs {
@@ -339,6 +340,21 @@ void UIManager::SocialReward(const char* flag, int coins, const std::string* url
         CloudService::m_instance->SetCoin(CloudService::m_coin + coins);
     NewNotification(coins);
     MainPanel();
+}
+
+void UIManager::BackButton() {
+    SceneObject* shown = ShownPanel();
+    if (m_privacyPolicyPanel && m_privacyPolicyPanel->activeSelf()) {
+        m_privacyPolicyPanel->SetActive(false);
+    } else if (shown == m_settingsPanel) {
+        CloseSettingsButton();
+    } else if (shown == m_profilePanel) {
+        CloseProfileButton();
+    } else if (shown == m_howToPanel || shown == m_notEnoughPanel) {
+        MainPanel();
+    } else if (shown == m_gamePanel && m_exitPanel) {
+        m_exitPanel->SetActive(!m_exitPanel->activeSelf());
+    }
 }
 
 void UIManager::InstagramButton() {

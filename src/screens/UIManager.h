@@ -175,6 +175,9 @@ class UIManager : public Behaviour {
     void YoutubeButton();
     void MailButton();
     void CloseNotEnoughButton() { MainPanel(); }
+    // Escape or the system's back key: a menu screen goes back to the main menu, the table
+    // asks whether to leave.
+    void BackButton();
 
     // --- table screen ---
     void SetPlayerInfo();

@@ -22,6 +22,8 @@ class LocalShareSheet : public ShareSheet {
                     PostToMain post);
 
     void Share(const ShareContent& content, Done done) override;
+    // Where shared texts go from now on.
+    void SetClipboard(Clipboard* clipboard) { m_clipboard = clipboard; }
 
     // The user's share folder: $XDG_PICTURES_DIR/foursets, else ~/Pictures/foursets.
     static std::string DefaultFolder();

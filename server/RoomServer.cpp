@@ -1,0 +1,122 @@
+#include "server/RoomServer.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <iostream>
+
+#include "server/Session.h"
+
+namespace fs::server {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace {
+constexpr auto kGracePeriod = std::chrono::seconds(3);
+}
+
+RoomServer::RoomServer(asio::io_context& io, ServerConfig config)
+    : m_io(io),
+      m_config(std::move(config)),
+      m_codec(protocol::MakeJsonCodec()),
+      m_directory(m_config.limits),
+      m_acceptor(asio::make_strand(io)),
+      m_retry(m_acceptor.get_executor()),
+      m_grace(io) {}
+
+RoomServer::~RoomServer() = default;
+
+bool RoomServer::Listen(std::string& error) {
+    boost::system::error_code ec;
+    tcp::endpoint at(asio::ip::make_address(m_config.host, ec), m_config.port);
+    if (ec) {
+        error = "not an address: " + m_config.host;
+        return false;
+    }
+    m_acceptor.open(at.protocol(), ec);
+    if (!ec)
+        m_acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec)
+        m_acceptor.bind(at, ec);
+    if (!ec)
+        m_acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        error = "cannot listen on " + m_config.host + ":" + std::to_string(m_config.port) + ": " +
+                ec.message();
+        return false;
+    }
+    m_endpoint = m_acceptor.local_endpoint();
+    Accept();
+    return true;
+}
+
+void RoomServer::Accept() {
+    m_acceptor.async_accept(asio::make_strand(m_io),
+                            [this](boost::system::error_code ec, tcp::socket socket) {
+                                if (ec == asio::error::operation_aborted || !m_acceptor.is_open())
+                                    return;
+                                if (ec) {
+                                    // Out of descriptors or a transient failure: try again shortly,
+                                    // never spin.
+                                    m_retry.expires_after(std::chrono::milliseconds(50));
+                                    m_retry.async_wait([this](boost::system::error_code e) {
+                                        if (!e && m_acceptor.is_open())
+                                            Accept();
+                                    });
+                                    return;
+                                }
+                                std::make_shared<Session>(std::move(socket), *this)->Start();
+                                Accept();
+                            });
+}
+
+void RoomServer::Stop() {
+    asio::post(m_acceptor.get_executor(), [this] {
+        boost::system::error_code ec;
+        m_acceptor.close(ec);
+        m_retry.cancel();
+    });
+    std::vector<std::shared_ptr<Session>> sessions;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return;
+        m_stopping = true;
+        for (auto& [ptr, weak] : m_sessions) {
+            if (auto s = weak.lock())
+                sessions.push_back(std::move(s));
+        }
+        if (!m_sessions.empty()) {
+            // Clients that do not answer the close are cut off after the grace period.
+            m_grace.expires_after(kGracePeriod);
+            m_grace.async_wait([this](boost::system::error_code ec) {
+                if (!ec)
+                    m_io.stop();
+            });
+        }
+    }
+    for (auto& s : sessions)
+        s->Shutdown();
+}
+
+std::size_t RoomServer::sessionCount() {
+    std::lock_guard lock(m_mutex);
+    return m_sessions.size();
+}
+
+void RoomServer::Register(const std::shared_ptr<Session>& session) {
+    std::lock_guard lock(m_mutex);
+    m_sessions.emplace(session.get(), session);
+    if (m_stopping)
+        asio::post(m_io, [session] { session->Shutdown(); });
+}
+
+void RoomServer::Unregister(const Session* session) {
+    std::lock_guard lock(m_mutex);
+    m_sessions.erase(session);
+    if (m_stopping && m_sessions.empty())
+        m_grace.cancel();
+}
+
+}  // namespace fs::server

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "protocol/Codec.h"
+#include "server/Room.h"
+#include "server/ServerConfig.h"
+
+namespace fs::server {
+
+class Session;
+
+// The room server: accepts WebSocket connections and runs the lobby and the rooms on an
+// io_context that any number of threads may run.
+class RoomServer {
+  public:
+    RoomServer(boost::asio::io_context& io, ServerConfig config);
+    ~RoomServer();
+
+    // Binds and listens; returns false (with `error`) when the address cannot be used.
+    bool Listen(std::string& error);
+    // The bound address, once listening.
+    boost::asio::ip::tcp::endpoint endpoint() const { return m_endpoint; }
+    // Stops accepting and closes every connection cleanly; the io_context then runs out of
+    // work (at the latest after a grace period, when lingering sockets are cut). Any thread.
+    void Stop();
+
+    const ServerConfig& config() const { return m_config; }
+    const protocol::Limits& limits() const { return m_config.limits; }
+    const protocol::Codec& codec() const { return *m_codec; }
+    boost::asio::io_context& io() { return m_io; }
+    Directory& directory() { return m_directory; }
+    std::size_t sessionCount();
+
+    // --- used by sessions ---
+    void Register(const std::shared_ptr<Session>& session);
+    void Unregister(const Session* session);
+
+  private:
+    void Accept();
+
+    boost::asio::io_context& m_io;
+    ServerConfig m_config;
+    std::unique_ptr<protocol::Codec> m_codec;
+    Directory m_directory;
+    boost::asio::ip::tcp::acceptor m_acceptor;
+    boost::asio::steady_timer m_retry;
+    boost::asio::steady_timer m_grace;
+    boost::asio::ip::tcp::endpoint m_endpoint;
+    std::mutex m_mutex;
+    std::unordered_map<const Session*, std::weak_ptr<Session>> m_sessions;
+    bool m_stopping = false;
+};
+
+}  // namespace fs::server

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "protocol/Messages.h"
+#include "protocol/RateLimiter.h"
+
+namespace fs::server {
+
+class Room;
+class RoomServer;
+
+using Frame = std::shared_ptr<const std::string>;
+
+// One client connection. Everything of it runs on its own strand (the executor of its
+// stream): reading and decoding, the lobby, and the queue of outgoing frames, of which one
+// write is in flight at a time. Room operations are posted to the room's strand.
+class Session : public std::enable_shared_from_this<Session> {
+  public:
+    Session(boost::asio::ip::tcp::socket socket, RoomServer& server);
+    ~Session();
+
+    // Runs the WebSocket handshake, then reads.
+    void Start();
+
+    // --- callable from any thread ---
+    // Queues an encoded frame. A client whose queue outgrows the limit is dropped.
+    void Deliver(Frame frame);
+    // A create or join that the room refused; `frame` is the refusal.
+    void EnterFailed(std::shared_ptr<Room> room, Frame frame);
+    // Sends an error and closes the connection.
+    void Refuse(std::string code, std::string message);
+    // The server is stopping: tells the client and closes with "going away".
+    void Shutdown();
+
+    const std::string& userId() const { return m_userId; }
+
+  private:
+    void OnAccepted(boost::beast::error_code ec);
+    void ReadNext();
+    void OnRead(boost::beast::error_code ec, std::size_t bytes);
+    void Handle(protocol::ClientMessage& message);
+    void Queue(Frame frame);
+    void WriteNext();
+    void SendNow(const protocol::ServerMessage& message);
+    void FailAndClose(const std::string& code, const std::string& message, int closeCode);
+    void CloseWhenFlushed();
+    void Finish();
+
+    boost::beast::websocket::stream<boost::beast::tcp_stream> m_ws;
+    RoomServer& m_server;
+    boost::beast::flat_buffer m_in;
+    std::deque<Frame> m_out;
+    std::size_t m_outBytes = 0;
+    bool m_writing = false;
+    bool m_accepted = false;
+    bool m_closing = false;  // no more reading; close once the queue is written
+    bool m_closeSent = false;
+    bool m_finished = false;
+    int m_closeCode = 1000;
+    std::string m_closeReason;
+
+    protocol::RateLimiter m_rate;
+    bool m_greeted = false;
+    bool m_inLobby = false;
+    std::string m_userId;
+    std::shared_ptr<Room> m_room;  // the room it is in or entering
+};
+
+}  // namespace fs::server

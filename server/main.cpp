@@ -1,0 +1,105 @@
+// foursets-server: the room server of the online game.
+#include <sys/resource.h>
+
+#include <CLI/CLI.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#include "server/RoomServer.h"
+
+namespace {
+
+// Raises the open-file limit to the hard limit: every connection is a descriptor.
+void RaiseFileLimit() {
+    rlimit rl{};
+    if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
+        rl.rlim_cur = rl.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &rl);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::server::ServerConfig config;
+    fs::protocol::Limits& limits = config.limits;
+    CLI::App app{"foursets-server: lobby, rooms and remote calls of the online game"};
+    app.add_option("--host", config.host, "address to listen on")->capture_default_str();
+    app.add_option("--port", config.port, "port to listen on; 0 takes a free one")
+        ->capture_default_str();
+    app.add_option("--app-id", config.appId, "the application id clients must send")
+        ->capture_default_str();
+    app.add_option("--app-version", config.appVersion, "the application version clients must send")
+        ->capture_default_str();
+    app.add_option("--threads", config.threads, "I/O threads")
+        ->check(CLI::Range(1, 256))
+        ->capture_default_str();
+    app.add_option("--max-message-bytes", limits.maxMessageBytes, "largest incoming message")
+        ->check(CLI::Range(std::size_t{256}, std::size_t{16} << 20))
+        ->capture_default_str();
+    app.add_option("--rate", limits.messagesPerSecond, "messages per second per connection")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--burst", limits.messageBurst, "messages a connection may send at once")
+        ->check(CLI::Range(1.0, 1e9))
+        ->capture_default_str();
+    app.add_option("--max-rooms", limits.maxRooms, "rooms in the server")->capture_default_str();
+    app.add_option("--max-name-bytes", limits.maxNameBytes,
+                   "longest room, lobby, player, method or property name")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{4096}))
+        ->capture_default_str();
+    app.add_option("--max-value-bytes", limits.maxValueBytes, "largest property value")
+        ->capture_default_str();
+    app.add_option("--max-properties", limits.maxProperties, "properties of a room or a player")
+        ->capture_default_str();
+    app.add_option("--max-buffered-calls", limits.maxBufferedCalls, "buffered calls kept by a room")
+        ->capture_default_str();
+    app.add_option("--max-listed-rooms", limits.maxListedRooms, "entries of one room list")
+        ->capture_default_str();
+    app.add_option("--max-queued-bytes", limits.maxQueuedBytes,
+                   "outgoing bytes queued for a client before it is dropped")
+        ->capture_default_str();
+    app.add_option("--idle-timeout", limits.idleTimeoutSeconds,
+                   "seconds without traffic before a client is pinged and then dropped")
+        ->check(CLI::Range(0.1, 86400.0))
+        ->capture_default_str();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "error: " << e.what() << "\n";
+        return 2;
+    }
+
+    RaiseFileLimit();
+    boost::asio::io_context io(config.threads);
+    fs::server::RoomServer server(io, config);
+    std::string error;
+    if (!server.Listen(error)) {
+        std::cerr << "error: " << error << "\n";
+        return 1;
+    }
+    boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+    signals.async_wait([&](const boost::system::error_code& ec, int) {
+        if (!ec)
+            server.Stop();
+    });
+    std::printf("listening on %s:%u\n", server.endpoint().address().to_string().c_str(),
+                static_cast<unsigned>(server.endpoint().port()));
+    std::fflush(stdout);
+
+    std::vector<std::thread> threads;
+    for (int i = 1; i < config.threads; ++i)
+        threads.emplace_back([&] { io.run(); });
+    io.run();
+    for (auto& t : threads)
+        t.join();
+    return 0;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/services/PhotoPicker.h"
+
+namespace fs {
+
+class Scene;
+class SceneObject;
+
+// The desktop's photo picker: a panel of the game listing the pictures of the user's pictures
+// folder ($XDG_PICTURES_DIR, or ~/Pictures), with a field for a typed path and a cancel button.
+// A pick decodes the file through the bounded picture decoder; the completion arrives on a later
+// frame with Selected, Failed (the file did not decode) or Cancelled.
+class PhotoPickerPanel : public PhotoPicker {
+  public:
+    explicit PhotoPickerPanel(Scene& scene) : m_scene(scene) {}
+
+    void AnchorAtLastTouch() override {}
+    void PickFromAlbum(float scale, Completion done) override;
+
+    // The picture files the panel offers: PNG and JPEG files of `dir`, sorted, at most `limit`.
+    static std::vector<std::string> PictureFiles(const std::string& dir, size_t limit);
+    static std::string PicturesDir();
+
+    // Ends the open pick with this file (what a click on a listed file or Enter in the field
+    // does); `Cancel` ends it with nothing.
+    void Choose(const std::string& path);
+    void Cancel();
+    bool IsOpen() const { return m_panel != nullptr; }
+
+  private:
+    void Finish(PickOutcome outcome, Sprite picture);
+
+    Scene& m_scene;
+    SceneObject* m_panel = nullptr;
+    Completion m_done;
+    int m_sceneReloads = -1;
+};
+
+}  // namespace fs

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "protocol/Messages.h"
+
+namespace fs::protocol {
+
+// The limits a service enforces. Every one has a safe default; the server takes them from its
+// command line.
+struct Limits {
+    std::size_t maxMessageBytes = 64 * 1024;  // one incoming frame
+    double messagesPerSecond = 50;            // sustained rate per connection
+    double messageBurst = 100;                // messages allowed at once above the rate
+    std::size_t maxRooms = 10000;             // rooms in the whole server
+    std::size_t maxNameBytes = 64;            // room, lobby, player, method and property names
+    std::size_t maxValueBytes = 32 * 1024;    // one property value (all its texts together)
+    std::size_t maxProperties = 32;           // properties of one room or one player
+    std::size_t maxPasswordBytes = 128;
+    std::size_t maxFilterBytes = 1024;
+    std::size_t maxBufferedCalls = 4096;       // buffered calls kept by one room
+    std::size_t maxListedRooms = 500;          // entries of one room list
+    std::size_t maxQueuedBytes = 1024 * 1024;  // outgoing bytes waiting for one slow client
+    double idleTimeoutSeconds = 30;            // no traffic for this long: pinged, then dropped
+};
+
+// A refusal by a check: a code of errc and a message.
+struct Refusal {
+    std::string code;
+    std::string message;
+    bool fatal = true;  // the connection is closed after the error
+};
+
+// Checks one name (room, lobby, player, method, property key): not empty unless `allowEmpty`,
+// at most maxNameBytes. Returns an empty message when it passes.
+std::string CheckName(const Limits& limits, const std::string& what, const std::string& name,
+                      bool allowEmpty = false);
+// Checks a set of properties (count, key and value sizes).
+std::string CheckProperties(const Limits& limits, const Properties& props);
+std::string CheckChanges(const Limits& limits, const PropertyChanges& changes);
+// The bytes of a value's texts (a number counts 8).
+std::size_t ValueBytes(const Value& value);
+
+}  // namespace fs::protocol

@@ -1,0 +1,273 @@
+#include "protocol/RoomCore.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace fs::protocol {
+
+namespace {
+
+constexpr int kMaxPlayers = 4;
+
+std::string CheckSpec(const Limits& limits, const PlayerSpec& p) {
+    if (auto e = CheckName(limits, "player name", p.name, true); !e.empty())
+        return e;
+    return CheckProperties(limits, p.props);
+}
+
+Refusal OverLimit(std::string message) {
+    return Refusal{errc::kOverLimit, std::move(message)};
+}
+
+// The number of properties after applying `changes` to `props`.
+std::size_t CountAfter(const Properties& props, const PropertyChanges& changes) {
+    std::size_t n = props.size();
+    for (const auto& [k, v] : changes) {
+        bool had = props.count(k) > 0;
+        if (v && !had)
+            ++n;
+        if (!v && had)
+            --n;
+    }
+    return n;
+}
+
+void Apply(Properties& props, const PropertyChanges& changes) {
+    for (const auto& [k, v] : changes) {
+        if (v) {
+            props[k] = *v;
+        } else {
+            props.erase(k);
+        }
+    }
+}
+
+}  // namespace
+
+RoomCore::RoomCore(std::string name, std::string lobby, RoomOptions options, const Limits& limits)
+    : m_limits(limits),
+      m_name(std::move(name)),
+      m_lobby(std::move(lobby)),
+      m_visible(options.visible),
+      m_open(options.open),
+      m_maxPlayers(options.maxPlayers),
+      m_props(std::move(options.props)),
+      m_lobbyProps(std::move(options.lobbyProps)),
+      m_password(options.password) {
+    assert(m_maxPlayers >= 1 && m_maxPlayers <= kMaxPlayers);
+}
+
+std::string RoomCore::CheckCreate(const Limits& limits, const CreateRoom& c) {
+    if (auto e = CheckName(limits, "room name", c.room); !e.empty())
+        return e;
+    if (auto e = CheckName(limits, "lobby name", c.lobby, true); !e.empty())
+        return e;
+    if (c.options.maxPlayers < 1 || c.options.maxPlayers > kMaxPlayers) {
+        return "max players must be 1 to " + std::to_string(kMaxPlayers);
+    }
+    if (auto e = CheckProperties(limits, c.options.props); !e.empty())
+        return e;
+    if (c.options.lobbyProps.size() > limits.maxProperties)
+        return "too many lobby properties";
+    for (const std::string& k : c.options.lobbyProps) {
+        if (auto e = CheckName(limits, "lobby property", k); !e.empty())
+            return e;
+    }
+    if (c.options.password.size() > limits.maxPasswordBytes)
+        return "password too long";
+    return CheckSpec(limits, c.player);
+}
+
+std::string RoomCore::CheckJoin(const Limits& limits, const JoinRoom& j) {
+    if (auto e = CheckName(limits, "room name", j.room); !e.empty())
+        return e;
+    if (j.password.size() > limits.maxPasswordBytes)
+        return "password too long";
+    return CheckSpec(limits, j.player);
+}
+
+const PlayerInfo* RoomCore::Find(int actor) const {
+    for (const PlayerInfo& p : m_players) {
+        if (p.actor == actor)
+            return &p;
+    }
+    return nullptr;
+}
+
+PlayerInfo* RoomCore::Find(int actor) {
+    return const_cast<PlayerInfo*>(static_cast<const RoomCore*>(this)->Find(actor));
+}
+
+std::vector<int> RoomCore::Actors(int except) const {
+    std::vector<int> out;
+    out.reserve(m_players.size());
+    for (const PlayerInfo& p : m_players) {
+        if (p.actor != except)
+            out.push_back(p.actor);
+    }
+    return out;
+}
+
+RoomCore::JoinResult RoomCore::Join(const std::string& userId, PlayerSpec player,
+                                    std::string_view password, Outbox& out) {
+    JoinResult r;
+    // The creator enters a room that is not open or visible to others all the same.
+    const bool creating = m_nextActor == 1;
+    if (!creating) {
+        if (!m_open) {
+            r.failure = JoinFailure::Closed;
+            return r;
+        }
+        if (playerCount() >= m_maxPlayers) {
+            r.failure = JoinFailure::Full;
+            return r;
+        }
+        if (!m_password.Check(password)) {
+            r.failure = JoinFailure::WrongPassword;
+            return r;
+        }
+    }
+    PlayerInfo info{m_nextActor++, userId, std::move(player.name), std::move(player.props)};
+    r.actor = info.actor;
+    m_players.push_back(info);
+    if (m_master == 0)
+        m_master = info.actor;
+
+    out.push_back({{r.actor}, JoinedRoom{Snapshot(), r.actor}});
+    for (const Rpc& call : m_buffer)
+        out.push_back({{r.actor}, call});
+    std::vector<int> others = Actors(r.actor);
+    if (!others.empty())
+        out.push_back({std::move(others), PlayerEntered{std::move(info)}});
+    return r;
+}
+
+void RoomCore::Leave(int actor, bool inactive, Outbox& out) {
+    auto it = std::find_if(m_players.begin(), m_players.end(),
+                           [&](const PlayerInfo& p) { return p.actor == actor; });
+    if (it == m_players.end())
+        return;
+    m_players.erase(it);
+    if (m_players.empty()) {
+        m_master = 0;
+        return;
+    }
+    out.push_back({Actors(), PlayerLeft{actor, inactive}});
+    if (m_master == actor) {
+        m_master = m_players.front().actor;  // the lowest actor number left
+        out.push_back({Actors(), MasterSwitched{m_master}});
+    }
+}
+
+std::optional<Refusal> RoomCore::SetRoomProps(int actor, const PropertyChanges& changes,
+                                              Outbox& out) {
+    if (!HasMember(actor))
+        return Refusal{errc::kNotInRoom, "not in the room", false};
+    if (auto e = CheckChanges(m_limits, changes); !e.empty())
+        return OverLimit(e);
+    if (CountAfter(m_props, changes) > m_limits.maxProperties) {
+        return OverLimit("too many room properties");
+    }
+    Apply(m_props, changes);
+    out.push_back({Actors(), RoomPropsChanged{changes, actor}});
+    return std::nullopt;
+}
+
+std::optional<Refusal> RoomCore::SetFlags(int actor, const SetRoomFlags& flags, Outbox& out) {
+    if (!HasMember(actor))
+        return Refusal{errc::kNotInRoom, "not in the room", false};
+    if (actor != m_master) {
+        return Refusal{errc::kNotMaster, "only the master client changes the room's flags", false};
+    }
+    if (flags.visible)
+        m_visible = *flags.visible;
+    if (flags.open)
+        m_open = *flags.open;
+    out.push_back({Actors(), RoomFlagsChanged{m_visible, m_open}});
+    return std::nullopt;
+}
+
+std::optional<Refusal> RoomCore::SetPlayerProps(int actor,
+                                                const ::fs::protocol::SetPlayerProps& change,
+                                                Outbox& out) {
+    PlayerInfo* p = Find(actor);
+    if (!p)
+        return Refusal{errc::kNotInRoom, "not in the room", false};
+    if (change.name) {
+        if (auto e = CheckName(m_limits, "player name", *change.name, true); !e.empty()) {
+            return OverLimit(e);
+        }
+    }
+    if (auto e = CheckChanges(m_limits, change.props); !e.empty())
+        return OverLimit(e);
+    if (CountAfter(p->props, change.props) > m_limits.maxProperties) {
+        return OverLimit("too many player properties");
+    }
+    if (change.name)
+        p->name = *change.name;
+    Apply(p->props, change.props);
+    out.push_back({Actors(), PlayerPropsChanged{actor, change.name, change.props}});
+    return std::nullopt;
+}
+
+std::optional<Refusal> RoomCore::Send(int actor, const Call& call, Outbox& out) {
+    if (!HasMember(actor))
+        return Refusal{errc::kNotInRoom, "not in a room", false};
+    if (auto e = CheckName(m_limits, "method name", call.method); !e.empty())
+        return OverLimit(e);
+    Rpc rpc{actor, call.method, call.args};
+    switch (call.target) {
+        case Target::AllBuffered:
+            if (m_buffer.size() >= m_limits.maxBufferedCalls) {
+                return Refusal{errc::kBufferFull, "the room's call buffer is full"};
+            }
+            m_buffer.push_back(rpc);
+            [[fallthrough]];
+        case Target::All:
+        case Target::Others: {
+            std::vector<int> to = Actors(actor);
+            if (!to.empty())
+                out.push_back({std::move(to), std::move(rpc)});
+            break;
+        }
+        case Target::AllViaServer:
+            out.push_back({Actors(), std::move(rpc)});
+            break;
+        case Target::Actor:
+            if (HasMember(call.actor))
+                out.push_back({{call.actor}, std::move(rpc)});
+            break;
+    }
+    return std::nullopt;
+}
+
+RoomListEntry RoomCore::ListEntry() const {
+    RoomListEntry e;
+    e.name = m_name;
+    e.players = playerCount();
+    e.maxPlayers = m_maxPlayers;
+    e.open = m_open;
+    e.hasPassword = !m_password.empty();
+    for (const std::string& k : m_lobbyProps) {
+        auto it = m_props.find(k);
+        if (it != m_props.end())
+            e.props.emplace(k, it->second);
+    }
+    return e;
+}
+
+RoomSnapshot RoomCore::Snapshot() const {
+    RoomSnapshot s;
+    s.name = m_name;
+    s.maxPlayers = m_maxPlayers;
+    s.visible = m_visible;
+    s.open = m_open;
+    s.hasPassword = !m_password.empty();
+    s.props = m_props;
+    s.lobbyProps = m_lobbyProps;
+    s.master = m_master;
+    s.players = m_players;
+    return s;
+}
+
+}  // namespace fs::protocol

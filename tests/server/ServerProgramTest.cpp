@@ -1,0 +1,176 @@
+// foursets-server as a program: its command line, its listening line, signals, and the
+// connections it drops on its own (idle, too slow to read).
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <regex>
+
+#include "net/ChildServer.h"
+#include "net/Harness.h"
+#include "platform/net/WebSocketTransport.h"
+#include "protocol/Codec.h"
+
+namespace fs::testing {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+// Runs the server with `args` to its end; its exit status and everything it printed.
+std::pair<int, std::string> RunToEnd(const std::string& args) {
+    std::string command = ServerPath() + " " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, pipe))
+        out += buf;
+    int status = pclose(pipe);
+    return {WEXITSTATUS(status), out};
+}
+
+// A WebSocket peer that reads only when told to.
+class RawPeer {
+  public:
+    explicit RawPeer(int port) : m_ws(m_io) {
+        tcp::resolver resolver(m_io);
+        asio::connect(m_ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
+        m_ws.handshake("127.0.0.1", "/");
+    }
+    void Send(const protocol::ClientMessage& m) { m_ws.write(asio::buffer(m_codec->Encode(m))); }
+    protocol::ServerMessage Read() {
+        beast::flat_buffer buffer;
+        m_ws.read(buffer);
+        auto decoded = m_codec->DecodeServer(beast::buffers_to_string(buffer.data()));
+        EXPECT_TRUE(decoded.ok()) << decoded.error;
+        return decoded.ok() ? *decoded.message : protocol::ServerMessage{protocol::LeftRoom{}};
+    }
+    // Reads the raw bytes that arrive (answering nothing) until the server closes the
+    // connection or `seconds` pass; whether it closed.
+    bool ClosedByServerWithin(double seconds, std::size_t& bytes) {
+        int fd = m_ws.next_layer().native_handle();
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        while (true) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd pfd{fd, POLLIN, 0};
+            if (poll(&pfd, 1, static_cast<int>(left.count())) <= 0)
+                return false;
+            char buf[512];
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0)
+                return true;
+            bytes += static_cast<std::size_t>(n);
+        }
+    }
+
+  private:
+    asio::io_context m_io;
+    websocket::stream<tcp::socket> m_ws;
+    std::unique_ptr<protocol::Codec> m_codec = protocol::MakeJsonCodec();
+};
+
+class ChildBackend final : public Backend {
+  public:
+    explicit ChildBackend(ChildServer& child) : m_child(child) {}
+    std::unique_ptr<ProtocolClient> MakeClient() override { return MakeWebSocketMultiplayer(); }
+    std::string url() const override { return m_child.url(); }
+    void Stop() override { m_child.Signal(SIGTERM); }
+    bool EndedCleanly() override { return m_child.WaitExit(15) == 0; }
+
+  private:
+    ChildServer& m_child;
+};
+
+TEST(ServerProgram, PrintsOneListeningLineAndExitsCleanlyOnSigint) {
+    ChildServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start({}, error)) << error;
+    EXPECT_TRUE(
+        std::regex_match(server.firstLine(), std::regex(R"(listening on 127\.0\.0\.1:\d+)")))
+        << server.firstLine();
+    EXPECT_GT(server.port(), 0);
+    server.Signal(SIGINT);
+    EXPECT_EQ(server.WaitExit(15), 0);
+    EXPECT_EQ(server.RestOfOutput(), "");
+}
+
+TEST(ServerProgram, BadArgumentsGiveOneErrorLineAndStatusTwo) {
+    for (const char* args : {"--port notaport", "--rate 0", "--no-such-option", "--threads 0"}) {
+        auto [status, out] = RunToEnd(args);
+        EXPECT_EQ(status, 2) << args;
+        EXPECT_EQ(out.rfind("error: ", 0), 0u) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
+    auto [status, out] = RunToEnd("--help");
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("--max-buffered-calls"), std::string::npos);
+}
+
+TEST(ServerProgram, AnIdleConnectionIsPingedThenDropped) {
+    ChildServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start({"--idle-timeout", "0.4"}, error)) << error;
+    RawPeer peer(server.port());
+    std::size_t bytes = 0;
+    EXPECT_TRUE(peer.ClosedByServerWithin(20, bytes));
+    EXPECT_GT(bytes, 0u) << "a ping comes before the drop";
+}
+
+TEST(ServerProgram, AClientThatDoesNotReadIsDroppedAndTheRoomGoesOn) {
+    ChildServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(
+        {"--max-queued-bytes", "65536", "--rate", "100000", "--burst", "100000"}, error))
+        << error;
+    RawPeer slow(server.port());
+    slow.Send(protocol::Hello{"foursets", "1", protocol::kProtocolVersion});
+    ASSERT_TRUE(std::holds_alternative<protocol::Welcome>(slow.Read()));
+    protocol::CreateRoom create;
+    create.room = "slow";
+    slow.Send(create);
+    ASSERT_TRUE(std::holds_alternative<protocol::JoinedRoom>(slow.Read()));
+    // From here on the slow peer reads nothing.
+
+    ChildBackend backend(server);
+    Clients clients(backend);
+    TestClient& fast = clients.Connected();
+    TestClient& mate = clients.Connected();
+    for (TestClient* c : {&fast, &mate}) {
+        c->mp->JoinRoom("slow");
+        ASSERT_TRUE(clients.PumpUntil([&] { return c->mp->CurrentRoom() != nullptr; }));
+    }
+    const std::string payload(32 * 1024, 'p');
+    int sent = 0;
+    ASSERT_TRUE(clients.PumpUntil(
+        [&] {
+            if (fast.rec.Saw("master:2"))
+                return true;
+            if (sent < 2000) {
+                fast.mp->Call("Big", {payload}, RpcTarget::Others);
+                ++sent;
+            }
+            return false;
+        },
+        60));
+    EXPECT_TRUE(fast.rec.Saw("left:1"));
+    EXPECT_TRUE(fast.mp->IsMasterClient());
+    fast.mp->Call("After", {std::string("x")}, RpcTarget::AllViaServer);
+    ASSERT_TRUE(clients.PumpUntil([&] { return !mate.rec.CallsOf("After").empty(); }));
+}
+
+}  // namespace
+}  // namespace fs::testing
