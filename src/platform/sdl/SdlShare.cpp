@@ -8,7 +8,7 @@
 namespace fs {
 
 std::optional<Picture> SdlScreenCapture::CaptureScreen() {
-    Picture p = m_app.ReadPixels();
+    Picture p = m_app.DrawPixels();
     if (p.width <= 0 || p.height <= 0)
         return std::nullopt;
     return p;
