@@ -59,7 +59,7 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
         MakeText(scene, &ui.m_rewardButtonMain->object(), "RewardTimer", {0, -50, 0});
     MakeButton(scene, main, "FreeCoinButton", {380, -330, 0}, "Free coins",
                [u] { u->FreeCoinButton(); });
-    MakeButton(scene, main, "SpinnerButton", {-380, -330, 0}, "Bonus spinner",
+    MakeButton(scene, main, "SpinnerButton", {-380, -330, 0}, "Spinner",
                [u] { u->SpinnerButton(); });
     BuildSpinnerScreen(scene, main, ui);
 

@@ -43,7 +43,7 @@ void BuildSpinnerScreen(Scene& scene, SceneObject* mainPanel, UIManager& ui) {
     UIManager* u = &ui;
     SceneObject* panel = ui.m_spinnerPanel = MakeGroup(scene, mainPanel, "SpinnerPanel");
     panel->AddComponent<RectSize>(1920.0f, 1080.0f);
-    panel->AddComponent<Image>()->color = {0.02f, 0.10f, 0.06f, 0.94f};  // modal over the menu
+    panel->AddComponent<Image>()->color = {0.02f, 0.10f, 0.06f, 1};  // modal over the menu
     MakeText(scene, panel, "SpinnerTitle", {0, 420, 0}, "Bonus spinner: 50 coins a spin");
 
     SceneObject* machine = MakeGroup(scene, panel, "SlotMachine", {0, 60, 0});
@@ -55,14 +55,22 @@ void BuildSpinnerScreen(Scene& scene, SceneObject* mainPanel, UIManager& ui) {
         column->AddComponent<Image>()->color = {0.98f, 0.96f, 0.92f, 1};
         // The strip rests on the grid 660 - 70 k; each row starts at a different symbol.
         SceneObject* strip = MakeGroup(scene, column, "Strip", {0, 660.0f - 70.0f * (3 * r), 0});
-        for (int k = 0; k < content::kSlotSymbolCount; ++k) {
+        // Cell k shows at the centre when the strip rests at 660 - 70 k; one more cell at each
+        // end repeats the other end, so the strip reads as a loop through its wrap.
+        const int n = content::kSlotSymbolCount;
+        for (int k = -1; k <= n; ++k) {
             SceneObject* cell =
                 MakeGroup(scene, strip, "Symbol" + std::to_string(k), {0, 70.0f * k - 660.0f, 0});
             cell->AddComponent<RectSize>(64.0f, 64.0f);
-            cell->AddComponent<Image>()->sprite = content::SlotSymbols()[k];
+            cell->AddComponent<Image>()->sprite = content::SlotSymbols()[(k + n) % n];
         }
         rows[r] = strip->AddComponent<SlotRow>();
     }
+    // The pay line across the three windows.
+    SceneObject* line = MakeGroup(scene, machine, "PayLine");
+    line->AddComponent<RectSize>(620.0f, 76.0f);
+    line->AddComponent<Image>()->color = {0.96f, 0.78f, 0.25f, 0.25f};
+    line->AddComponent<ImageStyle>()->raycastTarget = false;
     machine->AddComponentWith<SlotWindow>([&](SlotWindow& w) { w.rows = rows; });
 
     SceneObject* fee = MakeGroup(scene, panel, "FeeMarker", {0, -170, 0});
