@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -174,6 +175,8 @@ int RunSim(int argc, char** argv) {
     summary["mean_hands"] = played ? static_cast<double>(totalHands) / played : 0.0;
     summary["mean_game_seconds"] = played ? totalSeconds / played : 0.0;
     summary["matches_per_second"] = wall > 0 ? played / wall : 0.0;
+    if (std::getenv("FS_FRAMES"))
+        summary["frames"] = session->scene().time().frameCount;
     nlohmann::ordered_json line;
     line["summary"] = summary;
     std::printf("%s\n", line.dump().c_str());

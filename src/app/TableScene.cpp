@@ -80,15 +80,16 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui) {
     ui.m_autoPlayButton = MakeButton(scene, game, "AutoPlayButton", {700, -470, 0}, "Auto play",
                                      [&ui] { ui.AutoPlayButton(); });
     ui.m_autoPlayIcon =
-        MakeGroup(scene, &ui.m_autoPlayButton->object(), "AutoPlayIcon", {60, 0, 0});
-    ui.m_autoPlayIcon->AddComponent<Image>()->sprite = NamedSprite("auto play on");
+        MakeGroup(scene, &ui.m_autoPlayButton->object(), "AutoPlayIcon", {175, 0, 0});
+    ui.m_autoPlayIcon->AddComponent<RectSize>(40, 40);
+    ui.m_autoPlayIcon->AddComponent<Image>()->color = {0.2f, 0.85f, 0.3f, 1};
     ui.m_autoPlayIcon->SetActive(false);
     ui.m_playButton =
         MakeButton(scene, game, "PlayButton", {500, -330, 0}, "Play", [&ui] { ui.PlayButton(); });
     ui.m_emojiButtonGame = MakeGroup(scene, game, "EmojiButton", {-560, -470, 0});
     ui.m_emojiButtonGame->SetActive(false);
     ui.m_scoreboardButton =
-        &MakeButton(scene, game, "ScoreboardButton", {860, 470, 0}, "Scores", [&ui] {
+        &MakeButton(scene, game, "ScoreboardButton", {780, 480, 0}, "Scores", [&ui] {
              ui.ScoreboardButton();
          })->object();
     ui.m_exitPanel = MakeGroup(scene, game, "ExitPanel");
@@ -96,7 +97,7 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui) {
                [&ui] { ui.ExitGameButton(); });
     MakeButton(scene, ui.m_exitPanel, "ExitNo", {120, 0, 0}, "Stay",
                [&ui] { ui.m_exitPanel->SetActive(false); });
-    MakeButton(scene, game, "ExitButton", {-860, 470, 0}, "Exit",
+    MakeButton(scene, game, "ExitButton", {-780, 480, 0}, "Exit",
                [&ui] { ui.m_exitPanel->SetActive(true); });
 
     ui.m_winnedArrowNextPanel = MakeGroup(scene, game, "WinnedArrow");
@@ -221,6 +222,15 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
         });
     }
     t.seats[0]->object().AddComponent<PlayerController>();
+
+    // What lies over the cards is drawn after them: the scoreboard, the exit question, the
+    // finish screen and the coin-change notice.
+    UIManager& ui = *t.uiManager;
+    for (SceneObject* over :
+         {ui.m_scoreboardPanel, ui.m_exitPanel, ui.m_finishGamePanel, ui.m_notificationPanel}) {
+        over->SetParent(table, false);
+        over->SetAsLastSibling();
+    }
 
     t.cardManager = managers->AddComponentWith<CardManager>([&](CardManager& cm) {
         cm.m_cardTemplate = t.cardTemplate;

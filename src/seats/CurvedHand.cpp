@@ -22,9 +22,17 @@ const std::vector<CurvedHand::Target>& CurvedHand::Targets(int count, float ownT
     if (static_cast<int>(m_targets.size()) != count || m_targetsPosition != m_position ||
         m_targetsRotation != m_rotation || m_targetsTilt != ownTilt) {
         m_targets.clear();
+        m_targets.reserve(count);
+        float lastTilt = 0;
+        Quat lastQuat{0, 0, 0, 0};
         for (int k = 0; k < count; ++k) {
             const Slot s = SlotFor(k, count, m_position, m_rotation);
-            m_targets.push_back({{s.x, s.y, 0}, Quat::AboutZ(ownTilt + s.tilt)});
+            // Piles without tilt share one rotation: work it out once.
+            if (k == 0 || s.tilt != lastTilt) {
+                lastTilt = s.tilt;
+                lastQuat = Quat::AboutZ(ownTilt + s.tilt);
+            }
+            m_targets.push_back({{s.x, s.y, 0}, lastQuat});
         }
         m_targetsPosition = m_position;
         m_targetsRotation = m_rotation;

@@ -3,6 +3,7 @@
 #include "cards/CardCode.h"
 #include "cards/CardDisplay.h"
 #include "match/Settlement.h"
+#include "platform/engine/Widgets.h"
 #include "screens/UIManager.h"
 #include "support/TableFixture.h"
 
@@ -124,6 +125,69 @@ TEST_F(Trick, HandOrderRotatesWithTheHandCount) {
         gm().SetMainOrderList();
         EXPECT_EQ(gm().m_orderList.front(), gm().m_orderDefaultList[g % 4]) << g;
     }
+}
+
+}  // namespace
+}  // namespace fs
+
+namespace fs {
+namespace {
+
+class RemoteTable : public Trick {};
+
+TEST_F(RemoteTable, SimulatedValuingTakesTheTrickButLeavesTheOrder) {
+    gm().m_orderList = {cards().m_playerRight};  // whatever the master holds: untouched here
+    Play(gm().m_playerTable, {"0-14", "1-14", "2-14"});
+    Play(gm().m_playerUpTable, {"0-2", "1-7", "2-9"});
+    Play(gm().m_playerLeftTable, {"0-3", "1-8", "2-10"});
+    Play(gm().m_playerRightTable, {"0-4", "1-9", "2-11"});
+    gm().CalculateSimulate();
+    EXPECT_EQ(log->Count("CalculateSimulate"), 1);
+    EXPECT_EQ(cards().m_player->m_myWinHand.size(), 12u);
+    EXPECT_EQ(gm().m_orderList, (std::vector<Player*>{cards().m_playerRight}));
+    EXPECT_EQ(audio.PlayCount("m_winAudio"), 0);
+    EXPECT_TRUE(table.uiManager->m_winnedArrowNextPanel->activeSelf());
+    driver.RunUntil([] { return false; }, 3.9, 0.1);
+    EXPECT_EQ(cards().m_player->m_handPosition->childCount(), 0);
+    driver.RunUntil([] { return false; }, 0.2, 0.1);
+    EXPECT_EQ(cards().m_player->m_handPosition->childCount(), 12);
+    EXPECT_FALSE(table.uiManager->m_winnedArrowNextPanel->activeSelf());
+}
+
+TEST_F(RemoteTable, OnlineTurnTimerPlaysForThePlayerAfterFifteenSeconds) {
+    cards().DistributeCards();
+    for (SceneObject* c : cards().m_player->m_cardList)
+        c->SetParent(cards().m_player->m_cardPosition);
+    gm().m_gameMode = GameMode::Online;
+    Image* ring = table.uiManager->m_profileTimerImageGame;
+    gm().StartCoroutine(gm().ITimerForMulti());
+    driver.Step(1.0);
+    EXPECT_NEAR(ring->fillAmount, 1.0f / 15, 1e-6);
+    driver.Step(1.0, 13);
+    EXPECT_NEAR(ring->fillAmount, 14.0f / 15, 1e-6);
+    EXPECT_EQ(cards().m_player->m_tablePosition->childCount(), 0);
+    driver.Step(1.0);  // the 15th second: played for the player
+    EXPECT_EQ(cards().m_player->m_tablePosition->childCount(), 3);
+    EXPECT_EQ(ring->fillAmount, 0);
+}
+
+TEST_F(RemoteTable, APlayWithinTheTimeStopsTheTimerWithoutPlayingAgain) {
+    cards().DistributeCards();
+    for (SceneObject* c : cards().m_player->m_cardList)
+        c->SetParent(cards().m_player->m_cardPosition);
+    gm().m_gameMode = GameMode::Online;
+    gm().StartCoroutine(gm().ITimerForMulti());
+    driver.Step(1.0, 3);
+    gm().PlayPlayer();
+    driver.Step(1.0);
+    EXPECT_EQ(table.uiManager->m_profileTimerImageGame->fillAmount, 0);
+    driver.Step(1.0, 20);
+    EXPECT_EQ(cards().m_player->m_tablePosition->childCount(), 3);  // one set only
+    EXPECT_EQ(scene.RunningRoutineCount(table.gameManager), 0);
+
+    gm().m_autoMode = true;  // with automatic play the timer ends at once
+    gm().StartCoroutine(gm().ITimerForMulti());
+    EXPECT_EQ(scene.RunningRoutineCount(table.gameManager), 0);
 }
 
 }  // namespace

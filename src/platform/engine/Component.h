@@ -28,6 +28,9 @@ class Component {
     template <typename T>
     T* GetComponent() const;
 
+    // This component as a behaviour, or nullptr (a cheap cast for the frame loop).
+    virtual Behaviour* AsBehaviour() { return nullptr; }
+
     // A copy for Instantiate; components that can be copied derive from Cloneable.
     virtual std::unique_ptr<Component> Clone() const { return nullptr; }
     // After Instantiate: points references into the copied tree at the copies.
@@ -56,6 +59,7 @@ class Behaviour : public Component {
   public:
     ~Behaviour() override;
 
+    Behaviour* AsBehaviour() final { return this; }
     bool enabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
     bool isActiveAndEnabled() const;

@@ -159,7 +159,7 @@ void SceneObject::SetActive(bool active) {
 
 void SceneObject::OnHierarchyActiveChanged(bool nowActive) {
     for (const auto& c : m_components) {
-        auto* b = dynamic_cast<Behaviour*>(c.get());
+        Behaviour* b = c->AsBehaviour();
         if (!b || b->m_destroyed)
             continue;
         if (nowActive) {

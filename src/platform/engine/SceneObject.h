@@ -96,9 +96,12 @@ class SceneObject {
     }
     template <typename T>
     T* GetComponent() const {
-        // The exact type first: cheap, and what almost every lookup asks for.
+        // The exact type first, by the address of its type name (no string compare): cheap,
+        // and what almost every lookup asks for. Anything else falls to the cast below.
+        const char* wanted = typeid(T).name();
         for (const auto& c : m_components) {
-            if (typeid(*c) == typeid(T))
+            const Component& component = *c;
+            if (typeid(component).name() == wanted)
                 return static_cast<T*>(c.get());
         }
         for (const auto& c : m_components) {
