@@ -16,6 +16,7 @@
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlAudioOutput.h"
 #include "platform/sdl/SdlDevice.h"
+#include "platform/sdl/SdlShare.h"
 #include "profile/CloudService.h"
 #include "screens/UIManager.h"
 
@@ -70,6 +71,9 @@ int RunWindowed(const WindowOptions& options, double timeScale, const LocalServi
     }
     PhotoPickerPanel picker(session->scene());
     ServicePanels services(session->scene(), session->localGameServices(), config.account);
+    SdlScreenCapture capture(*window);
+    SdlClipboard clipboard;
+    session->UseWindow(capture, clipboard);
     session->Load(&window->audio(), &window->shell(), &picker, &services);
     session->scene().SetTimeScale(static_cast<float>(timeScale));
     window->Run();

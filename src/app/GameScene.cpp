@@ -1,6 +1,7 @@
 #include "app/GameScene.h"
 
 #include "app/ProfileScene.h"
+#include "app/RewardsScene.h"
 #include "app/TableScene.h"
 #include "profile/CloudService.h"
 #include "screens/UIManager.h"
@@ -14,6 +15,8 @@ void BuildGameScene(Scene& scene, const GamePlatform& platform) {
     table.uiManager->m_platform = platform.shell;
     table.uiManager->m_photoPicker = platform.picker;
     ProfileScene::Build(scene, *platform.store, *platform.games, *platform.device);
+    BuildRewardsScene(scene, {platform.device, platform.notifications, platform.ads, platform.share,
+                              platform.capture});
 }
 
 }  // namespace fs

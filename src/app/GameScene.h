@@ -2,13 +2,17 @@
 
 namespace fs {
 
+class AdNetwork;
 class AudioOutput;
 class CloudKeyValueStore;
 class Device;
 class GameServices;
+class LocalNotifications;
 class PhotoPicker;
 class PlatformShell;
 class Scene;
+class ScreenCapture;
+class ShareSheet;
 
 // The platform backends the scene's managers are handed.
 struct GamePlatform {
@@ -18,6 +22,11 @@ struct GamePlatform {
     AudioOutput* audio = nullptr;
     PlatformShell* shell = nullptr;
     PhotoPicker* picker = nullptr;
+    // free coins and presentation
+    LocalNotifications* notifications = nullptr;
+    AdNetwork* ads = nullptr;
+    ShareSheet* share = nullptr;
+    ScreenCapture* capture = nullptr;
 };
 
 // Builds the whole scene of the game: managers, menus, the table, and the profile's managers

@@ -1,6 +1,8 @@
 #include "app/GameSession.h"
 
 #include "app/GameScene.h"
+#include "app/content/RewardContent.h"
+#include "platform/engine/DataDir.h"
 #include "profile/CloudService.h"
 #include "screens/UIManager.h"
 
@@ -14,11 +16,40 @@ GameSession::~GameSession() {
     m_scene.reset();
 }
 
+bool GameSession::OpenRewardBackends(const LocalServicesConfig& config, bool inMemory,
+                                     std::string* error) {
+    SqliteLocalNotifications::Options reminders;
+    reminders.path = inMemory ? ":memory:" : DataDir::File("notifications.sqlite");
+    reminders.desktop = !inMemory;
+    m_notifications =
+        SqliteLocalNotifications::Open(*m_scene, m_backends->device(), reminders, error);
+    if (!m_notifications)
+        return false;
+    HouseAdOptions ads;
+    ads.loadDelay = config.adLoadDelay;
+    ads.loadFails = config.adLoadFails;
+    ads.picture = content::HouseAdPicture();
+    ads.autoClose = true;  // nobody watches a run without a window
+    m_ads = std::make_unique<HouseAdNetwork>(*m_scene, ads);
+    Scene* scene = m_scene.get();
+    m_share = std::make_unique<LocalShareSheet>(
+        inMemory ? std::string() : LocalShareSheet::DefaultFolder(), &m_clipboard,
+        m_backends->device(),
+        [scene](std::function<void()> task) { scene->Post(std::move(task)); });
+    return true;
+}
+
+void GameSession::UseWindow(ScreenCapture& capture, Clipboard& clipboard) {
+    m_windowCapture = &capture;
+    m_share->SetClipboard(&clipboard);
+    m_ads->options().autoClose = false;
+}
+
 std::unique_ptr<GameSession> GameSession::OpenLocal(const LocalServicesConfig& config,
                                                     std::string* error) {
     std::unique_ptr<GameSession> s(new GameSession());
     s->m_backends = LocalProfileBackends::Open(*s->m_scene, config, error);
-    if (!s->m_backends)
+    if (!s->m_backends || !s->OpenRewardBackends(config, false, error))
         return nullptr;
     return s;
 }
@@ -26,6 +57,9 @@ std::unique_ptr<GameSession> GameSession::OpenLocal(const LocalServicesConfig& c
 std::unique_ptr<GameSession> GameSession::OpenInMemory() {
     std::unique_ptr<GameSession> s(new GameSession());
     s->m_backends = LocalProfileBackends::OpenInMemory(*s->m_scene);
+    LocalServicesConfig config;
+    config.adLoadDelay = 0.5;
+    s->OpenRewardBackends(config, true, nullptr);
     return s;
 }
 
@@ -38,6 +72,10 @@ void GameSession::Load(AudioOutput* audio, PlatformShell* shell, PhotoPicker* pi
     platform.audio = audio ? audio : &m_audio;
     platform.shell = shell ? shell : &m_shell;
     platform.picker = picker ? picker : &m_picker;
+    platform.notifications = m_notifications.get();
+    platform.ads = m_ads.get();
+    platform.share = m_share.get();
+    platform.capture = m_windowCapture ? m_windowCapture : &m_capture;
     m_scene->SetBuilder([platform](Scene& scene) { BuildGameScene(scene, platform); });
     m_scene->Load();
 }

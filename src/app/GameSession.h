@@ -7,7 +7,10 @@
 #include "platform/engine/HeadlessDriver.h"
 #include "platform/engine/Scene.h"
 #include "platform/local/HeadlessPhotoPicker.h"
+#include "platform/local/HouseAdNetwork.h"
 #include "platform/local/LocalServicesConfig.h"
+#include "platform/local/LocalShareSheet.h"
+#include "platform/local/SqliteLocalNotifications.h"
 #include "platform/services/AudioOutput.h"
 #include "platform/services/PlatformShell.h"
 
@@ -28,6 +31,10 @@ class GameSession {
     // the given backends (a window's), or to the session's recorders.
     void Load(AudioOutput* audio = nullptr, PlatformShell* shell = nullptr,
               PhotoPicker* picker = nullptr, GameServices* games = nullptr);
+    // A window shows the game: shared screenshots are of the window, shared texts go to the
+    // desktop's clipboard, and ads wait for the player to close them. Called before Load; both
+    // outlive the session's scene.
+    void UseWindow(ScreenCapture& capture, Clipboard& clipboard);
     // The local game services under the session's stores.
     LocalGameServices& localGameServices() { return m_backends->gameServices(); }
     Scene& scene() { return *m_scene; }
@@ -35,11 +42,20 @@ class GameSession {
     RecordingAudioOutput& audio() { return m_audio; }
     RecordingPlatformShell& shell() { return m_shell; }
     HeadlessPhotoPicker& picker() { return m_picker; }
+    SystemDevice& device() { return m_backends->device(); }
+    SqliteLocalNotifications& notifications() { return *m_notifications; }
+    HouseAdNetwork& ads() { return *m_ads; }
+    LocalShareSheet& share() { return *m_share; }
+    RecordingClipboard& clipboard() { return m_clipboard; }
+    HeadlessScreenCapture& capture() { return m_capture; }
     // True once the profile has loaded and the main menu is shown.
     static bool AtMainMenu();
 
   private:
     GameSession();
+    // The reminders, the house ads and the share sheet: under the data directory and into the
+    // share folder, or in memory only.
+    bool OpenRewardBackends(const LocalServicesConfig& config, bool inMemory, std::string* error);
 
     std::unique_ptr<LocalProfileBackends> m_backends;
     RecordingAudioOutput m_audio;
@@ -47,6 +63,12 @@ class GameSession {
     std::unique_ptr<Scene> m_scene;
     HeadlessPhotoPicker m_picker;
     HeadlessDriver m_driver;
+    RecordingClipboard m_clipboard;
+    HeadlessScreenCapture m_capture;
+    ScreenCapture* m_windowCapture = nullptr;
+    std::unique_ptr<SqliteLocalNotifications> m_notifications;
+    std::unique_ptr<HouseAdNetwork> m_ads;
+    std::unique_ptr<LocalShareSheet> m_share;
 };
 
 }  // namespace fs

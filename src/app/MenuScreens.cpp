@@ -2,6 +2,7 @@
 
 #include "app/Content.h"
 #include "app/Layout.h"
+#include "app/SpinnerScreen.h"
 #include "app/Widgets.h"
 #include "platform/engine/PanelAnimation.h"
 #include "platform/engine/Scene.h"
@@ -51,11 +52,16 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
                [u] { u->AchievementsButton(); });
     MakeButton(scene, main, "LeaderboardButton", {-130, -330, 0}, "Leaderboard",
                [u] { u->LeaderboardButton(); });
-    ui.m_rewardButtonMain =
-        MakeButton(scene, main, "RewardButton", {130, -330, 0}, "Daily reward", [] {});
+    ui.m_rewardButtonMain = MakeButton(scene, main, "RewardButton", {130, -330, 0}, "Daily reward",
+                                       [u] { u->BonusButton(); });
     ui.m_rewardButtonMain->object().AddComponent<ObjectShake>()->SetEnabled(false);
     ui.m_rewardTimerTextMain =
         MakeText(scene, &ui.m_rewardButtonMain->object(), "RewardTimer", {0, -50, 0});
+    MakeButton(scene, main, "FreeCoinButton", {380, -330, 0}, "Free coins",
+               [u] { u->FreeCoinButton(); });
+    MakeButton(scene, main, "SpinnerButton", {-380, -330, 0}, "Spinner",
+               [u] { u->SpinnerButton(); });
+    BuildSpinnerScreen(scene, main, ui);
 
     // Profile.
     SceneObject* profile = ui.m_profilePanel = Panel(scene, root, "ProfilePanel", "Profile");

@@ -159,6 +159,10 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui) {
     SetFont(ui.m_winCoinTextFinish, 56, true);
     MakeButton(scene, ui.m_finishPanelFinish, "HomeButton", {-250, -420, 0}, "Home",
                [&ui] { ui.HomeButton(); });
+    MakeButton(scene, ui.m_finishPanelFinish, "ShareButton", {0, -420, 0}, "Share",
+               [&ui] { ui.ShareScreenButton(); });
+    MakeButton(scene, ui.m_finishPanelFinish, "DoubleRewardButton", {250, -420, 0}, "Watch: +3000",
+               [&ui] { ui.DoubleRewardButton(); });
     ui.m_sharePanelFinish = MakeGroup(scene, ui.m_finishGamePanel, "ShareView");
     ui.m_sharePanelFinish->SetActive(false);
     ui.m_shareTextFinish = MakeText(scene, ui.m_sharePanelFinish, "ShareText", {0, -380, 0},

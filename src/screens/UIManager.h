@@ -202,6 +202,22 @@ class UIManager : public Behaviour {
     // The online turn timer ring of the local seat (0 to 1).
     void SetTurnTimerFill(float fill);
 
+    // --- free coins, the bonus spinner and sharing (UIManagerRewards.cpp) ---
+    SceneObject* m_spinnerPanel = nullptr;  // the bonus spinner, over the main menu
+    // The daily reward button: DailyRewardManager.Reward, then the coins into the main menu.
+    void BonusButton();
+    // A rewarded video (AdService.ShowRewarded), whose reward the ad service pays.
+    void FreeCoinButton();
+    // The finish panel's rewarded video: the same as the free-coin button.
+    void DoubleRewardButton();
+    // Switches the finish panel to its share view and shares a screenshot with the share text.
+    void ShareScreenButton();
+    // Sharing is done: the ranking view again.
+    void ResetShareScreen();
+    // Opens the bonus spinner over the main menu, and closes it (which stops its sound).
+    void SpinnerButton();
+    void CloseSpinnerButton();
+
     // --- what tests and headless runs read ---
     // The panel of m_panels that is shown (nullptr when none).
     SceneObject* ShownPanel() const;

@@ -6,6 +6,7 @@
 #include "match/Settlement.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Widgets.h"
+#include "screens/AdService.h"
 #include "screens/AudioManager.h"
 #include "screens/ScoreDisplay.h"
 #include "screens/UIManager.h"
@@ -211,10 +212,14 @@ void UIManager::ActivePlayButton() {
 }
 
 void UIManager::HomeButton() {
+    if (AdService::m_instance)
+        AdService::m_instance->ShowInterstitial();
     scene().RequestReload();
 }
 
 void UIManager::ExitGameButton() {
+    if (AdService::m_instance)
+        AdService::m_instance->ShowInterstitial();
     scene().RequestReload();
 }
 

@@ -15,6 +15,7 @@ class FakeDevice : public Device {
     std::string CultureEnglishName() const override { return "English (United States)"; }
     std::string UserName() const override { return "tester"; }
     int LocalDayOfYear() const override { return day; }
+    LocalDateTime Now() const override { return AddDays({2024, 1, 1, 12, 0, 0}, day - 1); }
     int day = 1;
 };
 

@@ -16,10 +16,14 @@ struct LocalServicesConfig {
     bool storeInitialiseFails = false;  // the cloud store reports a failed initialisation
     // Seconds between checks for profile changes made by another process; 0: none.
     double pollInterval = 0.5;
+    // The house ads: seconds from a load to loaded, and whether every load fails.
+    double adLoadDelay = 1.0;
+    bool adLoadFails = false;
 
     // Takes FOURSETS_SERVICES (a comma-separated list of "unavailable", "signin-fail",
-    // "store-fail"), FOURSETS_ACCOUNT and FOURSETS_ALIAS from the environment. False, with
-    // `error` filled and nothing changed, when FOURSETS_SERVICES holds an unknown word.
+    // "store-fail", "ads-fail"), FOURSETS_ACCOUNT, FOURSETS_ALIAS and FOURSETS_AD_DELAY (seconds,
+    // 0 to 3600) from the environment. False, with `error` filled and nothing changed, when
+    // FOURSETS_SERVICES holds an unknown word or FOURSETS_AD_DELAY is not such a number.
     bool ApplyEnvironment(std::string* error);
 };
 

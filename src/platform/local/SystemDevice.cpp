@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <string_view>
 #include <utility>
 
@@ -121,10 +120,11 @@ std::string SystemDevice::UserName() const {
 }
 
 int SystemDevice::LocalDayOfYear() const {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local.tm_yday + 1;
+    return DayOfYear(Now());
+}
+
+LocalDateTime SystemDevice::Now() const {
+    return m_clock ? m_clock->Now() : SystemLocalClock().Now();
 }
 
 }  // namespace fs

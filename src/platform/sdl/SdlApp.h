@@ -93,6 +93,11 @@ class SdlApp {
     std::optional<std::string> Capture(const std::string& name);
     // The drawn logical screen at the window's pixel size (drawing it first).
     Picture ReadPixels();
+    // The scene as it is now, drawn and read back (a screenshot taken within a frame).
+    Picture DrawPixels() {
+        Render();
+        return ReadPixels();
+    }
 
     // Scripted input through SDL's event queue, at world positions: a click, and a drag in
     // `steps` moves. The events are handled by the next Step.

@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "platform/engine/LocalTime.h"
+
 namespace fs {
 
-// Facts of the device the game asks for: the culture, the user and the local date.
+// Facts of the device the game asks for: the culture, the user, the local date and time.
 class Device {
   public:
     virtual ~Device() = default;
@@ -15,6 +17,8 @@ class Device {
     virtual std::string UserName() const = 0;
     // Day of the year of the local date, 1 to 366.
     virtual int LocalDayOfYear() const = 0;
+    // The local date and time now.
+    virtual LocalDateTime Now() const = 0;
 };
 
 }  // namespace fs

@@ -1,0 +1,92 @@
+#include "app/SpinnerScreen.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "app/Widgets.h"
+#include "app/content/RewardContent.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/WidgetStyle.h"
+#include "platform/engine/Widgets.h"
+#include "profile/SlotMachine.h"
+#include "profile/SlotRow.h"
+#include "screens/UIManager.h"
+
+namespace fs {
+
+namespace {
+// Half the height of the spinner's window: the symbol at rest and one above and below it.
+constexpr float kWindowHalf = 105;
+
+// Shows only the symbols of the strips that lie inside the spinner's window, the way a
+// machine's glass hides the rest of its strips.
+class SlotWindow : public Behaviour {
+  public:
+    std::array<SlotRow*, 3> rows{};
+
+  protected:
+    void Update(float) override {
+        for (SlotRow* row : rows) {
+            SceneObject& strip = row->object();
+            const float y = strip.localPosition.y;
+            for (int i = 0; i < strip.childCount(); ++i) {
+                SceneObject* cell = strip.GetChild(i);
+                cell->SetActive(std::fabs(y + cell->localPosition.y) <= kWindowHalf);
+            }
+        }
+    }
+};
+}  // namespace
+
+void BuildSpinnerScreen(Scene& scene, SceneObject* mainPanel, UIManager& ui) {
+    UIManager* u = &ui;
+    SceneObject* panel = ui.m_spinnerPanel = MakeGroup(scene, mainPanel, "SpinnerPanel");
+    panel->AddComponent<RectSize>(1920.0f, 1080.0f);
+    panel->AddComponent<Image>()->color = {0.02f, 0.10f, 0.06f, 1};  // modal over the menu
+    MakeText(scene, panel, "SpinnerTitle", {0, 420, 0}, "Bonus spinner: 50 coins a spin");
+
+    SceneObject* machine = MakeGroup(scene, panel, "SlotMachine", {0, 60, 0});
+    std::array<SlotRow*, 3> rows{};
+    for (int r = 0; r < 3; ++r) {
+        SceneObject* column =
+            MakeGroup(scene, machine, "Column" + std::to_string(r), {-200.0f + 200.0f * r, 0, 0});
+        column->AddComponent<RectSize>(150.0f, 2 * kWindowHalf + 70);
+        column->AddComponent<Image>()->color = {0.98f, 0.96f, 0.92f, 1};
+        // The strip rests on the grid 660 - 70 k; each row starts at a different symbol.
+        SceneObject* strip = MakeGroup(scene, column, "Strip", {0, 660.0f - 70.0f * (3 * r), 0});
+        // Cell k shows at the centre when the strip rests at 660 - 70 k; one more cell at each
+        // end repeats the other end, so the strip reads as a loop through its wrap.
+        const int n = content::kSlotSymbolCount;
+        for (int k = -1; k <= n; ++k) {
+            SceneObject* cell =
+                MakeGroup(scene, strip, "Symbol" + std::to_string(k), {0, 70.0f * k - 660.0f, 0});
+            cell->AddComponent<RectSize>(64.0f, 64.0f);
+            cell->AddComponent<Image>()->sprite = content::SlotSymbols()[(k + n) % n];
+        }
+        rows[r] = strip->AddComponent<SlotRow>();
+    }
+    // The pay line across the three windows.
+    SceneObject* line = MakeGroup(scene, machine, "PayLine");
+    line->AddComponent<RectSize>(620.0f, 76.0f);
+    line->AddComponent<Image>()->color = {0.96f, 0.78f, 0.25f, 0.25f};
+    line->AddComponent<ImageStyle>()->raycastTarget = false;
+    machine->AddComponentWith<SlotWindow>([&](SlotWindow& w) { w.rows = rows; });
+
+    SceneObject* fee = MakeGroup(scene, panel, "FeeMarker", {0, -170, 0});
+    fee->AddComponent<Text>()->text = "-50";
+    Text* prize = MakeText(scene, panel, "PrizeText", {0, -250, 0}, "0");
+    Button* spin = MakeButton(scene, panel, "SpinButton", {0, -360, 0}, "Spin", nullptr);
+    SlotMachine* slot = machine->AddComponentWith<SlotMachine>([&](SlotMachine& m) {
+        m.m_spinButton = spin;
+        m.m_prizeText = prize;
+        m.m_fee = fee;
+        m.m_rows = rows;
+    });
+    spin->onClick = [slot] { slot->SpinButton(); };
+    MakeButton(scene, panel, "CloseSpinnerButton", {800, 450, 0}, "Close",
+               [u] { u->CloseSpinnerButton(); });
+    panel->SetActive(false);
+}
+
+}  // namespace fs

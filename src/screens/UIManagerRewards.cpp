@@ -1,0 +1,56 @@
+// The free-coin buttons, the bonus spinner and sharing of UIManager.
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Widgets.h"
+#include "profile/CloudService.h"
+#include "profile/DailyRewardManager.h"
+#include "screens/AdService.h"
+#include "screens/ShareService.h"
+#include "screens/UIManager.h"
+
+namespace fs {
+
+void UIManager::BonusButton() {
+    if (DailyRewardManager::m_instance)
+        DailyRewardManager::m_instance->Reward();
+    if (m_coinTextMain)
+        m_coinTextMain->text = PlainNumber(static_cast<long long>(CloudService::m_coin));
+}
+
+void UIManager::FreeCoinButton() {
+    if (AdService::m_instance)
+        AdService::m_instance->ShowRewarded();
+}
+
+void UIManager::DoubleRewardButton() {
+    if (AdService::m_instance)
+        AdService::m_instance->ShowRewarded();
+}
+
+void UIManager::ShareScreenButton() {
+    if (m_finishPanelFinish)
+        m_finishPanelFinish->SetActive(false);
+    if (m_sharePanelFinish)
+        m_sharePanelFinish->SetActive(true);
+    if (ShareService::m_instance)
+        ShareService::m_instance->ShareScreenShotUsingShareSheet(
+            m_shareTextFinish ? m_shareTextFinish->text : std::string());
+}
+
+void UIManager::ResetShareScreen() {
+    if (m_finishPanelFinish)
+        m_finishPanelFinish->SetActive(true);
+    if (m_sharePanelFinish)
+        m_sharePanelFinish->SetActive(false);
+}
+
+void UIManager::SpinnerButton() {
+    if (m_spinnerPanel)
+        m_spinnerPanel->SetActive(true);
+}
+
+void UIManager::CloseSpinnerButton() {
+    if (m_spinnerPanel)
+        m_spinnerPanel->SetActive(false);
+}
+
+}  // namespace fs
