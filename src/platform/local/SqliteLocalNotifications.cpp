@@ -82,6 +82,9 @@ SqliteLocalNotifications::~SqliteLocalNotifications() {
         m_layer->StopAllCoroutines();
         m_scene.Destroy(&m_layer->object());
     }
+    m_pendingStatement.reset();
+    m_dueStatement.reset();
+    m_infoStatement.reset();
     sqlite3_close(m_db);
 }
 
@@ -163,30 +166,46 @@ void SqliteLocalNotifications::CancelAllLocalNotifications() {
                  nullptr);
 }
 
+SqliteStatement& SqliteLocalNotifications::Cached(std::unique_ptr<SqliteStatement>& slot,
+                                                  const std::string& sql) const {
+    // The watcher asks the same few questions again and again: each is prepared once.
+    if (!slot)
+        slot = std::make_unique<SqliteStatement>(m_db, sql.c_str());
+    return *slot;
+}
+
 std::vector<LocalNotification> SqliteLocalNotifications::Query(
-    const std::string& sql, std::optional<std::int64_t> dueBy) const {
+    std::unique_ptr<SqliteStatement>& slot, const std::string& sql,
+    std::optional<std::int64_t> dueBy) const {
     std::vector<LocalNotification> out;
-    SqliteStatement st(m_db, sql.c_str());
+    SqliteStatement& st = Cached(slot, sql);
     if (!st)
         return out;
-    if (dueBy)
-        st.Bind(1, *dueBy);
-    while (st.Step() == SQLITE_ROW) {
-        LocalNotification n;
-        n.identifier = st.ColumnText(0);
-        n.alertBody = st.ColumnText(1);
-        n.fireDate = ParseIso(st.ColumnText(2)).value_or(LocalDateTime{});
-        n.repeatInterval = static_cast<int>(st.ColumnInt(3));
-        n.soundName = st.ColumnText(4);
-        n.hasAction = st.ColumnInt(5) != 0;
-        n.alertAction = st.ColumnText(6);
-        n.contentTitle = st.ColumnText(7);
-        n.tickerText = st.ColumnText(8);
-        n.largeIcon = st.ColumnText(9);
-        out.push_back(std::move(n));
+    {
+        SqliteResetGuard reset(st);
+        if (dueBy)
+            st.Bind(1, *dueBy);
+        while (st.Step() == SQLITE_ROW) {
+            LocalNotification n;
+            n.identifier = st.ColumnText(0);
+            n.alertBody = st.ColumnText(1);
+            n.fireDate = ParseIso(st.ColumnText(2)).value_or(LocalDateTime{});
+            n.repeatInterval = static_cast<int>(st.ColumnInt(3));
+            n.soundName = st.ColumnText(4);
+            n.hasAction = st.ColumnInt(5) != 0;
+            n.alertAction = st.ColumnText(6);
+            n.contentTitle = st.ColumnText(7);
+            n.tickerText = st.ColumnText(8);
+            n.largeIcon = st.ColumnText(9);
+            out.push_back(std::move(n));
+        }
     }
+    SqliteStatement& info =
+        Cached(m_infoStatement, "SELECT key, value FROM reminder_info WHERE id = ?1");
     for (LocalNotification& n : out) {
-        SqliteStatement info(m_db, "SELECT key, value FROM reminder_info WHERE id = ?1");
+        if (!info)
+            break;
+        SqliteResetGuard reset(info);
         info.Bind(1, n.identifier);
         while (info.Step() == SQLITE_ROW)
             n.userInfo[info.ColumnText(0)] = info.ColumnText(1);
@@ -195,12 +214,12 @@ std::vector<LocalNotification> SqliteLocalNotifications::Query(
 }
 
 std::vector<LocalNotification> SqliteLocalNotifications::Pending() const {
-    return Query(std::string(kSelect) + " ORDER BY fire_at, id", std::nullopt);
+    return Query(m_pendingStatement, std::string(kSelect) + " ORDER BY fire_at, id", std::nullopt);
 }
 
 std::vector<LocalNotification> SqliteLocalNotifications::TakeDue() {
     std::vector<LocalNotification> due =
-        Query(std::string(kSelect) + " WHERE fire_at <= ?1 ORDER BY fire_at, id",
+        Query(m_dueStatement, std::string(kSelect) + " WHERE fire_at <= ?1 ORDER BY fire_at, id",
               ToSeconds(m_device.Now()));
     for (const LocalNotification& n : due)
         CancelLocalNotification(n.identifier);

@@ -14,6 +14,8 @@ struct sqlite3;
 
 namespace fs {
 
+class SqliteStatement;
+
 class Device;
 class OverlayLayer;
 class Scene;
@@ -62,8 +64,13 @@ class SqliteLocalNotifications : public LocalNotifications {
     // Takes the reminders due by now off the schedule.
     std::vector<LocalNotification> TakeDue();
     void Show(const LocalNotification& n);
-    std::vector<LocalNotification> Query(const std::string& sql,
+    std::vector<LocalNotification> Query(std::unique_ptr<SqliteStatement>& slot,
+                                         const std::string& sql,
                                          std::optional<std::int64_t> dueBy) const;
+    SqliteStatement& Cached(std::unique_ptr<SqliteStatement>& slot, const std::string& sql) const;
+    mutable std::unique_ptr<SqliteStatement> m_pendingStatement;
+    mutable std::unique_ptr<SqliteStatement> m_dueStatement;
+    mutable std::unique_ptr<SqliteStatement> m_infoStatement;
 
     Scene& m_scene;
     const Device& m_device;
