@@ -8,11 +8,14 @@
 #include "app/CliSupport.h"
 #include "app/Commands.h"
 #include "app/GameSession.h"
+#include "app/MenuScreens.h"
 #include "app/PhotoPickerPanel.h"
 #include "app/ServicePanels.h"
+#include "platform/engine/LocalSettings.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/local/LocalServicesConfig.h"
+#include "platform/sdl/SceneRenderer.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlAudioOutput.h"
 #include "platform/sdl/SdlDevice.h"
@@ -64,7 +67,16 @@ int RunWindowed(const WindowOptions& options, double timeScale, const LocalServi
         PrintError(error);
         return 1;
     }
-    std::unique_ptr<SdlApp> window = SdlApp::Open(session->scene(), options, &error);
+    // The settings screen's four-colour switch takes effect on the next frame.
+    WindowOptions windowOptions = options;
+    SdlApp* shown = nullptr;
+    windowOptions.onFrame = [&shown, always = options.fourColourSuits] {
+        if (shown) {
+            shown->renderer().SetFourColourSuits(
+                always || LocalSettings::Current().GetInt(kFourColourSuitsKey) != 0);
+        }
+    };
+    std::unique_ptr<SdlApp> window = SdlApp::Open(session->scene(), windowOptions, &error);
     if (!window) {
         PrintError(error);
         return 1;
@@ -74,6 +86,8 @@ int RunWindowed(const WindowOptions& options, double timeScale, const LocalServi
     SdlScreenCapture capture(*window);
     SdlClipboard clipboard;
     session->UseWindow(capture, clipboard);
+    shown = window.get();
+    session->UseHaptics(window->haptics());
     session->Load(&window->audio(), &window->shell(), &picker, &services);
     session->scene().SetTimeScale(static_cast<float>(timeScale));
     window->Run();

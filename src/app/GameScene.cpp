@@ -4,6 +4,7 @@
 #include "app/RewardsScene.h"
 #include "app/TableScene.h"
 #include "profile/CloudService.h"
+#include "screens/AudioManager.h"
 #include "screens/UIManager.h"
 #include "seats/AvatarNick.h"
 
@@ -12,6 +13,7 @@ namespace fs {
 void BuildGameScene(Scene& scene, const GamePlatform& platform) {
     AvatarNick::m_profileAvatarSource = [] { return CloudService::m_avatar; };
     TableScene table = TableScene::Build(scene, platform.audio);
+    table.audioManager->m_haptics = platform.haptics;
     table.uiManager->m_platform = platform.shell;
     table.uiManager->m_photoPicker = platform.picker;
     ProfileScene::Build(scene, *platform.store, *platform.games, *platform.device);

@@ -6,6 +6,7 @@ class AdNetwork;
 class AudioOutput;
 class CloudKeyValueStore;
 class Device;
+class Haptics;
 class GameServices;
 class LocalNotifications;
 class PhotoPicker;
@@ -27,6 +28,7 @@ struct GamePlatform {
     AdNetwork* ads = nullptr;
     ShareSheet* share = nullptr;
     ScreenCapture* capture = nullptr;
+    Haptics* haptics = nullptr;
 };
 
 // Builds the whole scene of the game: managers, menus, the table, and the profile's managers

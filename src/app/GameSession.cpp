@@ -76,6 +76,7 @@ void GameSession::Load(AudioOutput* audio, PlatformShell* shell, PhotoPicker* pi
     platform.ads = m_ads.get();
     platform.share = m_share.get();
     platform.capture = m_windowCapture ? m_windowCapture : &m_capture;
+    platform.haptics = m_windowHaptics ? m_windowHaptics : &m_haptics;
     m_scene->SetBuilder([platform](Scene& scene) { BuildGameScene(scene, platform); });
     m_scene->Load();
 }

@@ -12,6 +12,7 @@
 #include "platform/local/LocalShareSheet.h"
 #include "platform/local/SqliteLocalNotifications.h"
 #include "platform/services/AudioOutput.h"
+#include "platform/services/Haptics.h"
 #include "platform/services/PlatformShell.h"
 
 namespace fs {
@@ -35,6 +36,9 @@ class GameSession {
     // desktop's clipboard, and ads wait for the player to close them. Called before Load; both
     // outlive the session's scene.
     void UseWindow(ScreenCapture& capture, Clipboard& clipboard);
+    // Haptic feedback goes to the window's device instead of the session's recorder.
+    void UseHaptics(Haptics& haptics) { m_windowHaptics = &haptics; }
+    RecordingHaptics& haptics() { return m_haptics; }
     // The local game services under the session's stores.
     LocalGameServices& localGameServices() { return m_backends->gameServices(); }
     Scene& scene() { return *m_scene; }
@@ -58,6 +62,8 @@ class GameSession {
     bool OpenRewardBackends(const LocalServicesConfig& config, bool inMemory, std::string* error);
 
     std::unique_ptr<LocalProfileBackends> m_backends;
+    RecordingHaptics m_haptics;
+    Haptics* m_windowHaptics = nullptr;
     RecordingAudioOutput m_audio;
     RecordingPlatformShell m_shell;
     std::unique_ptr<Scene> m_scene;

@@ -4,6 +4,7 @@
 #include "app/Layout.h"
 #include "app/SpinnerScreen.h"
 #include "app/Widgets.h"
+#include "platform/engine/LocalSettings.h"
 #include "platform/engine/PanelAnimation.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/WidgetStyle.h"
@@ -125,9 +126,14 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
     ui.m_speedSliderSettings = MakeSlider(
         scene, settings, "SpeedSlider", {0, -100, 0}, "Game speed (seconds)", layout::kSpeedMin,
         layout::kSpeedMax, false, [u](float) { u->SpeedSliderOnValueChanged(); });
-    MakeButton(scene, settings, "PrivacyPolicyButton", {-250, -300, 0}, "Privacy policy",
+    // A display setting of this device: the window draws the suits in four colours.
+    Slider* colours = MakeSlider(
+        scene, settings, "FourColourSlider", {0, -200, 0}, "Four-colour suits", 0, 1, true,
+        [](float v) { LocalSettings::Current().SetInt(kFourColourSuitsKey, v != 0); });
+    colours->SetValueWithoutNotify(LocalSettings::Current().GetInt(kFourColourSuitsKey) != 0);
+    MakeButton(scene, settings, "PrivacyPolicyButton", {-200, -330, 0}, "Privacy policy",
                [u] { u->PrivacyPolicyButton(); });
-    MakeButton(scene, settings, "RateUsButton", {0, -300, 0}, "Rate us",
+    MakeButton(scene, settings, "RateUsButton", {200, -330, 0}, "Rate us",
                [u] { u->RateUsButton(); });
     MakeButton(scene, settings, "CloseSettingsButton", {800, 450, 0}, "Back",
                [u] { u->CloseSettingsButton(); });

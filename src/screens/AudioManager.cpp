@@ -1,6 +1,7 @@
 #include "screens/AudioManager.h"
 
 #include "platform/services/AudioOutput.h"
+#include "platform/services/Haptics.h"
 #include "profile/CloudService.h"
 
 namespace fs {
@@ -31,32 +32,64 @@ void AudioManager::StartBackgroundMusic() {
     }
 }
 
-void AudioManager::ButtonSound() {
-    PlayEffect("m_buttonAudio", "button");
-}
 void AudioManager::StartShuffleAudio() {
     PlayEffect("m_shuffleAudio", "shuffle");
 }
+
+void AudioManager::Vibrate(void (*give)(Haptics&)) {
+    if (m_haptics && CloudService::m_vibrate)
+        give(*m_haptics);
+}
+
+namespace {
+void Tick(Haptics& h) {
+    h.Selection();
+}
+void Light(Haptics& h) {
+    h.Impact(ImpactStrength::Light);
+}
+void Medium(Haptics& h) {
+    h.Impact(ImpactStrength::Medium);
+}
+void Heavy(Haptics& h) {
+    h.Impact(ImpactStrength::Heavy);
+}
+void Success(Haptics& h) {
+    h.Success();
+}
+}  // namespace
+
+void AudioManager::ButtonSound() {
+    PlayEffect("m_buttonAudio", "button");
+    Vibrate(Tick);
+}
 void AudioManager::StartSortAudio() {
     PlayEffect("m_sortAudio", "sort");
+    Vibrate(Light);
 }
 void AudioManager::StartSlideAudio() {
     PlayEffect("m_slideAudio", "slide");
+    Vibrate(Medium);
 }
 void AudioManager::StartWinAudio() {
     PlayEffect("m_winAudio", "win");
+    Vibrate(Medium);
 }
 void AudioManager::StartEmojiAudio() {
     PlayEffect("m_emojiAudio", "emoji");
+    Vibrate(Success);
 }
 void AudioManager::StartFinishAudio() {
     PlayEffect("m_finishAudio", "finish");
+    Vibrate(Heavy);
 }
 void AudioManager::SpinMachineAudio() {
     PlayEffect("m_spinMachineAudio", "spin");
+    Vibrate(Light);
 }
 void AudioManager::NotificationAudio() {
     PlayEffect("m_notificationAudio", "notification");
+    Vibrate(Success);
 }
 
 void AudioManager::SpinMachineAudioStop() {

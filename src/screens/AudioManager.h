@@ -7,6 +7,7 @@
 namespace fs {
 
 class AudioOutput;
+class Haptics;
 
 // Plays the game's music and effects, one source per sound, each started from its beginning.
 // The profile's settings gate them: music ("SOUND") and effects ("AUDIO").
@@ -15,6 +16,7 @@ class AudioManager : public Behaviour {
     static AudioManager* m_instance;
 
     AudioOutput* m_output = nullptr;
+    Haptics* m_haptics = nullptr;
 
     // Plays the music if it is switched on, otherwise stops it.
     void StartBackgroundMusic();
@@ -36,6 +38,8 @@ class AudioManager : public Behaviour {
 
   private:
     void PlayEffect(const std::string& source, const std::string& clip);
+    // The haptic feedback of an effect: given whenever vibration is on, even with effects off.
+    void Vibrate(void (*give)(Haptics&));
 };
 
 }  // namespace fs

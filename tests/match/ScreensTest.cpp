@@ -1,6 +1,7 @@
 #include "match/MatchFixture.h"
 
 #include "platform/engine/LocalSettings.h"
+#include "screens/AudioManager.h"
 #include "screens/ScoreDisplay.h"
 
 namespace fs {
@@ -97,6 +98,30 @@ TEST_F(Screens, ScoreboardShowsEachHandOnce) {
         EXPECT_EQ(col.total->text, "60");
     }
     EXPECT_TRUE(ui().m_closeScoreboardButton->activeSelf());
+}
+
+}  // namespace
+}  // namespace fs
+
+namespace fs {
+namespace {
+
+TEST_F(Screens, EffectsAndVibrationFollowTheirOwnSettings) {
+    auto& audio = session->audio();
+    auto& haptics = session->haptics();
+    const int sorts = audio.PlayCount("m_sortAudio");
+    CloudService::m_instance->SetAudio(false);
+    AudioManager::m_instance->StartSortAudio();
+    EXPECT_EQ(audio.PlayCount("m_sortAudio"), sorts);  // no sound with effects off
+    ASSERT_FALSE(haptics.events().empty());            // but vibration still
+    EXPECT_EQ(haptics.events().back(), RecordingHaptics::Kind::Light);
+    CloudService::m_instance->SetVibrate(false);
+    const long long before = haptics.count();
+    AudioManager::m_instance->StartFinishAudio();
+    EXPECT_EQ(haptics.count(), before);
+    CloudService::m_instance->SetSound(false);
+    AudioManager::m_instance->StartBackgroundMusic();
+    EXPECT_GE(audio.StopCount("m_backgroundMusic"), 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <vector>
 
 namespace fs {
@@ -18,21 +19,33 @@ class Haptics {
     virtual void Success() = 0;
 };
 
-// Keeps what was asked for, for tests and headless runs.
+// Keeps the last few feedbacks asked for, for tests and headless runs; its memory stays
+// bounded however long the run.
 class RecordingHaptics : public Haptics {
   public:
     enum class Kind { Selection, Light, Medium, Heavy, Success };
-    void Selection() override { m_events.push_back(Kind::Selection); }
+    static constexpr size_t kKept = 64;
+
+    void Selection() override { Keep(Kind::Selection); }
     void Impact(ImpactStrength s) override {
-        m_events.push_back(s == ImpactStrength::Light    ? Kind::Light
-                           : s == ImpactStrength::Medium ? Kind::Medium
-                                                         : Kind::Heavy);
+        Keep(s == ImpactStrength::Light    ? Kind::Light
+             : s == ImpactStrength::Medium ? Kind::Medium
+                                           : Kind::Heavy);
     }
-    void Success() override { m_events.push_back(Kind::Success); }
-    const std::vector<Kind>& events() const { return m_events; }
+    void Success() override { Keep(Kind::Success); }
+    // The most recent feedbacks, oldest first.
+    const std::deque<Kind>& events() const { return m_events; }
+    long long count() const { return m_count; }
 
   private:
-    std::vector<Kind> m_events;
+    void Keep(Kind k) {
+        if (m_events.size() == kKept)
+            m_events.pop_front();
+        m_events.push_back(k);
+        ++m_count;
+    }
+    std::deque<Kind> m_events;
+    long long m_count = 0;
 };
 
 }  // namespace fs
