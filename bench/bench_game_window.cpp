@@ -73,6 +73,23 @@ int main(int argc, char** argv) {
     const double startMs =
         std::chrono::duration<double, std::milli>(Clock::now() - kMainEntered).count();
 
+    UIManager& menus = *UIManager::m_instance;
+    if (!shots.empty()) {
+        // The menu screens, as a player finds them.
+        auto shoot = [&](void (UIManager::*show)(), const char* name) {
+            (menus.*show)();
+            for (int i = 0; i < 20; ++i)
+                app->Step(1.0 / 60);
+            auto path = app->Capture(name);
+            if (path)
+                std::filesystem::rename(*path, shots + "/" + name + ".png");
+        };
+        shoot(&UIManager::MainPanel, "main-menu");
+        shoot(&UIManager::HowToPanel, "how-to-play");
+        shoot(&UIManager::SettingsPanel, "settings");
+        shoot(&UIManager::ProfilePanel, "profile");
+        menus.MainPanel();
+    }
     CloudService::m_instance->SetGameSpeed(0.5);
     session->scene().SetTimeScale(8);
     UIManager& ui = *UIManager::m_instance;

@@ -4,6 +4,7 @@
 #include "app/Layout.h"
 #include "app/SpinnerScreen.h"
 #include "app/Widgets.h"
+#include "cards/CardContent.h"
 #include "platform/engine/LocalSettings.h"
 #include "platform/engine/PanelAnimation.h"
 #include "platform/engine/Scene.h"
@@ -40,27 +41,29 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
     ui.m_avatarImageMain = MakeImage(scene, main, "AvatarMain", {-820, 420, 0});
     SetSize(&ui.m_avatarImageMain->object(), 140, 140);
     ui.m_nicknameTextMain = MakeText(scene, main, "NicknameMain", {-560, 440, 0});
-    ui.m_levelTextMain = MakeText(scene, main, "LevelMain", {-560, 390, 0}, "0");
+    MakeText(scene, main, "LevelLabel", {-620, 390, 0}, "Level");
+    ui.m_levelTextMain = MakeText(scene, main, "LevelMain", {-500, 390, 0}, "0");
+    MakeBox(scene, main, "CoinIcon", {560, 440, 0}, 44, 44, {1, 0.8f, 0.15f, 1});
     ui.m_coinTextMain = MakeText(scene, main, "CoinMain", {700, 440, 0}, "0");
     MakeButton(scene, main, "PlayNowButton", {0, 80, 0}, "Play now", [u] { u->PlayNowButton(); });
-    MakeButton(scene, main, "ProfileButton", {-380, -200, 0}, "Profile",
+    MakeButton(scene, main, "ProfileButton", {-510, -200, 0}, "Profile",
                [u] { u->ProfileButton(); });
-    MakeButton(scene, main, "HowToButton", {-130, -200, 0}, "How to play",
+    MakeButton(scene, main, "HowToButton", {-170, -200, 0}, "How to play",
                [u] { u->HowToButton(); });
-    MakeButton(scene, main, "SettingsButton", {130, -200, 0}, "Settings",
+    MakeButton(scene, main, "SettingsButton", {170, -200, 0}, "Settings",
                [u] { u->SettingsButton(); });
-    MakeButton(scene, main, "AchievementsButton", {380, -200, 0}, "Achievements",
+    MakeButton(scene, main, "AchievementsButton", {510, -200, 0}, "Achievements",
                [u] { u->AchievementsButton(); });
-    MakeButton(scene, main, "LeaderboardButton", {-130, -330, 0}, "Leaderboard",
+    MakeButton(scene, main, "LeaderboardButton", {-170, -330, 0}, "Leaderboard",
                [u] { u->LeaderboardButton(); });
-    ui.m_rewardButtonMain = MakeButton(scene, main, "RewardButton", {130, -330, 0}, "Daily reward",
+    ui.m_rewardButtonMain = MakeButton(scene, main, "RewardButton", {170, -330, 0}, "Daily reward",
                                        [u] { u->BonusButton(); });
     ui.m_rewardButtonMain->object().AddComponent<ObjectShake>()->SetEnabled(false);
     ui.m_rewardTimerTextMain =
         MakeText(scene, &ui.m_rewardButtonMain->object(), "RewardTimer", {0, -50, 0});
-    MakeButton(scene, main, "FreeCoinButton", {380, -330, 0}, "Free coins",
+    MakeButton(scene, main, "FreeCoinButton", {510, -330, 0}, "Free coins",
                [u] { u->FreeCoinButton(); });
-    MakeButton(scene, main, "SpinnerButton", {-380, -330, 0}, "Spinner",
+    MakeButton(scene, main, "SpinnerButton", {-510, -330, 0}, "Spinner",
                [u] { u->SpinnerButton(); });
     BuildSpinnerScreen(scene, main, ui);
 
@@ -104,8 +107,31 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
 
     // How to play.
     SceneObject* howTo = ui.m_howToPanel = Panel(scene, root, "HowToPanel", "How to play");
-    Text* rules = MakeText(scene, howTo, "HowToText", {0, 0, 0}, content::HowToPlayText());
-    SetSize(&rules->object(), 1600, 820);
+    Text* rules = MakeText(scene, howTo, "HowToText", {-330, 0, 0}, content::HowToPlayText());
+    SetSize(&rules->object(), 1150, 820);
+    // Small pictures of a set of each kind, strongest first.
+    struct Example {
+        const char* kind;
+        int cards[3][2];  // suit, rank
+    };
+    const Example examples[] = {
+        {"Troy", {{2, 7}, {0, 7}, {3, 7}}},   {"Color run", {{2, 6}, {2, 5}, {2, 4}}},
+        {"Run", {{0, 14}, {3, 13}, {1, 12}}}, {"Color", {{1, 11}, {1, 9}, {1, 2}}},
+        {"Pair", {{0, 13}, {2, 13}, {3, 5}}}, {"Indi", {{3, 14}, {1, 9}, {0, 4}}},
+    };
+    const auto& pack = CardContent::Pack();
+    for (int e = 0; e < 6; ++e) {
+        const float y = 330.0f - 135.0f * static_cast<float>(e);
+        SetFont(MakeText(scene, howTo, std::string("Example") + examples[e].kind, {430, y, 0},
+                         examples[e].kind),
+                30, true);
+        for (int c = 0; c < 3; ++c) {
+            const auto [suit, rank] = examples[e].cards[c];
+            Image* card = MakeImage(scene, howTo, "ExampleCard", {600.0f + 75.0f * c, y, 0});
+            card->sprite = pack[suit * 13 + rank - 2].m_sprite;
+            SetSize(&card->object(), 84, 119);
+        }
+    }
     SetFont(rules, 30, false);
     rules->object().GetComponent<TextStyle>()->align = TextAlign::Left;
     MakeButton(scene, howTo, "CloseHowToButton", {800, 450, 0}, "Back",
