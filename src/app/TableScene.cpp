@@ -16,6 +16,7 @@
 #include "platform/engine/WidgetStyle.h"
 #include "platform/engine/Widgets.h"
 #include "screens/AudioManager.h"
+#include "screens/PileView.h"
 #include "screens/ScoreDisplay.h"
 #include "screens/UIManager.h"
 #include "seats/AvatarNick.h"
@@ -209,6 +210,7 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
         SceneObject* hand = MakeFan(scene, table, name + "Hand", l.hand);
         tables[s] = MakeFan(scene, table, name + "Table", l.table);
         SceneObject* won = MakeFan(scene, table, name + "WonPile", l.wonPile);
+        won->AddComponent<PileView>();
         Image* ready =
             MakeBox(scene, table, name + "Ready", l.readyMarker, 36, 36, {0.6f, 0.6f, 0.6f, 1});
         Image* emoji = MakeImage(scene, table, name + "Emoji", l.emojiBubble);
