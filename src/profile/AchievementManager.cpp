@@ -157,6 +157,11 @@ void AchievementManager::CheckAchievement() {
             read[readCount++] = {counter, value};
         return value;
     };
+    // Every counter first, from one snapshot of the settings; then the reports.
+    s.BeginReads();
+    for (const Check& check : kChecks)
+        counterValue(check.counter);
+    s.EndReads();
     for (const Check& check : kChecks) {
         if (counterValue(check.counter) >= check.threshold && GameService::m_instance) {
             GameService::m_instance->ReportProgressWithGlobalID(check.achievementId, 100);

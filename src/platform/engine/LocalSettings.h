@@ -16,6 +16,10 @@ class LocalSettings {
     virtual void SetString(const std::string& key, const std::string& value) = 0;
     virtual bool HasKey(const std::string& key) const = 0;
     virtual void DeleteKey(const std::string& key) = 0;
+    // Several reads in a row may share one snapshot of the store (a read transaction); the
+    // default does nothing. Writes are not allowed between the two.
+    virtual void BeginReads() {}
+    virtual void EndReads() {}
 
     // The store the game uses; an in-memory one until the program installs another.
     static LocalSettings& Current();

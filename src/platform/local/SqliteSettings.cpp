@@ -118,6 +118,14 @@ bool SqliteSettings::HasKey(const std::string& key) const {
     return st.Step() == SQLITE_ROW;
 }
 
+void SqliteSettings::BeginReads() {
+    sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+}
+
+void SqliteSettings::EndReads() {
+    sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 void SqliteSettings::DeleteKey(const std::string& key) {
     Statement a(m_db, "DELETE FROM settings_int WHERE key = ?1");
     a.Bind(1, key);

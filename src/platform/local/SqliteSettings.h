@@ -24,6 +24,8 @@ class SqliteSettings : public LocalSettings {
     void SetString(const std::string& key, const std::string& value) override;
     bool HasKey(const std::string& key) const override;
     void DeleteKey(const std::string& key) override;
+    void BeginReads() override;
+    void EndReads() override;
 
   private:
     explicit SqliteSettings(sqlite3* db) : m_db(db) {}
