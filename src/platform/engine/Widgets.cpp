@@ -37,8 +37,13 @@ void Slider::SetValueFromUser(float v) {
 void InputField::EndEditFromUser(std::string t) {
     if (!interactable)
         return;
-    if (characterLimit > 0 && static_cast<int>(t.size()) > characterLimit)
-        t.resize(characterLimit);
+    if (characterLimit > 0 && static_cast<int>(t.size()) > characterLimit) {
+        // Cut at the limit without splitting a multi-byte character.
+        size_t cut = static_cast<size_t>(characterLimit);
+        while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80)
+            --cut;
+        t.resize(cut);
+    }
     m_text = std::move(t);
     if (onEndEdit)
         onEndEdit(m_text);

@@ -91,7 +91,7 @@ class SdlApp {
     // Saves a PNG of the window now (the current picture) as the next numbered capture; the
     // path, or nullopt when there is no capture folder or the file cannot be written.
     std::optional<std::string> Capture(const std::string& name);
-    // The drawn logical screen at the window's pixel size (drawing it first).
+    // The logical screen as last drawn, at the window's pixel size (DrawPixels draws first).
     Picture ReadPixels();
     // The scene as it is now, drawn and read back (a screenshot taken within a frame).
     Picture DrawPixels() {

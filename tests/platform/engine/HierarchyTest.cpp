@@ -171,6 +171,12 @@ TEST(Widgets, CodeNeverFiresHandlersInputDoes) {
     field->SetTextWithoutNotify("Ada");
     field->EndEditFromUser("Grace");
     EXPECT_EQ(edits, (std::vector<std::string>{"Grace"}));
+    field->characterLimit = 3;
+    field->EndEditFromUser("Ayşe");  // the third byte is inside the "ş": it goes whole
+    EXPECT_EQ(field->text(), "Ay");
+    field->characterLimit = 4;
+    field->EndEditFromUser("Ayşe");
+    EXPECT_EQ(field->text(), "Ayş");
 
     auto* button = o->AddComponent<Button>();
     int clicks = 0;
