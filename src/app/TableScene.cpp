@@ -166,6 +166,9 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui) {
                [&ui] { ui.DoubleRewardButton(); });
     ui.m_sharePanelFinish = MakeGroup(scene, ui.m_finishGamePanel, "ShareView");
     ui.m_sharePanelFinish->SetActive(false);
+    ui.m_shareSummaryFinish = MakeText(scene, ui.m_sharePanelFinish, "ShareSummary", {0, 80, 0});
+    SetSize(&ui.m_shareSummaryFinish->object(), 1200, 600);
+    SetFont(ui.m_shareSummaryFinish, 48, true);
     ui.m_shareTextFinish = MakeText(scene, ui.m_sharePanelFinish, "ShareText", {0, -380, 0},
                                     "I just finished a match of foursets! Play with me: ");
 

@@ -133,6 +133,7 @@ class UIManager : public Behaviour {
     SceneObject* m_finishPanelFinish = nullptr;
     SceneObject* m_sharePanelFinish = nullptr;
     Text* m_shareTextFinish = nullptr;
+    Text* m_shareSummaryFinish = nullptr;  // the share view's picture of the result
     Text* m_coinTextNotification = nullptr;
 
     // --- shell ---

@@ -242,6 +242,14 @@ void UIManager::SetFinishPanel(const std::vector<Player*>& players) {
     const int pay = PayForPlace(place, gm->m_entenceFee);
     if (m_winCoinTextFinish)
         m_winCoinTextFinish->text = PlainNumber(pay);
+    if (m_shareSummaryFinish) {
+        std::string summary = "foursets\n";
+        for (size_t i = 0; i < 4 && i < players.size(); ++i) {
+            summary += std::to_string(i + 1) + ". " + players[i]->m_playerNickname + "  " +
+                       PlainNumber(TotalOf(*players[i])) + "\n";
+        }
+        m_shareSummaryFinish->text = summary + "+" + PlainNumber(pay) + " coins";
+    }
     SettleLocalSeat(place, pay);
     FinishGamePanel();
     if (AudioManager::m_instance)

@@ -137,6 +137,8 @@ TEST_F(OfflineMatch, WholeMatchSettlesAndGoesHome) {
                                      ranking.begin());
     const int pay = PayForPlace(place, 1500);
     EXPECT_EQ(ui().m_winCoinTextFinish->text, std::to_string(pay));
+    EXPECT_NE(ui().m_shareSummaryFinish->text.find("1. " + ranking[0]->m_playerNickname),
+              std::string::npos);
     EXPECT_EQ(ui().lastNotification(), SignedAmount(pay));
     EXPECT_EQ(CloudService::m_coin, 15000 - 1500 + pay);
     EXPECT_EQ(CloudService::m_won, place == 1 ? 1 : 0);
