@@ -26,8 +26,14 @@ void PrintUsage() {
         std::printf("  %-10s %s\n", std::string(c.name).c_str(), std::string(c.summary).c_str());
     }
     std::printf(
-        "\nWithout a command the game starts: foursets [--headless] [--run-for SECONDS]\n"
-        "[--data-dir DIR] [--log].\n");
+        "\nWithout a command the game starts in its window:\n"
+        "  --headless             run the scene without a window, in virtual time\n"
+        "  --run-for SECONDS      stop after this long (virtual time when headless)\n"
+        "  --capture DIR          save a PNG of the window whenever the shown panel changes\n"
+        "  --time-scale X         game seconds per real second in the window\n"
+        "  --four-colour-suits    draw the four suits in four colours\n"
+        "  --software-renderer    draw with SDL's software renderer\n"
+        "  --data-dir DIR, --log  as for every command\n\n");
     std::printf("'foursets COMMAND --help' describes a command's options.\n");
 }
 }  // namespace
