@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "app/CliSupport.h"
 #include "app/Commands.h"
 #include "app/HandCommand.h"
 #include "cards/CardCode.h"
@@ -24,20 +23,11 @@ void PrintArranged(const CardList& hand, std::string& line) {
 
 // `foursets arrange CARD...` or `foursets arrange -`: the automatic arrangement of a hand.
 int RunArrange(int argc, char** argv) {
-    CLI::App app("Print the automatic arrangement of a hand", "foursets arrange");
-    CommonOptions common;
-    common.AddTo(app);
-    std::vector<std::string> cards;
-    app.add_option("CARD", cards,
-                   "The hand as card codes SUIT-RANK (3-14 is the ace of spades), or - to read "
-                   "one hand per line from standard input")
-        ->required();
-    if (int rc = ParseArguments(app, argc, argv); rc >= 0)
-        return rc;
-    common.Apply();
-    LogSetup logs;
-    logs.ForCommand(common.log);
-    return RunHandCommand(cards, PrintArranged, stdin, stdout);
+    return RunHandSubcommand(argc, argv, "Print the automatic arrangement of a hand",
+                             "foursets arrange",
+                             "The hand as card codes SUIT-RANK (3-14 is the ace of spades), or - "
+                             "to read one hand per line from standard input",
+                             PrintArranged);
 }
 
 }  // namespace fs

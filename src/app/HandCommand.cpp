@@ -157,4 +157,19 @@ int RunHandCommand(const std::vector<std::string>& cards, HandPrinter print, std
     return 0;
 }
 
+int RunHandSubcommand(int argc, char** argv, const char* summary, const char* name,
+                      const char* cardsHelp, HandPrinter print) {
+    CLI::App app(summary, name);
+    CommonOptions common;
+    common.AddTo(app);
+    std::vector<std::string> cards;
+    app.add_option("CARD", cards, cardsHelp)->required();
+    if (int rc = ParseArguments(app, argc, argv); rc >= 0)
+        return rc;
+    common.Apply();
+    LogSetup logs;
+    logs.ForCommand(common.log);
+    return RunHandCommand(cards, print, stdin, stdout);
+}
+
 }  // namespace fs

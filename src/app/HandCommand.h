@@ -29,4 +29,9 @@ using HandPrinter = void (*)(const CardList& hand, std::string& line);
 int RunHandCommand(const std::vector<std::string>& cards, HandPrinter print, std::FILE* in,
                    std::FILE* out);
 
+// A whole hand sub-command: its options (the CARD arguments, --data-dir, --log) described by
+// `summary`, `name` and `cardsHelp`, then RunHandCommand on stdin and stdout.
+int RunHandSubcommand(int argc, char** argv, const char* summary, const char* name,
+                      const char* cardsHelp, HandPrinter print);
+
 }  // namespace fs

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/local/SqliteOpen.h"
+
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -47,24 +49,11 @@ void LocalGameServices::Later(std::function<void()> task) {
 bool LocalGameServices::Open(std::string* error) {
     if (m_db)
         return true;
-    std::error_code ec;
-    std::filesystem::path parent = std::filesystem::path(m_options.path).parent_path();
-    if (!parent.empty())
-        std::filesystem::create_directories(parent, ec);
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(m_options.path.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 2000);
-        rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
-                          nullptr);
-    }
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        *error = "game services store " + m_options.path +
-                 " cannot be opened: " + (db ? sqlite3_errmsg(db) : "out of memory");
-        sqlite3_close(db);
+    std::string why;
+    sqlite3* db = OpenSqliteStore(
+        m_options.path, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", kSchema, true, &why);
+    if (!db) {
+        *error = "game services store " + m_options.path + " cannot be opened: " + why;
         return false;
     }
     m_db = db;

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/local/SqliteOpen.h"
+
 #include <algorithm>
 #include <cassert>
 #include <chrono>
@@ -77,24 +79,11 @@ bool SqliteCloudStore::EnsureOpen() const {
         return true;
     if (m_openFailed)
         return false;
-    std::string error;
-    std::error_code ec;
-    std::filesystem::path parent = std::filesystem::path(m_options.path).parent_path();
-    if (!parent.empty())
-        std::filesystem::create_directories(parent, ec);
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(m_options.path.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 2000);
-        rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
-                          nullptr);
-    }
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        Log::Error("cloud store ", m_options.path, " cannot be opened: ", ErrorOf(db));
-        sqlite3_close(db);
+    std::string why;
+    sqlite3* db = OpenSqliteStore(
+        m_options.path, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", kSchema, true, &why);
+    if (!db) {
+        Log::Error("cloud store ", m_options.path, " cannot be opened: ", why);
         m_openFailed = true;
         return false;
     }

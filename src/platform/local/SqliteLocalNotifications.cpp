@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/local/SqliteOpen.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -42,20 +44,12 @@ std::unique_ptr<SqliteLocalNotifications> SqliteLocalNotifications::Open(Scene& 
                                                                          const Device& device,
                                                                          Options options,
                                                                          std::string* error) {
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(options.path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 2000);
-        rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;", nullptr, nullptr,
-                          nullptr);
-    }
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
+    std::string why;
+    sqlite3* db = OpenSqliteStore(options.path, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;",
+                                  kSchema, false, &why);
+    if (!db) {
         if (error)
-            *error = "cannot open notifications " + options.path + ": " + sqlite3_errmsg(db);
-        sqlite3_close(db);
+            *error = "cannot open notifications " + options.path + ": " + why;
         return nullptr;
     }
     std::unique_ptr<SqliteLocalNotifications> n(

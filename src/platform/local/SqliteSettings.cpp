@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/local/SqliteOpen.h"
+
 #include "platform/engine/Log.h"
 
 namespace fs {
@@ -42,20 +44,12 @@ void Exec(sqlite3* db, Statement& st) {
 }  // namespace
 
 std::unique_ptr<SqliteSettings> SqliteSettings::Open(const std::string& path, std::string* error) {
-    sqlite3* db = nullptr;
-    int rc =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 2000);
-        rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
-                          nullptr);
-    }
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
+    std::string why;
+    sqlite3* db = OpenSqliteStore(path, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;",
+                                  kSchema, false, &why);
+    if (!db) {
         if (error)
-            *error = "cannot open settings " + path + ": " + sqlite3_errmsg(db);
-        sqlite3_close(db);
+            *error = "cannot open settings " + path + ": " + why;
         return nullptr;
     }
     return std::unique_ptr<SqliteSettings>(new SqliteSettings(db));

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+struct sqlite3;
+
+namespace fs {
+
+// Opens (creating) the SQLite database at `path` for one of the local stores: a busy timeout,
+// then `pragmas`, then `schema`. With `createParent` its folder is made first. nullptr when any
+// step fails, with `why` set to SQLite's account of it.
+sqlite3* OpenSqliteStore(const std::string& path, const char* pragmas, const char* schema,
+                         bool createParent, std::string* why);
+
+}  // namespace fs
