@@ -220,4 +220,11 @@ double StrongArrangement::ExpectedPoints(const CardList& playOrder) const {
     return static_cast<double>(sum) / static_cast<double>(m_others.size());
 }
 
+double StrongArrangement::SetFigure(int trick, std::span<const Card* const> set) const {
+    assert(trick >= 0 && trick < 4);
+    assert(set.size() == (trick == 3 ? 4u : 3u));
+    return static_cast<double>(TotalAt(trick, SetValue(set), PointsOf(set))) /
+           static_cast<double>(m_others.size());
+}
+
 }  // namespace fs

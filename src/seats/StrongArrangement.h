@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "cards/Card.h"
@@ -35,8 +36,12 @@ class StrongArrangement {
     const CardList& Best() const { return m_best; }
     // The expected points of Best().
     double BestExpectedPoints() const;
-    // The expected points of any permutation of the hand, played in the order given.
+    // The expected points of any permutation of the hand, played in the order given: the sum of
+    // the figures of its four sets.
     double ExpectedPoints(const CardList& playOrder) const;
+    // The expected points this seat takes in trick `trick` (0 to 3) with `set` (three cards, or
+    // four in the last trick), played in the order given.
+    double SetFigure(int trick, std::span<const Card* const> set) const;
 
     // The sampled hands of the three other seats, each in its automatic play order, in the
     // trick tie order of those seats.
