@@ -196,9 +196,9 @@ double BestOfAllOrders(const StrongArrangement& strong, const CardList& hand) {
 }
 
 TEST(StrongArrangement, FindsTheBestOfAllOrders) {
-    const std::vector<CardList> hands = RandomHands(2, 31);
+    const std::vector<CardList> hands = RandomHands(4, 31);
     for (std::size_t h = 0; h < hands.size(); ++h) {
-        StrongArrangement strong(hands[h], static_cast<int>(2 * h + 1), h, kSamples);
+        StrongArrangement strong(hands[h], static_cast<int>(h), h, kSamples);
         EXPECT_NEAR(strong.BestExpectedPoints(), BestOfAllOrders(strong, hands[h]), 1e-9);
     }
 }
