@@ -42,7 +42,7 @@ void BM_StrongDecision(benchmark::State& state) {
 }
 BENCHMARK(BM_StrongDecision)
     ->Arg(fs::kStrongSamples)
-    ->Arg(500)
+    ->Arg(2000)
     ->Arg(8000)
     ->Unit(benchmark::kMillisecond);
 

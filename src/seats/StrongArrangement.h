@@ -10,7 +10,7 @@
 namespace fs {
 
 // The number of deals of the hidden cards a strong decision draws unless told otherwise.
-inline constexpr int kStrongSamples = 2000;
+inline constexpr int kStrongSamples = 500;
 
 // The decision of a "strong" bot: the play order of its 13 cards with the most expected points.
 //
