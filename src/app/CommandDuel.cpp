@@ -68,6 +68,41 @@ struct Running {
     }
 };
 
+// Points taken and hands played, by level.
+struct Tally {
+    std::array<long long, 2> points{};
+    std::array<long long, 2> played{};
+};
+
+// One deal played four times, the levels turned one seat further each time. `hands` and the
+// seeds of the strong decisions are by seat in the trick tie order; a seat's play order at a
+// level is made once.
+Tally PlayDuplicate(const std::array<BotLevel, 4>& levels, const std::array<CardList, 4>& hands,
+                    const std::array<std::uint64_t, 4>& decisionSeeds, int samples) {
+    std::array<std::array<std::optional<CardList>, 2>, 4> orders;
+    Tally tally;
+    for (std::size_t turn = 0; turn < 4; ++turn) {
+        std::array<std::span<const Card* const>, 4> inTieOrder;
+        std::array<BotLevel, 4> seated{};
+        for (std::size_t seat = 0; seat < 4; ++seat) {
+            seated[seat] = levels[(seat + turn) % 4];
+            std::optional<CardList>& order = orders[seat][static_cast<std::size_t>(seated[seat])];
+            if (!order) {
+                order = ArrangeForLevel(seated[seat], hands[seat], static_cast<int>(seat),
+                                        decisionSeeds[seat], samples);
+            }
+            inTieOrder[seat] = *order;
+        }
+        std::array<int, 4> taken = HandPoints(inTieOrder);
+        for (std::size_t seat = 0; seat < 4; ++seat) {
+            auto level = static_cast<std::size_t>(seated[seat]);
+            tally.points[level] += taken[seat];
+            ++tally.played[level];
+        }
+    }
+    return tally;
+}
+
 }  // namespace
 
 // `foursets duel --hands N --seed S --levels L,L,L,L`: duplicate deals played by bot levels on
@@ -118,14 +153,12 @@ int RunDuel(int argc, char** argv) {
         pack.push_back(&c);
 
     const auto wallStart = std::chrono::steady_clock::now();
-    std::array<long long, 2> points{};  // by level
-    std::array<long long, 2> played{};
+    Tally total;
     Running difference;
     for (int deal = 0; deal < deals; ++deal) {
         for (std::size_t i = 0; i + 1 < pack.size(); ++i)
             std::swap(pack[i], pack[static_cast<std::size_t>(
                                    rng.Range(static_cast<int>(i), static_cast<int>(pack.size())))]);
-        // Seats in the trick tie order; each seat's play order per level, made once a deal.
         std::array<CardList, 4> hands;
         std::array<std::uint64_t, 4> decisionSeeds{};
         for (std::size_t seat = 0; seat < 4; ++seat) {
@@ -133,38 +166,17 @@ int RunDuel(int argc, char** argv) {
             hands[seat] = CardList(from, from + 13);
             decisionSeeds[seat] = rng.NextU64();
         }
-        std::array<std::array<std::optional<CardList>, 2>, 4> orders;
-        std::array<long long, 2> dealPoints{};
-        std::array<long long, 2> dealPlayed{};
-        for (std::size_t turn = 0; turn < 4; ++turn) {
-            std::array<std::span<const Card* const>, 4> inTieOrder;
-            std::array<BotLevel, 4> seated{};
-            for (std::size_t seat = 0; seat < 4; ++seat) {
-                seated[seat] = (*levels)[(seat + turn) % 4];
-                std::optional<CardList>& order =
-                    orders[seat][static_cast<std::size_t>(seated[seat])];
-                if (!order) {
-                    order = ArrangeForLevel(seated[seat], hands[seat], static_cast<int>(seat),
-                                            decisionSeeds[seat], samples);
-                }
-                inTieOrder[seat] = *order;
-            }
-            std::array<int, 4> taken = HandPoints(inTieOrder);
-            for (std::size_t seat = 0; seat < 4; ++seat) {
-                auto level = static_cast<std::size_t>(seated[seat]);
-                dealPoints[level] += taken[seat];
-                ++dealPlayed[level];
-            }
-        }
+        const Tally dealt = PlayDuplicate(*levels, hands, decisionSeeds, samples);
         for (std::size_t level = 0; level < 2; ++level) {
-            points[level] += dealPoints[level];
-            played[level] += dealPlayed[level];
+            total.points[level] += dealt.points[level];
+            total.played[level] += dealt.played[level];
         }
         if (other) {
             auto a = static_cast<std::size_t>(first);
             auto b = static_cast<std::size_t>(*other);
-            difference.Add(static_cast<double>(dealPoints[a]) / static_cast<double>(dealPlayed[a]) -
-                           static_cast<double>(dealPoints[b]) / static_cast<double>(dealPlayed[b]));
+            difference.Add(
+                static_cast<double>(dealt.points[a]) / static_cast<double>(dealt.played[a]) -
+                static_cast<double>(dealt.points[b]) / static_cast<double>(dealt.played[b]));
         }
     }
     const double wall =
@@ -172,7 +184,7 @@ int RunDuel(int argc, char** argv) {
 
     auto perHand = [&](BotLevel level) {
         auto l = static_cast<std::size_t>(level);
-        return static_cast<double>(points[l]) / static_cast<double>(played[l]);
+        return static_cast<double>(total.points[l]) / static_cast<double>(total.played[l]);
     };
     nlohmann::ordered_json out;
     out["deals"] = deals;

@@ -185,8 +185,8 @@ double BestOfAllOrders(const StrongArrangement& strong, const CardList& hand) {
     for (unsigned a : triples(all)) {
         for (unsigned b : triples(all ^ a)) {
             for (unsigned c : triples(all ^ a ^ b)) {
-                best = std::max(best, figure[0][a] + figure[1][b] + figure[2][c] +
-                                          figure[3][all ^ a ^ b ^ c]);
+                best = std::max(
+                    best, figure[0][a] + figure[1][b] + figure[2][c] + figure[3][all ^ a ^ b ^ c]);
                 ++orders;
             }
         }
