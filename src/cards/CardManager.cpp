@@ -35,6 +35,8 @@ void CardManager::ResetDecks() {
     Log::Debug("CardManager ResetDecks");
     for (Player* p : m_players)
         p->ResetDeck();
+    if (GameManager::m_instance)
+        GameManager::m_instance->OnHandClosed();
 }
 
 void CardManager::DistributeCards() {
@@ -77,6 +79,8 @@ void CardManager::HandOut(std::vector<CardList>& lists) {
     m_playerRight->AddCardsInDeck(lists[1]);
     m_playerUp->AddCardsInDeck(lists[2]);
     m_playerLeft->AddCardsInDeck(lists[3]);
+    if (GameManager::m_instance)
+        GameManager::m_instance->OnDeal(lists);
     InstantiateCards();
 }
 

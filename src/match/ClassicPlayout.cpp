@@ -6,8 +6,7 @@ namespace fs {
 
 Result<> PlayClassicHand(MatchState& match) {
     for (Seat seat : kPlayOrder) {
-        const auto held = match.Cards(seat).hand.view();
-        const CardList arranged = CardManager::GetSortedCards(CardList(held.begin(), held.end()));
+        const CardList arranged = CardManager::GetSortedCards(match.Cards(seat).hand.view());
         if (Result<> r = match.Arrange(seat, arranged); !r)
             return r;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
+#include <functional>
 
 #include "cards/CardCode.h"
 #include "cards/CardContent.h"
@@ -40,13 +41,22 @@ int PointsOf(std::span<const Card* const> cards) {
     return sum;
 }
 
+// The cards as a set of pack positions (all of them pack records).
+std::uint64_t MaskOf(std::span<const Card* const> cards) {
+    std::uint64_t mask = 0;
+    for (const Card* c : cards)
+        mask |= std::uint64_t{1} << PackIndex(c);
+    return mask;
+}
+
 }  // namespace
 
 int PackIndex(const Card* card) {
-    const auto& pack = CardContent::Pack();
-    if (card < pack.data() || card >= pack.data() + pack.size())
+    static const Card* const kFirst = CardContent::Pack().data();
+    const std::less<const Card*> before;
+    if (before(card, kFirst) || !before(card, kFirst + 52))
         return -1;
-    return static_cast<int>(card - pack.data());
+    return static_cast<int>(card - kFirst);
 }
 
 void MatchState::CheckAfterStep() const {
@@ -82,7 +92,10 @@ Result<> MatchState::Deal(const std::array<CardList, kSeatCount>& hands) {
     }
     for (Seat seat : kPlayOrder) {
         SeatCards& s = m_seats[Index(seat)];
-        s = SeatCards{};
+        s.ready = false;
+        s.table.clear();
+        s.pile.clear();
+        s.hand.clear();
         for (const Card* c : hands[Index(seat)])
             s.hand.push(c);
     }
@@ -104,18 +117,18 @@ Result<> MatchState::Arrange(Seat seat, std::span<const Card* const> order) {
         return Result<>::Fail("an arrangement of " + std::to_string(order.size()) +
                               " cards for a hand of " + std::to_string(s.hand.size));
     }
-    for (size_t i = 0; i < order.size(); ++i) {
-        const auto held = s.hand.view();
-        if (std::find(held.begin(), held.end(), order[i]) == held.end()) {
-            return Result<>::Fail(order[i] && PackIndex(order[i]) >= 0
-                                      ? "the card " + Code(order[i]) + " is not in the " +
-                                            Name(seat) + " hand"
-                                      : "an arrangement holds a card that is not of the pack");
-        }
-        if (std::find(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(i), order[i]) !=
-            order.begin() + static_cast<std::ptrdiff_t>(i)) {
-            return Result<>::Fail("the card " + Code(order[i]) + " is arranged twice");
-        }
+    const std::uint64_t held = MaskOf(s.hand.view());
+    std::uint64_t seen = 0;
+    for (const Card* c : order) {
+        const int i = PackIndex(c);
+        if (i < 0)
+            return Result<>::Fail("an arrangement holds a card that is not of the pack");
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if (!(held & bit))
+            return Result<>::Fail("the card " + Code(c) + " is not in the " + Name(seat) + " hand");
+        if (seen & bit)
+            return Result<>::Fail("the card " + Code(c) + " is arranged twice");
+        seen |= bit;
     }
     std::copy(order.begin(), order.end(), s.hand.cards.begin());
     s.ready = true;
@@ -125,13 +138,7 @@ Result<> MatchState::Arrange(Seat seat, std::span<const Card* const> order) {
     return {};
 }
 
-Result<> MatchState::PlayNext(Seat seat) {
-    const SeatCards& s = m_seats[Index(seat)];
-    const size_t n = std::min<size_t>(static_cast<size_t>(SetSize()), s.hand.size);
-    return PlaySet(seat, std::span<const Card* const>(s.hand.cards.data(), n));
-}
-
-Result<> MatchState::PlaySet(Seat seat, std::span<const Card* const> cards) {
+Result<> MatchState::CheckTurn(Seat seat) const {
     if (m_phase != MatchPhase::Play) {
         return Result<>::Fail(m_phase == MatchPhase::Arrange ? "not every seat is ready"
                                                              : "no trick is being played");
@@ -140,24 +147,46 @@ Result<> MatchState::PlaySet(Seat seat, std::span<const Card* const> cards) {
         return Result<>::Fail("the " + Name(seat) + " seat plays out of turn (the " +
                               Name(ToPlay()) + " seat is to play)");
     }
+    return {};
+}
+
+Result<> MatchState::PlayNext(Seat seat) {
+    if (Result<> r = CheckTurn(seat); !r)
+        return r;
+    // The front of the playing order: always held, always the size of the set.
+    SeatCards& s = m_seats[Index(seat)];
+    const auto n = static_cast<std::uint8_t>(SetSize());
+    for (std::uint8_t i = 0; i < n; ++i)
+        s.table.push(s.hand.cards[i]);
+    std::copy(s.hand.cards.begin() + n, s.hand.cards.begin() + s.hand.size, s.hand.cards.begin());
+    s.hand.size = static_cast<std::uint8_t>(s.hand.size - n);
+    if (++m_turn == kSeatCount)
+        m_phase = MatchPhase::Trick;
+    CheckAfterStep();
+    return {};
+}
+
+Result<> MatchState::PlaySet(Seat seat, std::span<const Card* const> cards) {
+    if (Result<> r = CheckTurn(seat); !r)
+        return r;
     if (static_cast<int>(cards.size()) != SetSize()) {
         return Result<>::Fail("a set of " + std::to_string(cards.size()) + " cards, " +
                               std::to_string(SetSize()) + " expected");
     }
     SeatCards& s = m_seats[Index(seat)];
     // Checked first, applied after: a refused set leaves the hand as it was.
-    for (size_t i = 0; i < cards.size(); ++i) {
-        const auto held = s.hand.view();
-        if (std::find(held.begin(), held.end(), cards[i]) == held.end()) {
-            return Result<>::Fail(cards[i] && PackIndex(cards[i]) >= 0
-                                      ? "the card " + Code(cards[i]) + " is not in the " +
-                                            Name(seat) + " hand"
-                                      : "a set holds a card that is not of the pack");
-        }
-        for (size_t j = 0; j < i; ++j) {
-            if (cards[j] == cards[i])
-                return Result<>::Fail("the card " + Code(cards[i]) + " is played twice");
-        }
+    const std::uint64_t held = MaskOf(s.hand.view());
+    std::uint64_t seen = 0;
+    for (const Card* c : cards) {
+        const int i = PackIndex(c);
+        if (i < 0)
+            return Result<>::Fail("a set holds a card that is not of the pack");
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if (!(held & bit))
+            return Result<>::Fail("the card " + Code(c) + " is not in the " + Name(seat) + " hand");
+        if (seen & bit)
+            return Result<>::Fail("the card " + Code(c) + " is played twice");
+        seen |= bit;
     }
     // The set may be a view into the hand itself: copy it before the hand closes up.
     std::array<const Card*, 4> set{};
@@ -166,7 +195,7 @@ Result<> MatchState::PlaySet(Seat seat, std::span<const Card* const> cards) {
         auto* end = s.hand.cards.begin() + s.hand.size;
         auto* at = std::find(s.hand.cards.begin(), end, set[i]);
         std::move(at + 1, end, at);
-        s.hand.cards[--s.hand.size] = nullptr;
+        --s.hand.size;
         s.table.push(set[i]);
     }
     if (++m_turn == kSeatCount)
@@ -210,7 +239,8 @@ Result<> MatchState::EndHand() {
         SeatCards& s = m_seats[Index(seat)];
         points[Index(seat)] = PointsOf(s.pile.view());
         m_totals[Index(seat)] += points[Index(seat)];
-        s = SeatCards{};
+        s.pile.clear();
+        s.ready = false;
     }
     ++m_handsPlayed;
     m_leader = kPlayOrder[m_handsPlayed % kSeatCount];

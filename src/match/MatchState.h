@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -37,8 +38,12 @@ struct CardRow {
 
     std::span<const Card* const> view() const { return {cards.data(), size}; }
     void push(const Card* c) { cards[size++] = c; }
-    void clear() { *this = CardRow{}; }
-    bool operator==(const CardRow&) const = default;
+    void clear() { size = 0; }
+    // Rows are equal when they hold the same cards in the same order; slots past the size
+    // do not count.
+    bool operator==(const CardRow& o) const {
+        return size == o.size && std::equal(cards.begin(), cards.begin() + size, o.cards.begin());
+    }
 };
 
 // One seat of the match: its hand in playing order, its set on the table in the current trick,
@@ -114,6 +119,8 @@ class MatchState {
 
   private:
     void CheckAfterStep() const;
+    // Checks the phase and the turn for a set from `seat`.
+    Result<> CheckTurn(Seat seat) const;
 
     std::array<SeatCards, kSeatCount> m_seats{};
     std::array<SeatTotals, kMaxHands> m_handPoints{};
