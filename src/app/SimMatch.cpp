@@ -165,8 +165,8 @@ std::optional<SimMatch> PlaySceneMatch(GameSession& session, std::string* error)
     }
     out.ranking = RankSeats(out.totals);
     out.fee = gm.m_entenceFee;
-    out.settlement = SettleLocal(out.ranking, out.totals[Index(Seat::Local)], GameMode::Offline,
-                                 out.fee);
+    out.settlement =
+        SettleLocal(out.ranking, out.totals[Index(Seat::Local)], GameMode::Offline, out.fee);
     RecordProfileAfter(out);
 
     // Home: the scene reloads to the main menu.

@@ -159,8 +159,8 @@ Player* GameManager::TakeTrick() {
     }
     if (!winner) {
         // Valued from the scene: the first seat of the tie order with the best set.
-        const size_t best = static_cast<size_t>(
-            std::max_element(values.begin(), values.end()) - values.begin());
+        const size_t best =
+            static_cast<size_t>(std::max_element(values.begin(), values.end()) - values.begin());
         winner = PlayerAt(kTrickTieOrder[best]);
     }
     winner->WinCards(taken);

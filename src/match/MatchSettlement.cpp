@@ -6,9 +6,8 @@ namespace fs {
 
 std::array<Seat, kSeatCount> RankSeats(const SeatTotals& totals) {
     std::array<Seat, kSeatCount> ranking = kRankingTieOrder;
-    std::stable_sort(ranking.begin(), ranking.end(), [&](Seat a, Seat b) {
-        return totals[Index(a)] > totals[Index(b)];
-    });
+    std::stable_sort(ranking.begin(), ranking.end(),
+                     [&](Seat a, Seat b) { return totals[Index(a)] > totals[Index(b)]; });
     return ranking;
 }
 

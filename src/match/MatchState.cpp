@@ -84,7 +84,8 @@ Result<> MatchState::Deal(const std::array<CardList, kSeatCount>& hands) {
         for (const Card* c : hand) {
             const int i = PackIndex(c);
             if (i < 0)
-                return Result<>::Fail("a card dealt to the " + Name(seat) + " seat is not of the pack");
+                return Result<>::Fail("a card dealt to the " + Name(seat) +
+                                      " seat is not of the pack");
             if (seen[static_cast<size_t>(i)])
                 return Result<>::Fail("the card " + Code(c) + " is dealt twice");
             seen[static_cast<size_t>(i)] = true;

@@ -176,11 +176,12 @@ Result<MatchState> MatchState::FromText(std::string_view text) {
                     const Card* c = PackCard(w[i]);
                     if (!c)
                         return R::Fail(at + "\"" + std::string(w[i]) + "\" is no card of the pack");
-                    const size_t room = row == "hand" ? s.hand.cards.size()
+                    const size_t room = row == "hand"    ? s.hand.cards.size()
                                         : row == "table" ? s.table.cards.size()
                                                          : s.pile.cards.size();
-                    std::uint8_t& size =
-                        row == "hand" ? s.hand.size : row == "table" ? s.table.size : s.pile.size;
+                    std::uint8_t& size = row == "hand"    ? s.hand.size
+                                         : row == "table" ? s.table.size
+                                                          : s.pile.size;
                     if (size == room)
                         return R::Fail(at + "too many cards in the " + std::string(row));
                     if (row == "hand")

@@ -80,13 +80,14 @@ void PlayRandomMatch(std::uint64_t seed) {
                 ASSERT_EQ(seat, PlayAfter(leader, static_cast<size_t>(k)));
                 const size_t before = m.Cards(seat).hand.size;
                 if (rng.Range(0, 3) == 0) {
-                    CardList pick(m.Cards(seat).hand.view().begin(), m.Cards(seat).hand.view().end());
+                    CardList pick(m.Cards(seat).hand.view().begin(),
+                                  m.Cards(seat).hand.view().end());
                     for (size_t i = pick.size(); i > 1; --i)
                         std::swap(pick[i - 1], pick[static_cast<size_t>(rng.Range(0, int(i)))]);
                     pick.resize(static_cast<size_t>(m.SetSize()));
                     ASSERT_TRUE(m.PlaySet(seat, pick));
-                    EXPECT_TRUE(std::equal(pick.begin(), pick.end(),
-                                           m.Cards(seat).table.view().begin()));
+                    EXPECT_TRUE(
+                        std::equal(pick.begin(), pick.end(), m.Cards(seat).table.view().begin()));
                 } else {
                     ASSERT_TRUE(m.PlayNext(seat));
                 }
@@ -124,8 +125,8 @@ void PlayRandomMatch(std::uint64_t seed) {
             ASSERT_EQ(m.Totals()[i], before[i] + points[i]);
         ASSERT_EQ(m.HandPoints(hand + 1), points);
         // The match ends exactly when a total reaches 1000.
-        const bool reached = std::any_of(m.Totals().begin(), m.Totals().end(),
-                                         [](int t) { return t >= 1000; });
+        const bool reached =
+            std::any_of(m.Totals().begin(), m.Totals().end(), [](int t) { return t >= 1000; });
         ASSERT_EQ(m.IsOver(), reached);
     }
     ExpectSound(m, seed);
@@ -227,7 +228,9 @@ TEST(MatchModel, IllegalStepsAreRefusedAndChangeNothing) {
          [&](MatchState& m) { return err(m.Arrange(Seat::Local, clubs)); },
          "no hand is being arranged"},
         {"arranged twice in the same deal", dealt,
-         [&](MatchState& m) { return err(m.Arrange(Seat::Local, clubs)) == "accepted" ? "" : "setup"; },
+         [&](MatchState& m) {
+             return err(m.Arrange(Seat::Local, clubs)) == "accepted" ? "" : "setup";
+         },
          [&](MatchState& m) { return err(m.Arrange(Seat::Local, clubs)); },
          "the local seat has already declared its arrangement"},
         {"an arrangement with a card of another hand", dealt, none,
