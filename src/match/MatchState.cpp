@@ -108,6 +108,24 @@ Result<> MatchState::Deal(const std::array<CardList, kSeatCount>& hands) {
     return {};
 }
 
+Result<> MatchState::CheckHeld(Seat seat, std::span<const Card* const> cards,
+                               const char* use) const {
+    const std::uint64_t held = MaskOf(m_seats[Index(seat)].hand.view());
+    std::uint64_t seen = 0;
+    for (const Card* c : cards) {
+        const int i = PackIndex(c);
+        if (i < 0)
+            return Result<>::Fail(std::string("a card ") + use + " is not of the pack");
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if (!(held & bit))
+            return Result<>::Fail("the card " + Code(c) + " is not in the " + Name(seat) + " hand");
+        if (seen & bit)
+            return Result<>::Fail("the card " + Code(c) + " is " + use + " twice");
+        seen |= bit;
+    }
+    return {};
+}
+
 Result<> MatchState::Arrange(Seat seat, std::span<const Card* const> order) {
     if (m_phase != MatchPhase::Arrange)
         return Result<>::Fail("no hand is being arranged");
@@ -118,19 +136,8 @@ Result<> MatchState::Arrange(Seat seat, std::span<const Card* const> order) {
         return Result<>::Fail("an arrangement of " + std::to_string(order.size()) +
                               " cards for a hand of " + std::to_string(s.hand.size));
     }
-    const std::uint64_t held = MaskOf(s.hand.view());
-    std::uint64_t seen = 0;
-    for (const Card* c : order) {
-        const int i = PackIndex(c);
-        if (i < 0)
-            return Result<>::Fail("an arrangement holds a card that is not of the pack");
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        if (!(held & bit))
-            return Result<>::Fail("the card " + Code(c) + " is not in the " + Name(seat) + " hand");
-        if (seen & bit)
-            return Result<>::Fail("the card " + Code(c) + " is arranged twice");
-        seen |= bit;
-    }
+    if (Result<> r = CheckHeld(seat, order, "arranged"); !r)
+        return r;
     std::copy(order.begin(), order.end(), s.hand.cards.begin());
     s.ready = true;
     if (std::all_of(m_seats.begin(), m_seats.end(), [](const SeatCards& x) { return x.ready; }))
@@ -176,19 +183,8 @@ Result<> MatchState::PlaySet(Seat seat, std::span<const Card* const> cards) {
     }
     SeatCards& s = m_seats[Index(seat)];
     // Checked first, applied after: a refused set leaves the hand as it was.
-    const std::uint64_t held = MaskOf(s.hand.view());
-    std::uint64_t seen = 0;
-    for (const Card* c : cards) {
-        const int i = PackIndex(c);
-        if (i < 0)
-            return Result<>::Fail("a set holds a card that is not of the pack");
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        if (!(held & bit))
-            return Result<>::Fail("the card " + Code(c) + " is not in the " + Name(seat) + " hand");
-        if (seen & bit)
-            return Result<>::Fail("the card " + Code(c) + " is played twice");
-        seen |= bit;
-    }
+    if (Result<> r = CheckHeld(seat, cards, "played"); !r)
+        return r;
     // The set may be a view into the hand itself: copy it before the hand closes up.
     std::array<const Card*, 4> set{};
     std::copy(cards.begin(), cards.end(), set.begin());

@@ -119,6 +119,9 @@ class MatchState {
 
   private:
     void CheckAfterStep() const;
+    // Checks that `cards` are pack cards held by the seat, each once ("arranged" or "played"
+    // names the use in the message).
+    Result<> CheckHeld(Seat seat, std::span<const Card* const> cards, const char* use) const;
     // Checks the phase and the turn for a set from `seat`.
     Result<> CheckTurn(Seat seat) const;
 

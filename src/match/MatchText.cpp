@@ -192,6 +192,8 @@ Result<MatchState> MatchState::FromText(std::string_view text) {
                         s.pile.push(c);
                 }
             }
+            if (i != w.size())
+                return R::Fail(at + "nothing may follow the pile");
         } else {
             return R::Fail(at + "unknown item \"" + std::string(key) + "\"");
         }

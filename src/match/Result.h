@@ -22,6 +22,7 @@ class [[nodiscard]] Result {
         return *m_value;
     }
     const T& operator*() const { return value(); }
+    const T* operator->() const { return &value(); }
     const std::string& error() const { return m_error; }
 
   private:

@@ -130,6 +130,19 @@ void PlayRandomMatch(std::uint64_t seed) {
         ASSERT_EQ(m.IsOver(), reached);
     }
     ExpectSound(m, seed);
+    // Damaged text is refused or, when it still reads, is a sound table that reads back.
+    const std::string text = m.ToText();
+    for (int k = 0; k < 8; ++k) {
+        std::string damaged = text;
+        const size_t at = static_cast<size_t>(rng.Range(0, static_cast<int>(damaged.size())));
+        const size_t len = static_cast<size_t>(rng.Range(1, 6));
+        damaged.erase(at, len);
+        Result<MatchState> r = MatchState::FromText(damaged);
+        if (r) {
+            ASSERT_TRUE(r->IsOk()) << damaged;
+            ASSERT_EQ(r->ToText(), MatchState::FromText(r->ToText())->ToText());
+        }
+    }
     // The ranking: highest total first, ties in the order local, top, right, left.
     const auto ranking = m.Ranking();
     for (size_t r = 1; r < 4; ++r) {
@@ -353,6 +366,7 @@ TEST(MatchModel, TextThatIsNoTableIsRefused) {
          "not a table of this game: the card " + secondCard + " lies twice"},
         {replaced("seat left", "seat local"), "line 8: unknown or repeated seat"},
         {replaced("seat top waiting hand", "seat top waiting"), "line 7: \"hand\" expected"},
+        {good.substr(0, good.size() - 1) + " table\n", "line 8: nothing may follow the pile"},
         {good + "points 1 100 100 10 10\n",
          "not a table of this game: hand 2 is not led by the right seat"},
         {good + "score 12\n", "line 9: unknown item \"score\""},
