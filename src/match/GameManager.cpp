@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 
 #include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
@@ -148,20 +149,19 @@ Player* GameManager::TakeTrick() {
                 taken.push_back(d);
         }
     }
-    Player* winner = nullptr;
+    // Valued from the scene: the first seat of the tie order with the best set.
+    const size_t best =
+        static_cast<size_t>(std::max_element(values.begin(), values.end()) - values.begin());
+    Player* winner = PlayerAt(kTrickTieOrder[best]);
     if (m_matchInStep) {
         Result<Seat> won = m_match.TakeTrick();
         if (won) {
+            // The table shows what the model holds, so both value the trick alike.
+            assert(PlayerAt(*won) == winner && "the table and the match model disagree");
             winner = PlayerAt(*won);
         } else {
             Apply(Result<>::Fail(won.error()));
         }
-    }
-    if (!winner) {
-        // Valued from the scene: the first seat of the tie order with the best set.
-        const size_t best =
-            static_cast<size_t>(std::max_element(values.begin(), values.end()) - values.begin());
-        winner = PlayerAt(kTrickTieOrder[best]);
     }
     winner->WinCards(taken);
     return winner;
