@@ -94,8 +94,7 @@ std::optional<SimMatch> PlayModelMatch(GameSession& session) {
     }
     out.totals = match.Totals();
     out.ranking = match.Ranking();
-    out.settlement =
-        SettleLocal(out.ranking, out.totals[Index(Seat::Local)], GameMode::Offline, out.fee);
+    out.settlement = match.LocalSettlement(GameMode::Offline, out.fee);
     RecordSettlement(out.settlement, GameMode::Offline, out.fee, nullptr);
     out.gameSeconds = seconds;
     // The reports complete on the next frame.

@@ -102,6 +102,10 @@ class MatchState {
     // The cards the next set of the trick holds: 3, or 4 in the last trick.
     int SetSize() const { return m_tricks == 3 ? 4 : 3; }
     std::array<Seat, kSeatCount> Ranking() const { return RankSeats(m_totals); }
+    // What the match as it stands gives the local seat in `mode` with this entrance fee.
+    Settlement LocalSettlement(GameMode mode, int entranceFee) const {
+        return SettleLocal(Ranking(), m_totals[Index(Seat::Local)], mode, entranceFee);
+    }
 
     // Every card of the pack once across hands, tables and piles (none between hands); hand,
     // table and pile sizes that fit the trick and turn; each closed hand's points summing to

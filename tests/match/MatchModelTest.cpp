@@ -156,7 +156,7 @@ void PlayRandomMatch(std::uint64_t seed) {
             ASSERT_LT(pos(ranking[r - 1]), pos(ranking[r]));
         }
     }
-    const Settlement s = SettleLocal(ranking, m.Totals()[0], GameMode::Offline, 1500);
+    const Settlement s = m.LocalSettlement(GameMode::Offline, 1500);
     ASSERT_EQ(ranking[static_cast<size_t>(s.place - 1)], Seat::Local);
     constexpr std::array<int, 4> kPay{8000, 4000, 2000, 1000};
     ASSERT_EQ(s.pay, kPay[static_cast<size_t>(s.place - 1)]);
