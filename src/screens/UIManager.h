@@ -8,6 +8,8 @@
 
 namespace fs {
 
+struct Settlement;
+
 class Button;
 class Image;
 class InputField;
@@ -243,7 +245,7 @@ class UIManager : public Behaviour {
     void SetNotEnoughPanel();
     void SocialReward(const char* flag, int coins, const std::string* url);
     // The profile side of the settlement: pay, won or lost, experience and the reports.
-    void SettleLocalSeat(int place, int pay);
+    void SettleLocalSeat(const Settlement& settlement);
 
     Routine IHideNotification();
     static constexpr double kNoticeSeconds = 2.5;

@@ -234,12 +234,14 @@ void UIManager::SetFinishPanel(const std::vector<Player*>& players) {
         if (m_finishAvatars[i])
             m_finishAvatars[i]->sprite = players[i]->m_playerAvatar;
     }
-    int place = 1;
-    for (size_t i = 0; i < players.size(); ++i) {
-        if (players[i] == cm->m_player)
-            place = static_cast<int>(i) + 1;
+    std::array<Seat, kSeatCount> ranking = kRankingTieOrder;
+    for (size_t i = 0; i < ranking.size() && i < players.size(); ++i) {
+        if (std::optional<Seat> seat = gm->SeatOf(players[i]))
+            ranking[i] = *seat;
     }
-    const int pay = PayForPlace(place, gm->m_entenceFee);
+    const Settlement settlement =
+        SettleLocal(ranking, TotalOf(*cm->m_player), gm->m_gameMode, gm->m_entenceFee);
+    const int pay = settlement.pay;
     if (m_winCoinTextFinish)
         m_winCoinTextFinish->text = PlainNumber(pay);
     if (m_shareSummaryFinish) {
@@ -250,7 +252,7 @@ void UIManager::SetFinishPanel(const std::vector<Player*>& players) {
         }
         m_shareSummaryFinish->text = summary + "+" + PlainNumber(pay) + " coins";
     }
-    SettleLocalSeat(place, pay);
+    SettleLocalSeat(settlement);
     FinishGamePanel();
     if (AudioManager::m_instance)
         AudioManager::m_instance->StartFinishAudio();

@@ -139,6 +139,8 @@ void Player::Ready() {
     for (int i = 0; i < m_cardPosition->childCount(); ++i) {
         m_cardList.push_back(m_cardPosition->GetChild(i));
     }
+    if (GameManager::m_instance)
+        GameManager::m_instance->OnArranged(this, CardsInPlayOrder());
     if (m_readyImage)
         m_readyImage->color = kReadyColor;
     if (m_playerMultiplayer)
@@ -154,6 +156,8 @@ void Player::SetReady(bool master) {
     if (m_readyImage)
         m_readyImage->color = kReadyColor;
     m_ready = true;
+    if (GameManager::m_instance)
+        GameManager::m_instance->OnArranged(this, CardsInPlayOrder());
     if (master && CardManager::m_instance)
         CardManager::m_instance->Ready();
 }
@@ -216,6 +220,8 @@ void Player::PlayCard() {
             played.push_back(display->m_card);
         MoveToTable(obj);
     }
+    if (GameManager::m_instance)
+        GameManager::m_instance->OnPlayed(this, played);
     if (Audio())
         Audio()->StartSlideAudio();
     if (m_playerMultiplayer)
@@ -238,10 +244,15 @@ void Player::SetPlayCard(const std::vector<Card>& cards) {
     } else {
         Log::Debug("SetPlayCard OK");
     }
+    CardList played;
     for (SceneObject* obj : found) {
+        if (auto* display = obj->GetComponent<CardDisplay>())
+            played.push_back(display->m_card);
         MoveToTable(obj);
         std::erase(m_cardList, obj);
     }
+    if (GameManager::m_instance)
+        GameManager::m_instance->OnPlayed(this, played);
 }
 
 void Player::WinCards(const std::vector<CardDisplay*>& cards) {
