@@ -16,6 +16,8 @@ namespace {
 constexpr int kCardPixelsW = 256;
 constexpr int kCardPixelsH = 363;
 constexpr float kPi = std::numbers::pi_v<float>;
+// The height of a line of text, in font sizes.
+constexpr float kLineHeight = 1.17f;
 
 Uint8 Channel(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
@@ -348,12 +350,19 @@ float SceneRenderer::DrawText(const DrawItem& item, const BoxTransform& box,
     int pixels = SnapTextPixels(fontSize * unit * m_pixelScale);
     float perPixel = fontSize / pixels;  // local units per rendered pixel
     int wrapPixels = 0;
-    if (wrap && item.sized)
-        wrapPixels = std::max(1, static_cast<int>((item.width - 2 * pad) / perPixel));
+    const std::string* shown = &text;
+    if (item.sized) {
+        const int boxPixels = std::max(1, static_cast<int>((item.width - 2 * pad) / perPixel));
+        // A box of one line cuts what does not fit and shows that it did; a taller box wraps.
+        if (wrap && item.height >= 2 * kLineHeight * fontSize)
+            wrapPixels = boxPixels;
+        else
+            shown = &m_text.Fit(text, pixels, bold, boxPixels);
+    }
     TextCache::Align ta = align == TextAlign::Left     ? TextCache::Align::Left
                           : align == TextAlign::Center ? TextCache::Align::Center
                                                        : TextCache::Align::Right;
-    const TextCache::Entry* e = m_text.Get(text, pixels, bold, wrapPixels, ta);
+    const TextCache::Entry* e = m_text.Get(*shown, pixels, bold, wrapPixels, ta);
     if (!e)
         return 0;
     float tw = e->width * perPixel, th = e->height * perPixel;
