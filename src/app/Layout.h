@@ -58,7 +58,7 @@ inline constexpr Vec3 kAutoSortButton{790, -420, 0};
 inline constexpr Vec3 kEmojiButton{-820, -475, 0};
 inline constexpr Vec3 kExitButton{-820, 490, 0};
 inline constexpr Vec3 kScoreboardButton{820, 490, 0};
-inline constexpr Vec3 kLegend{290, 505, 0};  // left end of the status marks' legend
+inline constexpr Vec3 kLegend{130, 512, 0};  // left end of the status marks' legend
 inline constexpr float kSideButtonWidth = 260;
 inline constexpr float kSideButtonHeight = 80;
 

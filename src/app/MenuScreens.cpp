@@ -22,7 +22,10 @@ SceneObject* Panel(Scene& scene, SceneObject* root, const std::string& name,
     p->AddComponent<RectSize>(layout::kWidth, layout::kHeight);
     p->AddComponent<Image>()->color = {0.04f, 0.24f, 0.15f, 1};
     SetFont(MakeText(scene, p, name + "Title", {0, 470, 0}, title), 64, true);
-    p->AddComponent<PanelAnimation>();
+    // Opaque from its first frame: the table never shows through a menu.
+    auto* show = p->AddComponent<PanelAnimation>();
+    show->fade = false;
+    show->startScale = 1;
     p->SetActive(false);
     return p;
 }

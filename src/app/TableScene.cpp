@@ -60,7 +60,7 @@ Text* BoxedText(Scene& scene, SceneObject* parent, const std::string& name, Vec3
 }
 
 Image* PictureBox(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at, float w,
-               float h, const Sprite& sprite) {
+                  float h, const Sprite& sprite) {
     Image* img = MakeImage(scene, parent, name, at);
     SetSize(&img->object(), w, h);
     img->sprite = sprite;
@@ -158,7 +158,7 @@ void BuildFinishScreen(Scene& scene, SceneObject* parent, UIManager& ui) {
         ui.m_finishTotals[i]->object().GetComponent<TextStyle>()->align = TextAlign::Right;
     }
     PictureBox(scene, ui.m_finishPanelFinish, "WinCoinIcon", {-150, -250, 0}, 64, 64,
-            content::CoinIcon());
+               content::CoinIcon());
     ui.m_winCoinTextFinish =
         BoxedText(scene, ui.m_finishPanelFinish, "WinCoin", {40, -250, 0}, 300, 70, 56, true);
     ui.m_winCoinTextFinish->object().GetComponent<TextStyle>()->align = TextAlign::Left;
@@ -166,8 +166,8 @@ void BuildFinishScreen(Scene& scene, SceneObject* parent, UIManager& ui) {
                [&ui] { ui.HomeButton(); });
     MakeButton(scene, ui.m_finishPanelFinish, "ShareButton", {0, -400, 0}, "Share",
                [&ui] { ui.ShareScreenButton(); });
-    MakeButton(scene, ui.m_finishPanelFinish, "DoubleRewardButton", {360, -400, 0},
-               "Watch: +3000", [&ui] { ui.DoubleRewardButton(); });
+    MakeButton(scene, ui.m_finishPanelFinish, "DoubleRewardButton", {360, -400, 0}, "Watch: +3000",
+               [&ui] { ui.DoubleRewardButton(); });
     ui.m_shareResultFinish =
         BoxedText(scene, ui.m_finishPanelFinish, "ShareResult", {0, -480, 0}, 1700, 44, 28, false);
     ui.m_shareResultFinish->color = {0.8f, 0.9f, 1, 1};
@@ -194,12 +194,12 @@ void BuildLegend(Scene& scene, SceneObject* parent) {
     float x = 0;
     for (const auto& e : entries) {
         Image* mark = PictureBox(scene, legend, std::string("Legend") + e.label, {x + 14, 0, 0}, 28,
-                              28, e.mark);
+                                 28, e.mark);
         mark->color = e.colour;
         Text* t = BoxedText(scene, legend, std::string("Legend") + e.label + "Text",
-                            {x + 32 + 48, 0, 0}, 96, 30, 20, false, e.label);
+                            {x + 32 + 50, 0, 0}, 100, 30, 20, false, e.label);
         t->object().GetComponent<TextStyle>()->align = TextAlign::Left;
-        x += 105;
+        x += 140;
     }
 }
 
@@ -213,8 +213,8 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui, TableHud& 
     NoClicks(pot);
     SceneObject* stake = MakeGroup(scene, game, "Stake", layout::kStake);
     PictureBox(scene, stake, "StakeCoin", {-70, 0, 0}, 44, 44, content::CoinIcon());
-    ui.m_coinInTableText = BoxedText(scene, stake, "CoinInTableText", {40, 0, 0}, 160, 50, 40,
-                                     true, "0");
+    ui.m_coinInTableText =
+        BoxedText(scene, stake, "CoinInTableText", {40, 0, 0}, 160, 50, 40, true, "0");
     ui.m_coinInTableText->object().GetComponent<TextStyle>()->align = TextAlign::Left;
     ui.m_trickText = BoxedText(scene, game, "TrickText", layout::kTrickText, 540, 40, 30, true);
     ui.m_trickText->color = {1, 0.9f, 0.5f, 1};
@@ -233,15 +233,15 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui, TableHud& 
         SceneObject* g = MakeGroup(scene, game, name, layout::Seat(i).profile);
         g->SetActive(false);
         *groups[i] = g;
-        Image* glow = PictureBox(scene, g, name + "TurnGlow", layout::kAvatar, 150, 150,
-                              content::TurnGlow());
+        Image* glow =
+            PictureBox(scene, g, name + "TurnGlow", layout::kAvatar, 150, 150, content::TurnGlow());
         glow->color = {1, 0.82f, 0.2f, 0.9f};
         glow->enabled = false;
         NoClicks(glow);
         hud.m_seats[i].glow = glow;
         if (i == 0) {
-            ui.m_profileTimerImageGame = MakeBox(scene, g, "TurnTimer", layout::kAvatar, 116, 116,
-                                                 {1, 0.85f, 0.2f, 0.8f});
+            ui.m_profileTimerImageGame =
+                MakeBox(scene, g, "TurnTimer", layout::kAvatar, 116, 116, {1, 0.85f, 0.2f, 0.8f});
             ui.m_profileTimerImageGame->object().AddComponent<ImageStyle>()->fillMethod =
                 FillMethod::Radial;
             ui.m_profileTimerImageGame->fillAmount = 0;
@@ -256,7 +256,7 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui, TableHud& 
     }
     // The automatic play marker sits on the local profile, so it shows all hand long.
     ui.m_autoPlayIcon = &PictureBox(scene, ui.m_profileGame, "AutoPlayIcon", layout::kAutoPlayMark,
-                                 layout::kMarkSide, layout::kMarkSide, content::AutoPlayMark())
+                                    layout::kMarkSide, layout::kMarkSide, content::AutoPlayMark())
                              ->object();
     ui.m_autoPlayIcon->GetComponent<Image>()->color = {0.55f, 0.8f, 1, 1};
     ui.m_autoPlayIcon->SetActive(false);
@@ -265,14 +265,15 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui, TableHud& 
     ui.m_readyGamePanel = MakeGroup(scene, game, "ReadyGamePanel", layout::kReadyButton);
     MakeButton(scene, ui.m_readyGamePanel, "ReadyButton", {0, 0, 0}, "Ready",
                [&ui] { ui.ReadyButton(); });
-    ui.m_autoSortButton = &SideButton(scene, game, "AutoSortButton", layout::kAutoSortButton,
-                                      "Arrange", [&ui] { ui.AutoSortButton(); })
-                               ->object();
+    ui.m_autoSortButton =
+        &SideButton(scene, game, "AutoSortButton", layout::kAutoSortButton, "Arrange", [&ui] {
+             ui.AutoSortButton();
+         })->object();
     ui.m_autoPlayButton = SideButton(scene, game, "AutoPlayButton", layout::kAutoPlayButton,
                                      "Auto play", [&ui] { ui.AutoPlayButton(); });
-    Image* playGlow = MakeBox(scene, game, "PlayGlow", layout::kPlayButton,
-                              layout::kSideButtonWidth + 24, layout::kSideButtonHeight + 24,
-                              {1, 0.95f, 0.6f, 1});
+    Image* playGlow =
+        MakeBox(scene, game, "PlayGlow", layout::kPlayButton, layout::kSideButtonWidth + 24,
+                layout::kSideButtonHeight + 24, {1, 0.95f, 0.6f, 1});
     playGlow->enabled = false;
     NoClicks(playGlow);
     hud.m_playGlow = playGlow;
@@ -280,10 +281,10 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui, TableHud& 
                                  [&ui] { ui.PlayButton(); });
     ui.m_emojiButtonGame = MakeGroup(scene, game, "EmojiButton", layout::kEmojiButton);
     ui.m_emojiButtonGame->SetActive(false);
-    ui.m_scoreboardButton = &SideButton(scene, game, "ScoreboardButton",
-                                        layout::kScoreboardButton, "Scores",
-                                        [&ui] { ui.ScoreboardButton(); })
-                                 ->object();
+    ui.m_scoreboardButton =
+        &SideButton(scene, game, "ScoreboardButton", layout::kScoreboardButton, "Scores", [&ui] {
+             ui.ScoreboardButton();
+         })->object();
     SideButton(scene, game, "ExitButton", layout::kExitButton, "Exit",
                [&ui] { ui.ExitQuestion(); });
     for (int set = 0; set < 4; ++set) {
@@ -299,7 +300,7 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui, TableHud& 
     // Points down at the local seat at angle 0; the angle turns it to the winner.
     MakeBox(scene, ui.m_winnedArrowNextPanel, "Shaft", {0, -105, 0}, 16, 70, {1, 0.85f, 0.2f, 1});
     Image* head = PictureBox(scene, ui.m_winnedArrowNextPanel, "Head", {0, -150, 0}, 44, 44,
-                          content::PlayingMark());
+                             content::PlayingMark());
     head->object().SetLocalEulerAngles({0, 0, -90});
     head->color = {1, 0.85f, 0.2f, 1};
     ui.m_winnedArrowNextPanel->SetActive(false);
@@ -347,10 +348,9 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     start->localPosition = layout::kCardStart;
 
     std::array<SceneObject*, 4> tables{};
-    const std::array<SceneObject*, 4> profiles{t.uiManager->m_profileGame,
-                                               t.uiManager->m_profileRightGame,
-                                               t.uiManager->m_profileUpGame,
-                                               t.uiManager->m_profileLeftGame};
+    const std::array<SceneObject*, 4> profiles{
+        t.uiManager->m_profileGame, t.uiManager->m_profileRightGame, t.uiManager->m_profileUpGame,
+        t.uiManager->m_profileLeftGame};
     for (int s = 0; s < 4; ++s) {
         const layout::SeatLayout& l = layout::Seat(s);
         std::string name = kSeatNames[s];
@@ -361,7 +361,7 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
         won->AddComponent<PileView>();
         // The status mark stands on the seat's profile, so it shows only at a match.
         Image* ready = PictureBox(scene, profiles[s], name + "Ready", layout::kStatusMark,
-                               layout::kMarkSide, layout::kMarkSide, content::WaitingMark());
+                                  layout::kMarkSide, layout::kMarkSide, content::WaitingMark());
         hud->m_seats[static_cast<size_t>(s)].mark = ready;
         // Empty until an emoji is shown.
         Image* emoji = MakeImage(scene, table, name + "Emoji", l.emojiBubble);

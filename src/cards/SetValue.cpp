@@ -59,13 +59,11 @@ Rules3 ThreeCardRules(const Sorted& c) {
              r[0] == r[1], true},
             {200000 * r[0], 5000 * (r[0] + r[1] + r[2]), 185000 + 5000 * r[1],
              500 * r[0] + 50 * r[1] + r[2], 500 * r[0] + 50 * r[1] + 2,
-             100 * r[0] + 50 * r[1] + r[2], 20 * (r[0] + r[1]) + r[2],
-             3 * r[0] + 2 * r[1] + r[2]}};
+             100 * r[0] + 50 * r[1] + r[2], 20 * (r[0] + r[1]) + r[2], 3 * r[0] + 2 * r[1] + r[2]}};
 }
-constexpr std::array<SetKind, 8> kThreeCardKinds{SetKind::Troy,  SetKind::ColorRun,
-                                                 SetKind::ColorRun, SetKind::Run,
-                                                 SetKind::Run,   SetKind::Color,
-                                                 SetKind::Pair,  SetKind::Indi};
+constexpr std::array<SetKind, 8> kThreeCardKinds{
+    SetKind::Troy, SetKind::ColorRun, SetKind::ColorRun, SetKind::Run,
+    SetKind::Run,  SetKind::Color,    SetKind::Pair,     SetKind::Indi};
 
 // The four-card rules, in order.
 struct Rules4 {
@@ -80,35 +78,34 @@ Rules4 FourCardRules(const Sorted& c) {
     bool aceLowHigh = r[0] == 14 && r[1] == 3 && r[2] == 2;
     bool threeSuited = suitedHigh || (s[1] == s[2] && s[2] == s[3]) ||
                        (s[0] == s[2] && s[2] == s[3]) || (s[0] == s[1] && s[1] == s[3]);
-    return {
-        {
-            r[0] == r[1] && r[1] == r[2],          // troy in the three highest
-            suitedHigh && runHigh,                 // color run in the three highest
-            suitedHigh && aceLowHigh,              // ace-low color run in the three highest
-            runHigh,                               // run in the three highest
-            r[1] == r[2] + 1 && r[2] == r[3] + 1,  // run in the three lowest
-            aceLowHigh,                            // ace-low run in the three highest
-            r[1] == 14 && r[2] == 3 && r[3] == 2,  // ace-low run in the three lowest
-            threeSuited,                           // color
-            r[0] == r[1],                          // pair, highest two
-            r[1] == r[2],                          // pair, middle two
-            r[2] == r[3],                          // pair, lowest two
-            true,                                  // indi
-        },
-        {
-            200000 * r[0] + r[3],
-            5000 * (r[0] + r[1] + r[2]) + r[3],
-            185000 + 5000 * r[1] + r[3],
-            500 * r[0] + 50 * r[1] + r[2] + r[3],
-            500 * r[0] + 50 * r[1] + r[2] + r[3],
-            500 * r[0] + 50 * r[1] + 2,
-            500 * r[0] + 50 * r[1] + 3,
-            100 * r[0] + 50 * r[1] + r[2] + r[3],
-            20 * (r[0] + r[1]) + r[2] + r[3],
-            r[0] + 20 * (r[1] + r[2]) + r[3],
-            r[0] + r[1] + 40 * r[2],
-            3 * r[0] + 2 * r[1] + r[2] + r[3],
-        }};
+    return {{
+                r[0] == r[1] && r[1] == r[2],          // troy in the three highest
+                suitedHigh && runHigh,                 // color run in the three highest
+                suitedHigh && aceLowHigh,              // ace-low color run in the three highest
+                runHigh,                               // run in the three highest
+                r[1] == r[2] + 1 && r[2] == r[3] + 1,  // run in the three lowest
+                aceLowHigh,                            // ace-low run in the three highest
+                r[1] == 14 && r[2] == 3 && r[3] == 2,  // ace-low run in the three lowest
+                threeSuited,                           // color
+                r[0] == r[1],                          // pair, highest two
+                r[1] == r[2],                          // pair, middle two
+                r[2] == r[3],                          // pair, lowest two
+                true,                                  // indi
+            },
+            {
+                200000 * r[0] + r[3],
+                5000 * (r[0] + r[1] + r[2]) + r[3],
+                185000 + 5000 * r[1] + r[3],
+                500 * r[0] + 50 * r[1] + r[2] + r[3],
+                500 * r[0] + 50 * r[1] + r[2] + r[3],
+                500 * r[0] + 50 * r[1] + 2,
+                500 * r[0] + 50 * r[1] + 3,
+                100 * r[0] + 50 * r[1] + r[2] + r[3],
+                20 * (r[0] + r[1]) + r[2] + r[3],
+                r[0] + 20 * (r[1] + r[2]) + r[3],
+                r[0] + r[1] + 40 * r[2],
+                3 * r[0] + 2 * r[1] + r[2] + r[3],
+            }};
 }
 constexpr std::array<SetKind, 12> kFourCardKinds{
     SetKind::Troy, SetKind::ColorRun, SetKind::ColorRun, SetKind::Run,
@@ -139,18 +136,18 @@ std::optional<SetKind> SetKindOf(std::span<const Card* const> cards) {
 
 const char* SetKindName(SetKind kind) {
     switch (kind) {
-    case SetKind::Troy:
-        return "Troy";
-    case SetKind::ColorRun:
-        return "Color run";
-    case SetKind::Run:
-        return "Run";
-    case SetKind::Color:
-        return "Color";
-    case SetKind::Pair:
-        return "Pair";
-    case SetKind::Indi:
-        return "Indi";
+        case SetKind::Troy:
+            return "Troy";
+        case SetKind::ColorRun:
+            return "Color run";
+        case SetKind::Run:
+            return "Run";
+        case SetKind::Color:
+            return "Color";
+        case SetKind::Pair:
+            return "Pair";
+        case SetKind::Indi:
+            return "Indi";
     }
     return "";
 }

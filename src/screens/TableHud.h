@@ -20,16 +20,16 @@ class TableHud : public Behaviour {
   public:
     // Per seat, in the order local, right, top, left.
     struct SeatView {
-        Image* mark = nullptr;    // the seat's ready marker, given the status pictures
-        Image* glow = nullptr;    // behind the avatar while the seat must play
-        Text* points = nullptr;   // the hand's points so far
+        Image* mark = nullptr;   // the seat's ready marker, given the status pictures
+        Image* glow = nullptr;   // behind the avatar while the seat must play
+        Text* points = nullptr;  // the hand's points so far
     };
     std::array<SeatView, 4> m_seats{};
     // The pictures of the marks: arranging, ready, to play.
     Sprite m_waitingMark, m_readyMark, m_playingMark;
     // Under the local hand, one per set (the fourth is the set of four).
     std::array<Text*, 4> m_setLabels{};
-    float m_setLabelY = 0;   // world height of the labels
+    float m_setLabelY = 0;  // world height of the labels
     Image* m_playGlow = nullptr;
 
     // The seat that must play now, or nullptr between turns.

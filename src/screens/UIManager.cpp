@@ -355,7 +355,9 @@ void UIManager::SocialReward(const char* flag, int coins, const std::string* url
 
 void UIManager::BackButton() {
     SceneObject* shown = ShownPanel();
-    if (m_privacyPolicyPanel && m_privacyPolicyPanel->activeSelf()) {
+    if (m_spinnerPanel && m_spinnerPanel->activeInHierarchy()) {
+        CloseSpinnerButton();
+    } else if (m_privacyPolicyPanel && m_privacyPolicyPanel->activeSelf()) {
         m_privacyPolicyPanel->SetActive(false);
     } else if (shown == m_settingsPanel) {
         CloseSettingsButton();

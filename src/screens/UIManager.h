@@ -141,7 +141,7 @@ class UIManager : public Behaviour {
     SceneObject* m_finishPanelFinish = nullptr;
     SceneObject* m_sharePanelFinish = nullptr;
     Text* m_shareTextFinish = nullptr;
-    Text* m_shareResultFinish = nullptr;  // where the shared picture went
+    Text* m_shareResultFinish = nullptr;   // where the shared picture went
     Text* m_shareSummaryFinish = nullptr;  // the share view's picture of the result
     Text* m_coinTextNotification = nullptr;
 
@@ -185,8 +185,9 @@ class UIManager : public Behaviour {
     void YoutubeButton();
     void MailButton();
     void CloseNotEnoughButton() { MainPanel(); }
-    // Escape or the system's back key: a menu screen goes back to the main menu, the table
-    // asks whether to leave.
+    // Escape or the system's back key closes what lies on top: the spinner, the privacy policy,
+    // a menu screen (back to the main menu), the scoreboard the player opened, the exit question;
+    // on the bare table it asks whether to leave.
     void BackButton();
 
     // --- table screen ---

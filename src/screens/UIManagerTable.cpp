@@ -12,6 +12,7 @@
 #include "platform/engine/Widgets.h"
 #include "screens/AdService.h"
 #include "screens/AudioManager.h"
+#include "screens/PileView.h"
 #include "screens/ScoreDisplay.h"
 #include "screens/UIManager.h"
 #include "seats/Player.h"
@@ -216,6 +217,13 @@ void UIManager::CloseScoreboardButton() {
 }
 
 void UIManager::NextRoundButton() {
+    if (CardManager* cm = Cards()) {
+        for (Player* p : {cm->m_player, cm->m_playerRight, cm->m_playerUp, cm->m_playerLeft}) {
+            if (auto* pile =
+                    p->m_handPosition ? p->m_handPosition->GetComponent<PileView>() : nullptr)
+                pile->StartNewHand();
+        }
+    }
     GameManager* gm = Game();
     if (gm && gm->m_gameMode == GameMode::Offline)
         gm->StartOffline();

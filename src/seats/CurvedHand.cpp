@@ -29,8 +29,7 @@ float CurvedHand::SetGapOffset(int index, int count, int gap) {
 
 const std::vector<CurvedHand::Target>& CurvedHand::Targets(int count, float ownTilt) {
     if (static_cast<int>(m_targets.size()) != count || m_targetsPosition != m_position ||
-        m_targetsRotation != m_rotation || m_targetsTilt != ownTilt ||
-        m_targetsGap != m_setGap) {
+        m_targetsRotation != m_rotation || m_targetsTilt != ownTilt || m_targetsGap != m_setGap) {
         m_targets.clear();
         m_targets.reserve(count);
         float lastTilt = 0;

@@ -33,11 +33,11 @@ const Sprite& WaitingMark() {
 
 const Sprite& ReadyMark() {
     static const Sprite s = Draw("mark ready", kMarkSide, [](Canvas& c) {
-        c.Draw(Subtract(CircleSdf({kS / 2, kS / 2}, kS * 0.46f),
-                        Union(LineSdf({kS * 0.28f, kS * 0.52f}, {kS * 0.44f, kS * 0.68f}, kS * 0.1f),
-                              LineSdf({kS * 0.44f, kS * 0.68f}, {kS * 0.74f, kS * 0.34f},
-                                      kS * 0.1f))),
-               kWhite);
+        c.Draw(
+            Subtract(CircleSdf({kS / 2, kS / 2}, kS * 0.46f),
+                     Union(LineSdf({kS * 0.28f, kS * 0.52f}, {kS * 0.44f, kS * 0.68f}, kS * 0.1f),
+                           LineSdf({kS * 0.44f, kS * 0.68f}, {kS * 0.74f, kS * 0.34f}, kS * 0.1f))),
+            kWhite);
     });
     return s;
 }

@@ -99,8 +99,7 @@ const std::string& TextCache::Fit(const std::string& text, int pixelSize, bool b
             return TTF_SizeUTF8(font, head.c_str(), &w, &h) == 0 && w <= maxPixels;
         };
         auto boundary = [&](std::size_t n) {
-            while (n > 0 && n < text.size() &&
-                   (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
                 --n;
             return n;
         };
