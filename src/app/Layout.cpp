@@ -7,7 +7,7 @@ namespace fs::layout {
 const SeatLayout& Seat(int seat) {
     static const std::array<SeatLayout, 4> seats{{
         // local: a wide, readable fan at the bottom, its sets apart
-        {{{0, -350, 0}, 0, 70, 1},
+        {{{0, -350, 0}, 0, 64, 1},
          {{0, -150, 0}, 0, 60, 0},
          {{-640, -300, 0}, 0, 0, 0, 0.6f},
          {-820, -300, 0},

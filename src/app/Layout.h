@@ -29,7 +29,7 @@ struct SeatLayout {
 
 const SeatLayout& Seat(int seat);  // 0 local, 1 right, 2 top, 3 left
 // The gap between the sets of the local hand.
-inline constexpr int kHandSetGap = 36;
+inline constexpr int kHandSetGap = 60;
 // Where the names of the local hand's sets stand, under the hand.
 inline constexpr float kSetLabelY = -492;
 

@@ -298,8 +298,7 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui, TableHud& 
 
     ui.m_winnedArrowNextPanel = MakeGroup(scene, game, "WinnedArrow", layout::kPot);
     // Points down at the local seat at angle 0; the angle turns it to the winner.
-    MakeBox(scene, ui.m_winnedArrowNextPanel, "Shaft", {0, -105, 0}, 16, 70, {1, 0.85f, 0.2f, 1});
-    Image* head = PictureBox(scene, ui.m_winnedArrowNextPanel, "Head", {0, -150, 0}, 44, 44,
+    Image* head = PictureBox(scene, ui.m_winnedArrowNextPanel, "Head", {0, -88, 0}, 36, 36,
                              content::PlayingMark());
     head->object().SetLocalEulerAngles({0, 0, -90});
     head->color = {1, 0.85f, 0.2f, 1};

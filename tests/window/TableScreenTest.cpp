@@ -20,6 +20,7 @@
 #include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
+#include "platform/engine/PictureCodec.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/WidgetStyle.h"
 #include "platform/engine/Widgets.h"
@@ -529,6 +530,81 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, TableLayout,
                              return std::to_string(info.param.first) + "x" +
                                     std::to_string(info.param.second);
                          });
+
+}  // namespace
+}  // namespace fs
+
+namespace fs {
+namespace {
+
+// Not a check: writes the pictures of docs/screens into $FOURSETS_SCREENS_DIR (run with
+// --gtest_also_run_disabled_tests --gtest_filter='*ScreensForTheDocs*').
+TEST_F(TableWindow, DISABLED_ScreensForTheDocs) {
+    const char* dir = std::getenv("FOURSETS_SCREENS_DIR");
+    ASSERT_TRUE(dir);
+    const int w =
+        std::getenv("FOURSETS_SCREENS_W") ? std::atoi(std::getenv("FOURSETS_SCREENS_W")) : 1280;
+    Open(w, w * 9 / 16);
+    auto save = [&](const std::string& name) {
+        const Picture p = app->DrawPixels();
+        const std::vector<std::uint8_t> png = EncodePng(p);
+        FILE* f = std::fopen((std::string(dir) + "/" + name + ".png").c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(png.data(), 1, png.size(), f);
+        std::fclose(f);
+    };
+    Frames(20);
+    save("main-menu");
+    Ui().AchievementsButton();
+    Frames(3);
+    save("achievements");
+    services->Close();
+    Ui().LeaderboardButton();
+    Frames(3);
+    save("leaderboard");
+    services->Close();
+    Ui().SettingsButton();
+    Frames(20);
+    save("settings");
+    Ui().ProfileButton();
+    Frames(20);
+    save("profile");
+    Ui().SpinnerButton();
+    Frames(20);
+    save("spinner");
+    Ui().CloseSpinnerButton();
+    Ui().MainPanel();
+    Frames(5);
+    ToTable();
+    Frames(60);
+    save("table-arranging");
+    Ui().ExitQuestion();
+    Frames(2);
+    save("exit-question");
+    Ui().m_exitPanel->SetActive(false);
+    bool trickSaved = false, scoresSaved = false;
+    int lastHands = 0;
+    PlayHands(
+        *session, *app, 4, [&](int hand) { lastHands = hand; },
+        [&] {
+            if (!trickSaved && lastHands == 2 && Ui().m_trickText->object().activeSelf()) {
+                Frames(40);
+                save("table-mid-trick");
+                trickSaved = true;
+            }
+            if (!scoresSaved && lastHands == 4 && Ui().m_scoreboardPanel->activeSelf()) {
+                Frames(5);
+                save("scoreboard");
+                scoresSaved = true;
+            }
+        });
+    // To the finish.
+    PlayHands(*session, *app, 1000, [](int) {});
+    if (Ui().m_finishGamePanel->activeSelf()) {
+        Frames(30);
+        save("finish-panel");
+    }
+}
 
 }  // namespace
 }  // namespace fs
