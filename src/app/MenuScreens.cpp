@@ -4,6 +4,7 @@
 #include "app/Layout.h"
 #include "app/SpinnerScreen.h"
 #include "app/Widgets.h"
+#include "app/content/TableContent.h"
 #include "cards/CardContent.h"
 #include "platform/engine/LocalSettings.h"
 #include "platform/engine/PanelAnimation.h"
@@ -46,7 +47,9 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
     ui.m_nicknameTextMain = MakeText(scene, main, "NicknameMain", {-560, 440, 0});
     MakeText(scene, main, "LevelLabel", {-620, 390, 0}, "Level");
     ui.m_levelTextMain = MakeText(scene, main, "LevelMain", {-500, 390, 0}, "0");
-    MakeBox(scene, main, "CoinIcon", {560, 440, 0}, 44, 44, {1, 0.8f, 0.15f, 1});
+    Image* coinIcon = MakeImage(scene, main, "CoinIcon", {560, 440, 0});
+    SetSize(&coinIcon->object(), 52, 52);
+    coinIcon->sprite = content::CoinIcon();
     ui.m_coinTextMain = MakeText(scene, main, "CoinMain", {700, 440, 0}, "0");
     MakeButton(scene, main, "PlayNowButton", {0, 80, 0}, "Play now", [u] { u->PlayNowButton(); });
     MakeButton(scene, main, "ProfileButton", {-510, -200, 0}, "Profile",
