@@ -514,6 +514,10 @@ TEST_P(TableLayout, NothingOverlapsAtAnyMomentOfAMatch) {
         },
         check);
     EXPECT_EQ(played, 3);
+    // The finish screen, with the long name among the places.
+    ui.SetFinishPanel({cm.m_playerUp, cm.m_player, cm.m_playerLeft, cm.m_playerRight});
+    Frames(20);
+    check();
     EXPECT_GT(moments, 100);
     EXPECT_TRUE(scoreboardSeen);
     EXPECT_TRUE(trickSeen);
