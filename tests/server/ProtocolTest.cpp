@@ -128,11 +128,12 @@ class RoomRules : public ::testing::Test {
         m_limits.maxProperties = 3;
         RoomOptions options;
         options.props = {{"A", std::string("1")}, {"B", std::string("2")}};
-        m_room = std::make_unique<RoomCore>("r", "", options, m_limits);
+        m_room = std::make_unique<RoomCore>("r", "", options, m_limits, *m_codec);
         Outbox out;
-        m_room->Join("u1", {}, "", out);
+        m_room->EnterCreator("u1", {}, out);
         m_room->Join("u2", {}, "", out);
     }
+    std::unique_ptr<Codec> m_codec = MakeJsonCodec();
     Limits m_limits;
     std::unique_ptr<RoomCore> m_room;
 };
