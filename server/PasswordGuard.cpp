@@ -31,9 +31,10 @@ double PasswordGuard::Book(const std::string& address, const std::string& room, 
     Key& a = Fresh(m_addresses, address, now);
     Key& r = Fresh(m_rooms, room, now);
     const double at = std::max({now, a.next, r.next});
-    // The next attempt waits behind this one as if it fails too.
-    a.next = at + DelayAfter(a.failures);
-    r.next = at + DelayAfter(r.failures);
+    // The next attempt on each key waits behind this one as if it fails too; each key keeps
+    // its own line, so a slow address does not hold up a room, nor a slow room an address.
+    a.next = std::max(now, a.next) + DelayAfter(a.failures);
+    r.next = std::max(now, r.next) + DelayAfter(r.failures);
     if (a.failures == 0 && a.next <= now)
         m_addresses.erase(address);
     if (r.failures == 0 && r.next <= now)

@@ -18,7 +18,8 @@ class PasswordGuard {
         : m_base(baseDelay), m_max(maxDelay), m_forget(forgetAfter) {}
 
     // Books an attempt at time `now` on `room` from `address`; returns how many seconds it
-    // must wait before the password is checked.
+    // must wait before the password is checked: until both the address and the room are
+    // free of the waits their failures (and the attempts booked before) impose.
     double Book(const std::string& address, const std::string& room, double now);
     // The password of a booked attempt was wrong.
     void Failed(const std::string& address, const std::string& room, double now);
