@@ -395,13 +395,33 @@ TEST_F(Hostile, EveryFrameCountsTowardsTheRateLimit) {
 }
 
 TEST_F(Hostile, NothingOfTheRoomFollowsAFatalError) {
-    StartServer({"--threads", "4"});
-    // A slow reader, so that frames wait in the server's queue for it.
+    StartServer({"--max-queued-bytes", "16777216", "--burst", "150"});
+    // A reader that reads nothing for now, with a small window: what the mate sends fills the
+    // TCP buffers, and the rest waits in the server's queue.
     auto flooder = Greeted("127.0.0.2", 4096);
-    ASSERT_TRUE(Create(*flooder, "echo"));
-    const std::string text(2000, 'e');
-    for (int i = 0; i < 150; ++i)
-        flooder->Send(p::Call{"Echo", {text}, p::Target::AllViaServer, 0});
+    auto mate = Greeted();
+    ASSERT_TRUE(Create(*mate, "echo"));
+    ASSERT_EQ(Join(*flooder, "echo"), "joined");
+    auto barrier = [&] {
+        mate->Send(p::Call{"Barrier", {}, p::Target::AllViaServer, 0});
+        while (auto rpc = mate->ReadUntil<p::Rpc>()) {
+            if (rpc->method == "Barrier")
+                return;
+        }
+        FAIL() << "no barrier";
+    };
+    const std::string chunk(60000, 'c');
+    for (int i = 0; i < 100; ++i)
+        mate->Send(p::Call{"Fill", {chunk}, p::Target::Others, 0});
+    barrier();
+    // Calls to nobody, past the rate limit: the error waits behind the filling calls.
+    for (int i = 0; i < 200; ++i)
+        flooder->Send(p::Call{"Spam", {}, p::Target::Actor, 99});
+    barrier();
+    for (int i = 0; i < 10; ++i)
+        mate->Send(p::Call{"Later", {std::string("l")}, p::Target::Others, 0});
+    barrier();
+
     bool fatal = false;
     int after = 0;
     while (auto m = flooder->Read()) {
