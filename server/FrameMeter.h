@@ -34,12 +34,12 @@ class FrameMeter {
     auto async_read_some(const MutableBuffers& buffers, Handler&& handler) {
         return boost::asio::async_initiate<Handler, void(boost::beast::error_code, std::size_t)>(
             [this, buffers](auto h) {
-                m_next.async_read_some(buffers, [this, buffers, h = std::move(h)](
-                                                    boost::beast::error_code ec,
-                                                    std::size_t n) mutable {
-                    Scan(buffers, n);
-                    std::move(h)(ec, n);
-                });
+                m_next.async_read_some(
+                    buffers, [this, buffers, h = std::move(h)](boost::beast::error_code ec,
+                                                               std::size_t n) mutable {
+                        Scan(buffers, n);
+                        std::move(h)(ec, n);
+                    });
             },
             handler);
     }
@@ -78,7 +78,10 @@ class FrameMeter {
                 --n;
                 if (m_headLength == 2) {
                     const int length = m_head[1] & 0x7f;
-                    m_headNeeded = 2 + (length == 126 ? 2 : length == 127 ? 8 : 0) +
+                    m_headNeeded = 2 +
+                                   (length == 126   ? 2
+                                    : length == 127 ? 8
+                                                    : 0) +
                                    ((m_head[1] & 0x80) ? 4 : 0);
                 }
                 if (m_headLength >= 2 && m_headLength == m_headNeeded)

@@ -11,8 +11,8 @@ double PasswordGuard::DelayAfter(int failures) const {
     return std::min(m_max, m_base * std::pow(2.0, std::min(failures - 1, 30)));
 }
 
-PasswordGuard::Key& PasswordGuard::Fresh(std::map<std::string, Key>& keys,
-                                         const std::string& name, double now) {
+PasswordGuard::Key& PasswordGuard::Fresh(std::map<std::string, Key>& keys, const std::string& name,
+                                         double now) {
     Key& key = keys[name];
     if (key.failures > 0 && now - key.last > m_forget && key.next <= now)
         key = Key{};

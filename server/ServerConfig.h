@@ -17,9 +17,9 @@ struct ServerConfig {
     protocol::Limits limits;
 
     // Defences against clients that hold resources without playing.
-    double helloTimeoutSeconds = 5;    // from TCP accept to a greeted connection
-    double frameTimeoutSeconds = 10;   // from the first frame of a message to its last
-    double closeTimeoutSeconds = 2;    // for the client to answer the server's close
+    double helloTimeoutSeconds = 5;      // from TCP accept to a greeted connection
+    double frameTimeoutSeconds = 10;     // from the first frame of a message to its last
+    double closeTimeoutSeconds = 2;      // for the client to answer the server's close
     std::size_t descriptorReserve = 64;  // descriptors never used for connections
     std::size_t maxConnectionsPerAddress = 32;
     std::size_t maxRoomsPerAddress = 16;

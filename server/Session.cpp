@@ -242,10 +242,9 @@ void Session::Handle(p::ClientMessage& message) {
                     return SendNow(p::JoinFailed{false, p::JoinFailure::NotFound, ""});
                 m_room = room;
                 m_inLobby = false;
-                const double delay =
-                    room->hasPassword()
-                        ? m_server.passwordGuard().Book(m_address, room->name(), Now())
-                        : 0.0;
+                const double delay = room->hasPassword() ? m_server.passwordGuard().Book(
+                                                               m_address, room->name(), Now())
+                                                         : 0.0;
                 JoinAfter(delay, std::move(room), std::move(m));
             } else if constexpr (std::is_same_v<T, p::LeaveRoom>) {
                 if (!m_room)

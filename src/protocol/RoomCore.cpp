@@ -26,8 +26,7 @@ std::size_t EntryBytes(const std::string& key, const Value& value) {
 }
 
 // The wire bytes of `props` (now `bytes`) after applying `changes`.
-std::size_t BytesAfter(const Properties& props, std::size_t bytes,
-                       const PropertyChanges& changes) {
+std::size_t BytesAfter(const Properties& props, std::size_t bytes, const PropertyChanges& changes) {
     for (const auto& [k, v] : changes) {
         auto it = props.find(k);
         if (it != props.end())
@@ -94,8 +93,7 @@ std::string RoomCore::CheckCreate(const Limits& limits, const CreateRoom& c) {
     if (auto e = CheckProperties(limits, c.options.props); !e.empty())
         return e;
     if (WireBytes(c.options.props) > limits.maxRoomPropsBytes) {
-        return "room properties longer than " + std::to_string(limits.maxRoomPropsBytes) +
-               " bytes";
+        return "room properties longer than " + std::to_string(limits.maxRoomPropsBytes) + " bytes";
     }
     if (c.options.lobbyProps.size() > limits.maxProperties)
         return "too many lobby properties";

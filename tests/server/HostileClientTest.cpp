@@ -60,8 +60,8 @@ class Hostile : public ::testing::Test {
     }
 
     // `c` tries to join; "joined" or the failure's name, "" when nothing came.
-    static std::string Join(RawClient& c, const std::string& name,
-                            const std::string& password = "", double seconds = 10) {
+    static std::string Join(RawClient& c, const std::string& name, const std::string& password = "",
+                            double seconds = 10) {
         c.Send(p::JoinRoom{name, password, {}});
         while (auto m = c.Read(seconds)) {
             if (std::holds_alternative<p::JoinedRoom>(*m))
@@ -243,8 +243,7 @@ TEST_F(Hostile, BufferedCallsAreBoundedByTheirBytes) {
 }
 
 TEST_F(Hostile, ConnectionsThatHoldWithoutPlayingAreCut) {
-    StartServer(
-        {"--hello-timeout", "0.5", "--frame-timeout", "0.5", "--idle-timeout", "120"});
+    StartServer({"--hello-timeout", "0.5", "--frame-timeout", "0.5", "--idle-timeout", "120"});
     StartBystanders();
     struct Case {
         const char* what;

@@ -194,8 +194,8 @@ TEST(RoomBytes, PropertiesListingsAndBufferedCallsStayWithinTheirBytes) {
     limits.maxListedBytes = 100;
     limits.maxBufferedBytes = 300;
     RoomOptions options;
-    options.props = {{"A", std::string(40, 'a')}, {"B", std::string(80, 'b')},
-                     {"C", std::string(10, 'c')}};
+    options.props = {
+        {"A", std::string(40, 'a')}, {"B", std::string(80, 'b')}, {"C", std::string(10, 'c')}};
     options.lobbyProps = {"A", "B", "C"};
     RoomCore room("r", "", options, limits, *codec);
     Outbox out;

@@ -74,8 +74,8 @@ class RawClient {
     boost::beast::flat_buffer m_in;
     bool m_ok = false;
     bool m_upgraded = false;
-    bool m_closed = false;   // the server ended the connection
-    bool m_gaveUp = false;   // a read timed out: the stream is of no more use
+    bool m_closed = false;  // the server ended the connection
+    bool m_gaveUp = false;  // a read timed out: the stream is of no more use
     std::string m_closeReason;
     std::size_t m_bytesRead = 0;
     std::size_t m_lastBytes = 0;

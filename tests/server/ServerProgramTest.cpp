@@ -133,11 +133,10 @@ TEST(ServerProgram, AnIdleConnectionIsPingedThenDropped) {
 TEST(ServerProgram, AClientThatDoesNotReadIsDroppedAndTheRoomGoesOn) {
     ChildServer server;
     std::string error;
-    ASSERT_TRUE(server.Start(
-        {"--max-queued-bytes", "65536", "--max-room-props-bytes", "8192",
-         "--max-player-props-bytes", "4096", "--max-buffered-bytes", "8192", "--max-list-bytes",
-         "8192", "--rate", "100000", "--burst", "100000"},
-        error))
+    ASSERT_TRUE(server.Start({"--max-queued-bytes", "65536", "--max-room-props-bytes", "8192",
+                              "--max-player-props-bytes", "4096", "--max-buffered-bytes", "8192",
+                              "--max-list-bytes", "8192", "--rate", "100000", "--burst", "100000"},
+                             error))
         << error;
     RawPeer slow(server.port());
     slow.Send(protocol::Hello{"foursets", "1", protocol::kProtocolVersion});
