@@ -2,7 +2,7 @@
 //   lists     rooms listing 31 values of 32000 bytes, and listers asking for room lists
 //   buffered  one member sending buffered calls of 32000 zeros at the allowed rate, then a
 //             newcomer joining, then everyone leaving
-//   nohello   2000 upgraded connections that never send hello, six seconds later
+//   nohello   2000 upgraded connections that never send hello, eight seconds later
 // Prints the server's peak and resident memory (VmHWM, VmRSS, in MiB) after each attack and
 // once its clients have gone. Usage: bench_server_memory SERVER [lists|buffered|nohello]...
 #include <fcntl.h>
@@ -241,8 +241,8 @@ void NoHello(const std::string& path) {
     for (int i = 0; i < 2000; ++i)
         silent.push_back(std::make_unique<Client>(s.port, From(i / 16), false));
     Report("nohello", s, "connected");
-    std::this_thread::sleep_for(std::chrono::seconds(6));
-    Report("nohello", s, "after 6 s");
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    Report("nohello", s, "after 8 s");
     silent.clear();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     Report("nohello", s, "clients gone");

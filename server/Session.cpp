@@ -30,10 +30,6 @@ double Now() {
 constexpr int kCloseGoingAway = 1001;
 constexpr int kClosePolicy = 1008;
 
-}  // namespace
-
-namespace {
-
 std::string AddressOf(const asio::ip::tcp::socket& socket) {
     beast::error_code ec;
     auto endpoint = socket.remote_endpoint(ec);
@@ -67,7 +63,7 @@ void Session::Start() {
     m_ws.next_layer().SetObserver([this](int opcode, bool) { OnFrame(opcode); });
     ArmDeadline(config.helloTimeoutSeconds);
     websocket::stream_base::timeout timeout{};
-    timeout.handshake_timeout = Seconds(config.closeTimeoutSeconds);
+    timeout.handshake_timeout = Seconds(config.helloTimeoutSeconds);
     timeout.idle_timeout =
         std::chrono::milliseconds(static_cast<long long>(limits.idleTimeoutSeconds * 1000));
     timeout.keep_alive_pings = true;
@@ -116,6 +112,13 @@ void Session::OnAccepted(beast::error_code ec) {
     if (ec)
         return Finish();
     m_accepted = true;
+    // From now on the handshake left is the closing one.
+    websocket::stream_base::timeout timeout{};
+    timeout.handshake_timeout = Seconds(m_server.config().closeTimeoutSeconds);
+    timeout.idle_timeout = std::chrono::milliseconds(
+        static_cast<long long>(m_server.limits().idleTimeoutSeconds * 1000));
+    timeout.keep_alive_pings = true;
+    m_ws.set_option(timeout);
     ReadNext();
 }
 
@@ -249,6 +252,13 @@ void Session::Handle(p::ClientMessage& message) {
             } else if constexpr (std::is_same_v<T, p::LeaveRoom>) {
                 if (!m_room)
                     return SendNow(p::Error{p::errc::kNotInRoom, "not in a room", false});
+                if (m_joinWaiting) {
+                    // The join waiting on a password never happens.
+                    m_joinDelay.cancel();
+                    m_joinWaiting = false;
+                    m_room.reset();
+                    return SendNow(p::LeftRoom{});
+                }
                 std::exchange(m_room, nullptr)->Leave(shared_from_this(), m.inactive, true);
             } else {
                 if (!m_room)
@@ -265,11 +275,14 @@ void Session::JoinAfter(double delay, std::shared_ptr<Room> room, p::JoinRoom jo
                            std::move(join.password));
     }
     // Waits with the room booked as the one it is entering, so no other join can start.
+    m_joinWaiting = true;
     m_joinDelay.expires_after(Seconds(delay));
     m_joinDelay.async_wait([self = shared_from_this(), room = std::move(room),
                             join = std::move(join)](beast::error_code ec) mutable {
-        if (ec || self->m_closing || self->m_finished || self->m_room != room)
+        if (ec || !self->m_joinWaiting || self->m_closing || self->m_finished ||
+            self->m_room != room)
             return;
+        self->m_joinWaiting = false;
         room->Enter(self, self->m_userId, std::move(join.player), std::move(join.password));
     });
 }

@@ -87,6 +87,7 @@ class Session : public std::enable_shared_from_this<Session> {
     protocol::RateLimiter m_rate;  // every frame
     protocol::RateLimiter m_lists;
     bool m_overRate = false;
+    bool m_joinWaiting = false;  // a join waits on the password delay
     bool m_greeted = false;
     bool m_inLobby = false;
     std::string m_userId;
