@@ -41,6 +41,15 @@ std::chrono::steady_clock::duration Seconds(double s) {
         std::chrono::duration<double>(s));
 }
 
+// The WebSocket layer's own timeouts: its handshake, and the idle pings.
+websocket::stream_base::timeout Timeouts(double handshakeSeconds, const p::Limits& limits) {
+    websocket::stream_base::timeout timeout{};
+    timeout.handshake_timeout = Seconds(handshakeSeconds);
+    timeout.idle_timeout = Seconds(limits.idleTimeoutSeconds);
+    timeout.keep_alive_pings = true;
+    return timeout;
+}
+
 }  // namespace
 
 Session::Session(asio::ip::tcp::socket socket, RoomServer& server)
@@ -62,12 +71,7 @@ void Session::Start() {
     const ServerConfig& config = m_server.config();
     m_ws.next_layer().SetObserver([this](int opcode, bool) { OnFrame(opcode); });
     ArmDeadline(config.helloTimeoutSeconds);
-    websocket::stream_base::timeout timeout{};
-    timeout.handshake_timeout = Seconds(config.helloTimeoutSeconds);
-    timeout.idle_timeout =
-        std::chrono::milliseconds(static_cast<long long>(limits.idleTimeoutSeconds * 1000));
-    timeout.keep_alive_pings = true;
-    m_ws.set_option(timeout);
+    m_ws.set_option(Timeouts(config.helloTimeoutSeconds, limits));
     m_ws.read_message_max(limits.maxMessageBytes);
     m_ws.auto_fragment(false);
     m_ws.write_buffer_bytes(4096);
@@ -113,12 +117,7 @@ void Session::OnAccepted(beast::error_code ec) {
         return Finish();
     m_accepted = true;
     // From now on the handshake left is the closing one.
-    websocket::stream_base::timeout timeout{};
-    timeout.handshake_timeout = Seconds(m_server.config().closeTimeoutSeconds);
-    timeout.idle_timeout = std::chrono::milliseconds(
-        static_cast<long long>(m_server.limits().idleTimeoutSeconds * 1000));
-    timeout.keep_alive_pings = true;
-    m_ws.set_option(timeout);
+    m_ws.set_option(Timeouts(m_server.config().closeTimeoutSeconds, m_server.limits()));
     ReadNext();
 }
 

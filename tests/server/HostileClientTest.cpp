@@ -366,6 +366,10 @@ TEST_F(Hostile, WrongPasswordsMakeTheNextAttemptsWait) {
     // Many round trips later, none of the waiting ones has an answer.
     for (RawClient* c : {guesser.get(), sameAddress.get(), sameRoom.get()})
         EXPECT_FALSE(c->HasData()) << "answered without waiting";
+    // Leaving while the join waits gives it up.
+    sameRoom->Send(p::LeaveRoom{});
+    EXPECT_TRUE(sameRoom->ReadUntil<p::LeftRoom>());
+    EXPECT_EQ(Join(*sameRoom, "nowhere"), "not_found") << "no longer entering a room";
 }
 
 TEST_F(Hostile, EveryFrameCountsTowardsTheRateLimit) {
