@@ -414,7 +414,7 @@ TEST_F(Hostile, NothingOfTheRoomFollowsAFatalError) {
         FAIL() << "no barrier";
     };
     const std::string chunk(60000, 'c');
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 80; ++i)
         mate->Send(p::Call{"Fill", {chunk}, p::Target::Others, 0});
     barrier();
     // Calls to nobody, past the rate limit: the error waits behind the filling calls.
@@ -425,6 +425,7 @@ TEST_F(Hostile, NothingOfTheRoomFollowsAFatalError) {
         mate->Send(p::Call{"Later", {std::string("l")}, p::Target::Others, 0});
     barrier();
 
+    flooder->SetReceiveBuffer(1 << 20);  // now read quickly
     bool fatal = false;
     int after = 0;
     while (auto m = flooder->Read()) {

@@ -83,6 +83,11 @@ void RawClient::Pong() {
     m_ws.pong({}, ec);
 }
 
+void RawClient::SetReceiveBuffer(int bytes) {
+    beast::error_code ec;
+    m_ws.next_layer().set_option(asio::socket_base::receive_buffer_size(bytes), ec);
+}
+
 void RawClient::SendBytes(const std::string& bytes) {
     beast::error_code ec;
     asio::write(m_ws.next_layer(), asio::buffer(bytes), ec);

@@ -36,6 +36,8 @@ class RawClient {
     void SendFrame(const std::string& payload, bool fin);
     void Ping();
     void Pong();
+    // Changes SO_RCVBUF of the connection.
+    void SetReceiveBuffer(int bytes);
     // Bytes straight onto the TCP connection.
     void SendBytes(const std::string& bytes);
 
