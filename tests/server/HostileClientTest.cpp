@@ -163,6 +163,32 @@ TEST_F(Hostile, RoomListsFitTheQueueWhateverTheRoomsList) {
     }
 }
 
+TEST_F(Hostile, TheLobbyCannotBePoisoned) {
+    // Rooms allowed a megabyte of properties each, all of them listed.
+    StartServer({"--max-room-props-bytes", "1048576", "--max-queued-bytes", "2097152"});
+    std::vector<std::unique_ptr<RawClient>> owners;
+    for (int r = 0; r < 2; ++r) {
+        owners.push_back(Greeted());
+        p::RoomOptions options = Listed({{"C0", "ONLINE"}});
+        for (int i = 5; i < 31; ++i)
+            options.lobbyProps.push_back("L" + std::to_string(i));
+        ASSERT_TRUE(Create(*owners.back(), "poison" + std::to_string(r), options));
+        for (int i = 0; i < 31; ++i) {
+            p::SetRoomProps set;
+            set.props["L" + std::to_string(i)] = p::Value{Zeros(32000)};
+            owners.back()->Send(set);
+        }
+        for (int i = 0; i < 31; ++i)
+            ASSERT_TRUE(owners.back()->ReadUntil<p::RoomPropsChanged>());
+    }
+    auto lister = Greeted();
+    lister->Send(p::ListRooms{"myLobby", "C0 = 'ONLINE'"});
+    auto list = lister->ReadUntil<p::RoomList>();
+    ASSERT_TRUE(list) << "the lister was dropped";
+    EXPECT_EQ(list->rooms.size(), 2u);
+    EXPECT_LE(lister->lastBytes(), 128u * 1024);
+}
+
 TEST_F(Hostile, AListIsCutToItsBytesAndListersAreRateLimited) {
     StartServer({"--max-list-bytes", "4096", "--max-listed-bytes", "1024", "--list-rate", "0.01",
                  "--list-burst", "2"});
