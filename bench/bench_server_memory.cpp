@@ -1,10 +1,13 @@
 // The room server's memory under three attacks, each on a fresh server process:
-//   lists     rooms listing 31 values of 32000 bytes, and listers asking for room lists
+//   lists     20 rooms listing 5 values of 32000 bytes (what both old and new limits take),
+//             and four listers asking for ten room lists each
+//   lists31   the same with 31 values a room (the new limits refuse the room's properties)
 //   buffered  one member sending buffered calls of 32000 zeros at the allowed rate, then a
 //             newcomer joining, then everyone leaving
 //   nohello   2000 upgraded connections that never send hello, eight seconds later
 // Prints the server's peak and resident memory (VmHWM, VmRSS, in MiB) after each attack and
-// once its clients have gone. Usage: bench_server_memory SERVER [lists|buffered|nohello]...
+// once its clients have gone.
+// Usage: bench_server_memory SERVER [lists|lists31|buffered|nohello]...
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -163,9 +166,10 @@ void Report(const char* what, const Server& s, const char* when) {
     std::fflush(stdout);
 }
 
-void Lists(const std::string& path) {
+void Lists(const std::string& path, int perRoom) {
+    const char* name = perRoom > 5 ? "lists31" : "lists";
     Server s(path);
-    Report("lists", s, "at start");
+    Report(name, s, "at start");
     std::vector<std::unique_ptr<Client>> owners;
     for (int r = 0; r < 20; ++r) {
         auto c = std::make_unique<Client>(s.port, From(r));
@@ -174,7 +178,7 @@ void Lists(const std::string& path) {
         create.lobby = "myLobby";
         create.options.props["C0"] = std::string("ONLINE");
         create.options.lobbyProps.push_back("C0");
-        for (int i = 0; i < 31; ++i)
+        for (int i = 0; i < perRoom; ++i)
             create.options.lobbyProps.push_back("L" + std::to_string(i));
         c->Send(create);
         c->ReadUntil("joined_room");
@@ -196,10 +200,10 @@ void Lists(const std::string& path) {
     }
     for (auto& t : listers)
         t.join();
-    Report("lists", s, "after listers");
+    Report(name, s, "after listers");
     owners.clear();
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    Report("lists", s, "rooms gone");
+    Report(name, s, "rooms gone");
 }
 
 void Buffered(const std::string& path) {
@@ -252,7 +256,7 @@ void NoHello(const std::string& path) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s SERVER [lists|buffered|nohello]...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SERVER [lists|lists31|buffered|nohello]...\n", argv[0]);
         return 2;
     }
     rlimit rl{};
@@ -263,10 +267,12 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> which(argv + 2, argv + argc);
     if (which.empty())
-        which = {"lists", "buffered", "nohello"};
+        which = {"lists", "lists31", "buffered", "nohello"};
     for (const std::string& w : which) {
         if (w == "lists")
-            Lists(argv[1]);
+            Lists(argv[1], 5);
+        else if (w == "lists31")
+            Lists(argv[1], 31);
         else if (w == "buffered")
             Buffered(argv[1]);
         else if (w == "nohello")
