@@ -139,7 +139,7 @@ class Client {
                 if constexpr (std::is_same_v<T, p::JoinedRoom>)
                     return "joined_room";
                 if constexpr (std::is_same_v<T, p::Error>)
-                    return "error";
+                    return "error:" + x.code + ":" + x.message;
                 return "other";
             },
             *d.message);
@@ -182,12 +182,19 @@ void Lists(const std::string& path, int perRoom) {
             create.options.lobbyProps.push_back("L" + std::to_string(i));
         c->Send(create);
         c->ReadUntil("joined_room");
-        for (int i = 0; i < 31; ++i)
+        for (int i = 0; i < perRoom; ++i)
             c->Send(
                 p::SetRoomProps{{{"L" + std::to_string(i), p::Value{std::string(32000, 'x')}}}});
         owners.push_back(std::move(c));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int kept = 0;
+    for (auto& c : owners) {
+        c->Send(p::ListRooms{"nowhere", ""});
+        c->ReadUntil("room_list");
+        kept += c->ok() ? 1 : 0;
+    }
+    std::printf("%-9s %d of %zu room owners still connected\n", name, kept, owners.size());
     std::vector<std::thread> listers;
     for (int l = 0; l < 4; ++l) {
         listers.emplace_back([&, l] {
