@@ -332,6 +332,8 @@ TEST_F(Hostile, OneAddressHasOnlyItsShareOfConnections) {
 TEST_F(Hostile, DescriptorsAreKeptInReserve) {
     rlimit rl{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &rl), 0);
+    if (rl.rlim_max == RLIM_INFINITY || rl.rlim_max < 16)
+        GTEST_SKIP() << "no finite descriptor limit to keep a reserve of";
     // The server raises its limit to the hard one: leave it room for three connections.
     StartServer({"--descriptor-reserve", std::to_string(rl.rlim_max - 3)});
     std::vector<std::unique_ptr<RawClient>> held;
