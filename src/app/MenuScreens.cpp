@@ -12,6 +12,7 @@
 #include "platform/engine/Widgets.h"
 #include "screens/ObjectShake.h"
 #include "screens/UIManager.h"
+#include "seats/BotLevel.h"
 
 namespace fs {
 
@@ -157,6 +158,11 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
         scene, settings, "FourColourSlider", {0, -200, 0}, "Four-colour suits", 0, 1, true,
         [](float v) { LocalSettings::Current().SetInt(kFourColourSuitsKey, v != 0); });
     colours->SetValueWithoutNotify(LocalSettings::Current().GetInt(kFourColourSuitsKey) != 0);
+    // The bots of offline matches: classic, or strong when on.
+    Slider* strongBots = MakeSlider(
+        scene, settings, "BotLevelSlider", {0, -270, 0}, "Strong bots", 0, 1, true,
+        [](float v) { StoreBotLevel(v != 0 ? BotLevel::Strong : BotLevel::Classic); });
+    strongBots->SetValueWithoutNotify(StoredBotLevel() == BotLevel::Strong);
     MakeButton(scene, settings, "PrivacyPolicyButton", {-200, -330, 0}, "Privacy policy",
                [u] { u->PrivacyPolicyButton(); });
     MakeButton(scene, settings, "RateUsButton", {200, -330, 0}, "Rate us",

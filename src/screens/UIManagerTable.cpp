@@ -79,6 +79,7 @@ void UIManager::GamePanel() {
     ShowButton(m_autoPlayButton, false);
     Show(m_winnedArrowNextPanel, false);
     Show(m_autoSortButton, false);
+    Show(m_hintButton, false);
     ShowButton(m_playButton, false);
     Show(m_exitPanel, false);
     Show(m_gamePanel, true);
@@ -102,6 +103,7 @@ void UIManager::EnableReadyGamePanel() {
         Show(m_emojiButtonGame, true);
     ShowButton(m_autoPlayButton, true);
     Show(m_autoSortButton, true);
+    Show(m_hintButton, true);
     ShowButton(m_playButton, false);
     Show(m_readyGamePanel, true);
 }
@@ -170,6 +172,7 @@ void UIManager::NextRoundButton() {
     Show(m_scoreboardPanel, false);
     ShowButton(m_autoPlayButton, false);
     Show(m_autoSortButton, false);
+    Show(m_hintButton, false);
     ShowButton(m_playButton, false);
 }
 
@@ -179,6 +182,7 @@ void UIManager::ReadyButton() {
         cm->m_player->Ready();
     Show(m_readyGamePanel, false);
     Show(m_autoSortButton, false);
+    Show(m_hintButton, false);
     if (m_autoPlayButton)
         m_autoPlayButton->interactable = false;
     ShowButton(m_playButton, !Shown(m_autoPlayIcon));
@@ -202,6 +206,13 @@ void UIManager::AutoPlayButton() {
 void UIManager::AutoSortButton() {
     if (Cards())
         Cards()->m_player->AutoSortCards();
+    if (AudioManager::m_instance)
+        AudioManager::m_instance->StartSortAudio();
+}
+
+void UIManager::HintButton() {
+    if (Cards())
+        Cards()->m_player->HintSortCards();
     if (AudioManager::m_instance)
         AudioManager::m_instance->StartSortAudio();
 }
