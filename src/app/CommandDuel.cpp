@@ -110,8 +110,8 @@ Tally PlayDuplicate(const std::array<BotLevel, 4>& levels, const std::array<Card
 }  // namespace
 
 // `foursets duel --hands N --seed S --levels L,L,L,L`: duplicate deals played by bot levels on
-// the match model alone. Every deal is played four times with the levels turned one seat further each
-// time, so each level plays every seat's cards; one JSON line of the points per hand of each
+// the match model alone. Every deal is played four times with the levels turned one seat further
+// each time, so each level plays every seat's cards; one JSON line of the points per hand of each
 // level, the difference of the first level and the other with its 95% confidence interval (the
 // deals are the independent draws), and the hands played per second.
 int RunDuel(int argc, char** argv) {

@@ -51,9 +51,9 @@ nlohmann::ordered_json MatchLine(int number, const SimMatch& m) {
 }  // namespace
 
 // `foursets sim [--matches N] [--seed S] [--speed X] [--table] [--bot-level L]`: complete
-// offline matches, headless, one JSON line per match and a summary line. The matches run on the match model with
-// the profile of a real session; with --table they are played on the table scene in virtual
-// time, with the same deals and results for the same seed.
+// offline matches, headless, one JSON line per match and a summary line. The matches run on the
+// match model with the profile of a real session; with --table they are played on the table scene
+// in virtual time, with the same deals and results for the same seed.
 int RunSim(int argc, char** argv) {
     CLI::App app("Play complete offline matches headless, in virtual time", "foursets sim");
     CommonOptions common;

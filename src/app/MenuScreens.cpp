@@ -159,9 +159,9 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
         [](float v) { LocalSettings::Current().SetInt(kFourColourSuitsKey, v != 0); });
     colours->SetValueWithoutNotify(LocalSettings::Current().GetInt(kFourColourSuitsKey) != 0);
     // The bots of offline matches: classic, or strong when on.
-    Slider* strongBots = MakeSlider(
-        scene, settings, "BotLevelSlider", {0, -270, 0}, "Strong bots", 0, 1, true,
-        [](float v) { StoreBotLevel(v != 0 ? BotLevel::Strong : BotLevel::Classic); });
+    Slider* strongBots =
+        MakeSlider(scene, settings, "BotLevelSlider", {0, -270, 0}, "Strong bots", 0, 1, true,
+                   [](float v) { StoreBotLevel(v != 0 ? BotLevel::Strong : BotLevel::Classic); });
     strongBots->SetValueWithoutNotify(StoredBotLevel() == BotLevel::Strong);
     MakeButton(scene, settings, "PrivacyPolicyButton", {-200, -330, 0}, "Privacy policy",
                [u] { u->PrivacyPolicyButton(); });

@@ -104,11 +104,10 @@ std::optional<SimMatch> PlayModelMatch(GameSession& session) {
             for (std::size_t rank = 0; rank < kTrickTieOrder.size(); ++rank) {
                 const Seat seat = kTrickTieOrder[rank];
                 const CardList& hand = deal[Index(seat)];
-                orders[Index(seat)] =
-                    seat == Seat::Local
-                        ? CardManager::GetSortedCards(hand)
-                        : ArrangeForLevel(level, hand, static_cast<int>(rank), seeds[rank],
-                                          kStrongSamples);
+                orders[Index(seat)] = seat == Seat::Local
+                                          ? CardManager::GetSortedCards(hand)
+                                          : ArrangeForLevel(level, hand, static_cast<int>(rank),
+                                                            seeds[rank], kStrongSamples);
             }
             played = PlayArrangedHand(match, orders);
         }

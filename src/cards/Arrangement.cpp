@@ -218,8 +218,8 @@ template <class List, bool kLogged>
 CardList Arrange(CardSpan unsorted) {
     using Finder = void (*)(CardSpan, List&);
     static constexpr std::array<Finder, 6> kFinders{
-        TroyInto<List, kLogged>, ColorRunInto<List>, RunInto<List>,
-        ColorInto<List, kLogged>, PairInto<List>,    IndiInto<List>};
+        TroyInto<List, kLogged>,  ColorRunInto<List>, RunInto<List>,
+        ColorInto<List, kLogged>, PairInto<List>,     IndiInto<List>};
     List working;
     Append(working, unsorted);
     List arranged;
