@@ -160,12 +160,12 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
     colours->SetValueWithoutNotify(LocalSettings::Current().GetInt(kFourColourSuitsKey) != 0);
     // The bots of offline matches: classic, or strong when on.
     Slider* strongBots =
-        MakeSlider(scene, settings, "BotLevelSlider", {0, -270, 0}, "Strong bots", 0, 1, true,
+        MakeSlider(scene, settings, "BotLevelSlider", {0, -300, 0}, "Strong bots", 0, 1, true,
                    [](float v) { StoreBotLevel(v != 0 ? BotLevel::Strong : BotLevel::Classic); });
     strongBots->SetValueWithoutNotify(StoredBotLevel() == BotLevel::Strong);
-    MakeButton(scene, settings, "PrivacyPolicyButton", {-200, -330, 0}, "Privacy policy",
+    MakeButton(scene, settings, "PrivacyPolicyButton", {-200, -420, 0}, "Privacy policy",
                [u] { u->PrivacyPolicyButton(); });
-    MakeButton(scene, settings, "RateUsButton", {200, -330, 0}, "Rate us",
+    MakeButton(scene, settings, "RateUsButton", {200, -420, 0}, "Rate us",
                [u] { u->RateUsButton(); });
     MakeButton(scene, settings, "CloseSettingsButton", {800, 450, 0}, "Back",
                [u] { u->CloseSettingsButton(); });

@@ -78,7 +78,7 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui) {
         &MakeButton(scene, game, "AutoSortButton", {-700, -470, 0}, "Arrange", [&ui] {
              ui.AutoSortButton();
          })->object();
-    ui.m_hintButton = &MakeButton(scene, game, "HintButton", {-700, -390, 0}, "Hint", [&ui] {
+    ui.m_hintButton = &MakeButton(scene, game, "HintButton", {-700, -370, 0}, "Hint", [&ui] {
                            ui.HintButton();
                        })->object();
     ui.m_autoPlayButton = MakeButton(scene, game, "AutoPlayButton", {700, -470, 0}, "Auto play",
