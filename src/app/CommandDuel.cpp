@@ -1,4 +1,5 @@
 #include <array>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -13,7 +14,8 @@
 #include "app/CliSupport.h"
 #include "app/Commands.h"
 #include "cards/CardContent.h"
-#include "cards/HandPoints.h"
+#include "match/ClassicPlayout.h"
+#include "match/Seat.h"
 #include "platform/engine/Random.h"
 #include "seats/BotLevel.h"
 #include "seats/StrongArrangement.h"
@@ -74,15 +76,15 @@ struct Tally {
     std::array<long long, 2> played{};
 };
 
-// One deal played four times, the levels turned one seat further each time. `hands` and the
-// seeds of the strong decisions are by seat in the trick tie order; a seat's play order at a
-// level is made once.
+// One deal played four times on the match model, the levels turned one seat further each time.
+// `hands` and the seeds of the strong decisions are by seat in the trick tie order; a seat's
+// play order at a level is made once.
 Tally PlayDuplicate(const std::array<BotLevel, 4>& levels, const std::array<CardList, 4>& hands,
                     const std::array<std::uint64_t, 4>& decisionSeeds, int samples) {
     std::array<std::array<std::optional<CardList>, 2>, 4> orders;
     Tally tally;
     for (std::size_t turn = 0; turn < 4; ++turn) {
-        std::array<std::span<const Card* const>, 4> inTieOrder;
+        std::array<CardList, kSeatCount> bySeat;
         std::array<BotLevel, 4> seated{};
         for (std::size_t seat = 0; seat < 4; ++seat) {
             seated[seat] = levels[(seat + turn) % 4];
@@ -91,12 +93,14 @@ Tally PlayDuplicate(const std::array<BotLevel, 4>& levels, const std::array<Card
                 order = ArrangeForLevel(seated[seat], hands[seat], static_cast<int>(seat),
                                         decisionSeeds[seat], samples);
             }
-            inTieOrder[seat] = *order;
+            bySeat[Index(kTrickTieOrder[seat])] = *order;
         }
-        std::array<int, 4> taken = HandPoints(inTieOrder);
+        // A whole pack, dealt and arranged by the seats' own cards: the model takes it.
+        const Result<SeatTotals> taken = PointsOfHand(bySeat);
+        assert(taken.ok());
         for (std::size_t seat = 0; seat < 4; ++seat) {
             auto level = static_cast<std::size_t>(seated[seat]);
-            tally.points[level] += taken[seat];
+            tally.points[level] += (*taken)[Index(kTrickTieOrder[seat])];
             ++tally.played[level];
         }
     }
@@ -106,8 +110,8 @@ Tally PlayDuplicate(const std::array<BotLevel, 4>& levels, const std::array<Card
 }  // namespace
 
 // `foursets duel --hands N --seed S --levels L,L,L,L`: duplicate deals played by bot levels on
-// the rules alone. Every deal is played four times with the levels turned one seat further each
-// time, so each level plays every seat's cards; one JSON line of the points per hand of each
+// the match model alone. Every deal is played four times with the levels turned one seat further
+// each time, so each level plays every seat's cards; one JSON line of the points per hand of each
 // level, the difference of the first level and the other with its 95% confidence interval (the
 // deals are the independent draws), and the hands played per second.
 int RunDuel(int argc, char** argv) {

@@ -13,7 +13,7 @@ namespace fs {
 namespace {
 
 // The seed of this run's decisions (a printer takes no context).
-std::uint64_t g_hintSeed = 1;
+std::uint64_t g_hintSeed = kHintSeed;
 
 bool IsWholeHand(const CardList& hand, std::string& error) {
     if (hand.size() == 13)
@@ -34,7 +34,7 @@ int RunHint(int argc, char** argv) {
     CLI::App app("Print the strong arrangement of a hand", "foursets hint");
     CommonOptions common;
     common.AddTo(app);
-    std::uint64_t seed = 1;
+    std::uint64_t seed = kHintSeed;
     std::vector<std::string> cards;
     app.add_option("--seed", seed, "Seed of the sampled deals of the other cards")
         ->capture_default_str();

@@ -11,6 +11,7 @@
 #include "app/SimMatch.h"
 #include "platform/engine/Random.h"
 #include "profile/CloudService.h"
+#include "seats/BotLevel.h"
 
 namespace fs {
 
@@ -49,10 +50,10 @@ nlohmann::ordered_json MatchLine(int number, const SimMatch& m) {
 }
 }  // namespace
 
-// `foursets sim [--matches N] [--seed S] [--speed X] [--table]`: complete offline matches,
-// headless, one JSON line per match and a summary line. The matches run on the match model with
-// the profile of a real session; with --table they are played on the table scene in virtual
-// time, with the same deals and results for the same seed.
+// `foursets sim [--matches N] [--seed S] [--speed X] [--table] [--bot-level L]`: complete
+// offline matches, headless, one JSON line per match and a summary line. The matches run on the
+// match model with the profile of a real session; with --table they are played on the table scene
+// in virtual time, with the same deals and results for the same seed.
 int RunSim(int argc, char** argv) {
     CLI::App app("Play complete offline matches headless, in virtual time", "foursets sim");
     CommonOptions common;
@@ -69,6 +70,10 @@ int RunSim(int argc, char** argv) {
     bool onTable = false;
     app.add_flag("--table", onTable,
                  "Play every match on the table scene, frame by frame, instead of on the model");
+    std::string botLevel(BotLevelName(kDefaultBotLevel));
+    app.add_option("--bot-level", botLevel, "The level of the three bots: classic or strong")
+        ->check(CLI::IsMember({"classic", "strong"}))
+        ->capture_default_str();
     if (int rc = ParseArguments(app, argc, argv); rc >= 0)
         return rc;
     common.Apply();
@@ -88,6 +93,7 @@ int RunSim(int argc, char** argv) {
     }
     if (speed)
         CloudService::m_instance->SetGameSpeed(*speed);
+    StoreBotLevel(ParseBotLevel(botLevel).value_or(kDefaultBotLevel));
 
     const auto wallStart = std::chrono::steady_clock::now();
     long long totalHands = 0;

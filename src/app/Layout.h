@@ -55,6 +55,8 @@ inline constexpr Vec3 kReadyButton{0, -150, 0};
 inline constexpr Vec3 kPlayButton{790, -220, 0};
 inline constexpr Vec3 kAutoPlayButton{790, -320, 0};
 inline constexpr Vec3 kAutoSortButton{790, -420, 0};
+// Play's place: Hint shows only while arranging, Play only once the hand is ready.
+inline constexpr Vec3 kHintButton = kPlayButton;
 inline constexpr Vec3 kEmojiButton{-820, -475, 0};
 inline constexpr Vec3 kExitButton{-820, 490, 0};
 inline constexpr Vec3 kScoreboardButton{820, 490, 0};

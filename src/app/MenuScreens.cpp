@@ -13,6 +13,7 @@
 #include "platform/engine/Widgets.h"
 #include "screens/ObjectShake.h"
 #include "screens/UIManager.h"
+#include "seats/BotLevel.h"
 
 namespace fs {
 
@@ -181,9 +182,14 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
         scene, settings, "FourColourSlider", {0, -200, 0}, "Four-colour suits", 0, 1, true,
         [](float v) { LocalSettings::Current().SetInt(kFourColourSuitsKey, v != 0); });
     colours->SetValueWithoutNotify(LocalSettings::Current().GetInt(kFourColourSuitsKey) != 0);
-    MakeButton(scene, settings, "PrivacyPolicyButton", {-200, -330, 0}, "Privacy policy",
+    // The bots of offline matches: classic, or strong when on.
+    Slider* strongBots =
+        MakeSlider(scene, settings, "BotLevelSlider", {0, -300, 0}, "Strong bots", 0, 1, true,
+                   [](float v) { StoreBotLevel(v != 0 ? BotLevel::Strong : BotLevel::Classic); });
+    strongBots->SetValueWithoutNotify(StoredBotLevel() == BotLevel::Strong);
+    MakeButton(scene, settings, "PrivacyPolicyButton", {-200, -420, 0}, "Privacy policy",
                [u] { u->PrivacyPolicyButton(); });
-    MakeButton(scene, settings, "RateUsButton", {200, -330, 0}, "Rate us",
+    MakeButton(scene, settings, "RateUsButton", {200, -420, 0}, "Rate us",
                [u] { u->RateUsButton(); });
     MakeButton(scene, settings, "CloseSettingsButton", {800, 450, 0}, "Back",
                [u] { u->CloseSettingsButton(); });

@@ -1,6 +1,9 @@
 #include "app/SimMatch.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "app/GameSession.h"
 #include "cards/CardContent.h"
@@ -14,7 +17,9 @@
 #include "platform/engine/Widgets.h"
 #include "profile/CloudService.h"
 #include "screens/UIManager.h"
+#include "seats/BotLevel.h"
 #include "seats/Player.h"
+#include "seats/StrongArrangement.h"
 
 namespace fs {
 
@@ -70,6 +75,7 @@ std::optional<SimMatch> PlayModelMatch(GameSession& session) {
     static const CardList pack = PackRecords();
     const double speed = static_cast<float>(CloudService::m_gameSpeed);
     Random& rng = Random::Default();
+    const BotLevel level = StoredBotLevel();
     MatchState match;
     double seconds = 0;
     while (!match.IsOver()) {
@@ -78,12 +84,33 @@ std::optional<SimMatch> PlayModelMatch(GameSession& session) {
         std::array<CardList, kSeatCount> deal = DealRandom(pack, rng);
         // Each bot arranges and declares ready 0.5 to 1.5 s after the drivers start; the
         // player presses ready when the panel shows. The loop starts when all four are ready.
+        // The bots start in the trick tie order, each drawing its wait and, at the strong
+        // level, the seed of its decision.
         float lastBot = 0;
-        for (int bot = 0; bot < 3; ++bot)
+        std::array<std::uint64_t, kSeatCount> seeds{};
+        for (std::size_t bot = 1; bot < kTrickTieOrder.size(); ++bot) {
             lastBot = std::max(lastBot, rng.Range(0.5f, 1.5f));
+            if (level == BotLevel::Strong)
+                seeds[bot] = rng.NextU64();
+        }
         seconds += std::max(kReadyPanel, kDriversStart + lastBot);
         Result<> dealt = match.Deal(deal);
-        Result<> played = dealt ? PlayClassicHand(match) : dealt;
+        Result<> played = dealt;
+        if (dealt && level == BotLevel::Classic) {
+            played = PlayClassicHand(match);
+        } else if (dealt) {
+            // The player arranges automatically; the bots play the strong arrangement.
+            std::array<CardList, kSeatCount> orders;
+            for (std::size_t rank = 0; rank < kTrickTieOrder.size(); ++rank) {
+                const Seat seat = kTrickTieOrder[rank];
+                const CardList& hand = deal[Index(seat)];
+                orders[Index(seat)] = seat == Seat::Local
+                                          ? CardManager::GetSortedCards(hand)
+                                          : ArrangeForLevel(level, hand, static_cast<int>(rank),
+                                                            seeds[rank], kStrongSamples);
+            }
+            played = PlayArrangedHand(match, orders);
+        }
         if (!played)
             return std::nullopt;  // a fault of the model itself; its checks name it in tests
         // A trick: four turns after a speed wait each, three of them bots, the comparison after

@@ -30,12 +30,12 @@ struct SimMatch {
     double gameSeconds = 0;  // the match's length on the table's timeline
 };
 
-// Plays one offline match from the main menu with automatic arrangement and automatic play:
-// the fee, every hand (dealt from the game's random source as the table deals), the ranking
-// and the settlement, with the same profile writes and reports as the table. The match runs on
-// the model alone; the session's scene is only stepped one frame afterwards so that the reports'
-// completions arrive. The game seconds follow from the table's waits at the profile's speed.
-// nullopt when the coins do not cover the fee.
+// Plays one offline match from the main menu with automatic arrangement and automatic play,
+// against bots of the level the settings hold (StoredBotLevel): the fee, every hand (dealt from the
+// game's random source as the table deals), the ranking and the settlement, with the same profile
+// writes and reports as the table. The match runs on the model alone; the session's scene is only
+// stepped one frame afterwards so that the reports' completions arrive. The game seconds follow
+// from the table's waits at the profile's speed. nullopt when the coins do not cover the fee.
 std::optional<SimMatch> PlayModelMatch(GameSession& session);
 
 // The same match played on the table scene: the buttons a player using automatic arrangement

@@ -269,6 +269,9 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui, TableHud& 
         &SideButton(scene, game, "AutoSortButton", layout::kAutoSortButton, "Arrange", [&ui] {
              ui.AutoSortButton();
          })->object();
+    ui.m_hintButton = &SideButton(scene, game, "HintButton", layout::kHintButton, "Hint", [&ui] {
+                           ui.HintButton();
+                       })->object();
     ui.m_autoPlayButton = SideButton(scene, game, "AutoPlayButton", layout::kAutoPlayButton,
                                      "Auto play", [&ui] { ui.AutoPlayButton(); });
     Image* playGlow =

@@ -50,6 +50,9 @@ class CardManager : public Behaviour {
     // input does not make exactly 13 arranged cards.
     static CardList GetSortedCards(const CardList& unsorted);
     static CardList GetSortedCards(std::span<const Card* const> unsorted);
+    // The same arrangement, writing no log line: for arrangements nobody plays, such as the
+    // hundreds of sampled hands behind one strong decision.
+    static CardList GetSortedCardsQuietly(std::span<const Card* const> unsorted);
 
     // The finders of the arrangement (in Arrangement.cpp); each returns a new list and leaves
     // its input alone.

@@ -1,4 +1,6 @@
 // Starting a match on this device.
+#include <optional>
+
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
 #include "match/MatchRecord.h"
@@ -6,6 +8,7 @@
 #include "profile/CloudService.h"
 #include "screens/UIManager.h"
 #include "seats/AvatarNick.h"
+#include "seats/BotLevel.h"
 #include "seats/Player.h"
 #include "seats/PlayerAI.h"
 
@@ -28,11 +31,15 @@ void GameManager::StartOfflineGame() {
     m_gameMode = GameMode::Offline;
     m_gameSpeed = static_cast<float>(CloudService::m_gameSpeed);
     CardManager& cm = *CardManager::m_instance;
+    const BotLevel level = StoredBotLevel();
     for (Player* seat : {cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft}) {
         PlayerAI* bot = seat->GetComponent<PlayerAI>();
         if (!bot)
             bot = seat->object().AddComponent<PlayerAI>();
         bot->SetAvatar();
+        bot->m_level = level;
+        if (std::optional<Seat> at = SeatOf(seat))
+            bot->m_tieRank = TrickTieRank(*at);
     }
     cm.ResetDecks();
     UIManager* ui = UIManager::m_instance;

@@ -7,6 +7,7 @@
 
 #include "cards/CardCode.h"
 #include "cards/CardContent.h"
+#include "cards/PlayOrder.h"
 #include "cards/SetValue.h"
 
 namespace fs {
@@ -32,13 +33,6 @@ constexpr int PlayedAfter(int tricks) {
     for (int t = 0; t < tricks; ++t)
         n += SetSizeOf(t);
     return n;
-}
-
-int PointsOf(std::span<const Card* const> cards) {
-    int sum = 0;
-    for (const Card* c : cards)
-        sum += c->Points();
-    return sum;
 }
 
 // The cards as a set of pack positions (all of them pack records).

@@ -27,6 +27,15 @@ constexpr std::size_t Index(Seat seat) {
     return static_cast<std::size_t>(seat);
 }
 
+// The seat's place in the trick tie order (0 to 3).
+constexpr int TrickTieRank(Seat seat) {
+    for (std::size_t i = 0; i < kTrickTieOrder.size(); ++i) {
+        if (kTrickTieOrder[i] == seat)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 // The seat `steps` places after `seat` in the play cycle.
 constexpr Seat PlayAfter(Seat seat, std::size_t steps = 1) {
     return kPlayOrder[(Index(seat) + steps) % kSeatCount];

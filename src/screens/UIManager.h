@@ -95,6 +95,7 @@ class UIManager : public Behaviour {
     SceneObject* m_waitingPlayersPanel = nullptr;
     SceneObject* m_readyGamePanel = nullptr;
     SceneObject* m_autoSortButton = nullptr;
+    SceneObject* m_hintButton = nullptr;  // shown with the automatic arrangement's button
     SceneObject* m_scoreboardButton = nullptr;
     Button* m_playButton = nullptr;
     Button* m_autoPlayButton = nullptr;
@@ -206,6 +207,8 @@ class UIManager : public Behaviour {
     void PlayButton();
     void AutoPlayButton();
     void AutoSortButton();
+    // Puts the player's hand into the strong arrangement (Player::HintSortCards).
+    void HintButton();
     void ActivePlayButton();
     void HomeButton();
     // The exit question: what leaving costs (the stake), over the table.

@@ -97,6 +97,7 @@ void UIManager::GamePanel() {
     ShowButton(m_autoPlayButton, false);
     Show(m_winnedArrowNextPanel, false);
     Show(m_autoSortButton, false);
+    Show(m_hintButton, false);
     ShowButton(m_playButton, false);
     Show(m_exitPanel, false);
     if (m_trickText)
@@ -125,6 +126,7 @@ void UIManager::EnableReadyGamePanel() {
     if (m_autoPlayButton)
         m_autoPlayButton->interactable = true;
     Show(m_autoSortButton, true);
+    Show(m_hintButton, true);
     ShowButton(m_playButton, false);
     Show(m_readyGamePanel, true);
 }
@@ -230,6 +232,7 @@ void UIManager::NextRoundButton() {
     Show(m_scoreboardPanel, false);
     ShowButton(m_autoPlayButton, false);
     Show(m_autoSortButton, false);
+    Show(m_hintButton, false);
     ShowButton(m_playButton, false);
 }
 
@@ -239,6 +242,7 @@ void UIManager::ReadyButton() {
         cm->m_player->Ready();
     Show(m_readyGamePanel, false);
     Show(m_autoSortButton, false);
+    Show(m_hintButton, false);
     if (m_autoPlayButton)
         m_autoPlayButton->interactable = false;
     ShowButton(m_playButton, !Shown(m_autoPlayIcon));
@@ -262,6 +266,13 @@ void UIManager::AutoPlayButton() {
 void UIManager::AutoSortButton() {
     if (Cards())
         Cards()->m_player->AutoSortCards();
+    if (AudioManager::m_instance)
+        AudioManager::m_instance->StartSortAudio();
+}
+
+void UIManager::HintButton() {
+    if (Cards())
+        Cards()->m_player->HintSortCards();
     if (AudioManager::m_instance)
         AudioManager::m_instance->StartSortAudio();
 }

@@ -1,6 +1,9 @@
 #include "seats/BotLevel.h"
 
+#include <string>
+
 #include "cards/CardManager.h"
+#include "platform/engine/LocalSettings.h"
 #include "seats/StrongArrangement.h"
 
 namespace fs {
@@ -15,6 +18,15 @@ std::optional<BotLevel> ParseBotLevel(std::string_view name) {
     if (name == "strong")
         return BotLevel::Strong;
     return std::nullopt;
+}
+
+BotLevel StoredBotLevel() {
+    return ParseBotLevel(LocalSettings::Current().GetString(kBotLevelKey))
+        .value_or(kDefaultBotLevel);
+}
+
+void StoreBotLevel(BotLevel level) {
+    LocalSettings::Current().SetString(kBotLevelKey, std::string(BotLevelName(level)));
 }
 
 CardList ArrangeForLevel(BotLevel level, const CardList& hand, int tieRank, std::uint64_t seed,

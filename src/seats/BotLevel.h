@@ -14,10 +14,18 @@ enum class BotLevel { Classic, Strong };
 
 inline constexpr BotLevel kDefaultBotLevel = BotLevel::Classic;
 
+// The setting of this device that holds the level of the bots of offline matches, as the
+// level's name.
+inline constexpr const char* kBotLevelKey = "BOTLEVEL";
+
 // "classic" or "strong".
 std::string_view BotLevelName(BotLevel level);
 // The level of a name, nullopt for any other text.
 std::optional<BotLevel> ParseBotLevel(std::string_view name);
+
+// The level the local settings hold; the default when none, or a name of no level, is stored.
+BotLevel StoredBotLevel();
+void StoreBotLevel(BotLevel level);
 
 // The play order a bot of `level` gives a 13-card hand. `tieRank`, `seed` and `samples` are
 // those of StrongArrangement; the classic level uses none of them.

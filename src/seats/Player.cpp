@@ -1,6 +1,7 @@
 #include "seats/Player.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "cards/CardCode.h"
 #include "cards/CardDisplay.h"
@@ -18,6 +19,7 @@
 #include "seats/Draggable.h"
 #include "seats/PlayerAI.h"
 #include "seats/PlayerController.h"
+#include "seats/StrongArrangement.h"
 
 namespace fs {
 
@@ -100,6 +102,15 @@ void Player::AutoSortCards() {
     if (!CardManager::m_instance)
         return;
     SortedDeck(CardManager::m_instance->GetSortedCards(m_myDeck));
+}
+
+void Player::HintSortCards() {
+    if (m_myDeck.size() != 13)
+        return;
+    // In pack order, so that the hint depends on the cards alone, not on how they lie.
+    CardList hand = m_myDeck;
+    std::sort(hand.begin(), hand.end(), std::less<const Card*>());
+    SortedDeck(StrongArrangement(hand, 0, kHintSeed).Best());
 }
 
 void Player::SortedDeck(const CardList& sorted) {

@@ -10,7 +10,7 @@
 
 #include "cards/CardContent.h"
 #include "cards/CardManager.h"
-#include "cards/HandPoints.h"
+#include "cards/PlayOrder.h"
 #include "cards/SetValue.h"
 #include "platform/engine/Random.h"
 
@@ -101,7 +101,8 @@ void StrongArrangement::Sample(int tieRank, std::uint64_t seed, int samples) {
         std::array<CardList, 3> others;
         for (std::size_t k = 0; k < others.size(); ++k) {
             auto first = hidden.begin() + static_cast<std::ptrdiff_t>(k * kHandSize);
-            others[k] = CardManager::GetSortedCards(CardList(first, first + kHandSize));
+            others[k] = CardManager::GetSortedCardsQuietly(
+                std::span<const Card* const>(&*first, kHandSize));
         }
         for (int trick = 0; trick < 4; ++trick) {
             int toBeat = INT_MIN;

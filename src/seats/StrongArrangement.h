@@ -11,6 +11,9 @@ namespace fs {
 
 // The number of deals of the hidden cards a strong decision draws unless told otherwise.
 inline constexpr int kStrongSamples = 500;
+// The seed of the player's hint, on the table and in `foursets hint` unless told otherwise: the
+// same hand always gets the same hint, and asking for one draws nothing from the game's source.
+inline constexpr std::uint64_t kHintSeed = 1;
 
 // The decision of a "strong" bot: the play order of its 13 cards with the most expected points.
 //

@@ -10,8 +10,10 @@
 
 #include "cards/CardContent.h"
 #include "cards/CardManager.h"
-#include "cards/HandPoints.h"
+#include "cards/PlayOrder.h"
 #include "cards/SetValue.h"
+#include "match/ClassicPlayout.h"
+#include "match/Seat.h"
 #include "platform/engine/Random.h"
 #include "rules/Cards.h"
 #include "seats/StrongArrangement.h"
@@ -27,6 +29,20 @@ CardList Suit(int suit, std::initializer_list<int> ranks) {
     CardList out;
     for (int rank : ranks)
         out.push_back(&CardContent::Pack()[static_cast<std::size_t>(suit * 13 + rank - 2)]);
+    return out;
+}
+
+// The points of one hand played out on the match model; the play orders and the points are in
+// the trick tie order (local, top, left, right).
+std::array<int, 4> HandPoints(const std::array<std::span<const Card* const>, 4>& inTieOrder) {
+    std::array<CardList, kSeatCount> bySeat;
+    for (std::size_t i = 0; i < 4; ++i)
+        bySeat[Index(kTrickTieOrder[i])] = CardList(inTieOrder[i].begin(), inTieOrder[i].end());
+    const Result<SeatTotals> taken = PointsOfHand(bySeat);
+    EXPECT_TRUE(taken) << taken.error();
+    std::array<int, 4> out{};
+    for (std::size_t i = 0; taken && i < 4; ++i)
+        out[i] = (*taken)[Index(kTrickTieOrder[i])];
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -22,6 +23,7 @@
 #include "profile/CloudService.h"
 #include "screens/UIManager.h"
 #include "seats/Player.h"
+#include "seats/StrongArrangement.h"
 
 namespace fs {
 namespace {
@@ -91,6 +93,7 @@ TEST_F(WindowMatch, PlaysAMatchWithTheMouseToTheFinishAndHome) {
     // The player's clicks go through the window whenever the ready panel is up; in between,
     // the scene jumps from wake-up to wake-up without drawing, to keep the test short.
     bool autoPlay = false;
+    bool hinted = false;
     bool finished = false;
     for (int i = 0; i < 200000 && !finished; ++i) {
         if (ui.m_finishGamePanel->activeSelf()) {
@@ -100,7 +103,18 @@ TEST_F(WindowMatch, PlaysAMatchWithTheMouseToTheFinishAndHome) {
                 Click(*app, ui.m_autoPlayButton->object());
                 autoPlay = true;
             }
-            Click(*app, *ui.m_autoSortButton);
+            if (!hinted) {
+                // The first hand takes the hint: the hand moves into the strong order.
+                Player& local = *CardManager::m_instance->m_player;
+                CardList hand = local.m_myDeck;
+                std::sort(hand.begin(), hand.end(), std::less<const Card*>());
+                Click(*app, *ui.m_hintButton);
+                app->Step(1.0 / 60);
+                EXPECT_EQ(local.CardsInPlayOrder(), StrongArrangement(hand, 0, kHintSeed).Best());
+                hinted = true;
+            } else {
+                Click(*app, *ui.m_autoSortButton);
+            }
             Click(*app, *ui.m_readyGamePanel->Find("ReadyButton"));
             app->Step(1.0 / 60);
         } else {

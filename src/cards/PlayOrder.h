@@ -18,11 +18,4 @@ std::span<const Card* const> SetOfTrick(std::span<const Card* const> playOrder, 
 // The card points of a set (or of any list of cards).
 int PointsOf(std::span<const Card* const> cards);
 
-// The points each seat takes in one hand, given the four seats' play orders (13 cards each) in
-// the trick tie order: local, top, left, right. Trick i compares set i of every seat by set
-// value; the highest value takes the trick, a tie goes to the seat earlier in that order, and
-// the winner takes the card points of all four sets. Who leads does not change who takes a
-// trick, so the play cycle does not enter. With a whole pack dealt the points add up to 220.
-std::array<int, 4> HandPoints(const std::array<std::span<const Card* const>, 4>& inTieOrder);
-
 }  // namespace fs
