@@ -176,6 +176,7 @@ void GameManager::CalculateWinner() {
     if (winner == Cards().m_player && AudioManager::m_instance) {
         AudioManager::m_instance->StartWinAudio();
     }
+    SendCalculate();
     if (UI())
         UI()->ArrowActive(ArrowAngleFor(winner), true);
     StartCoroutine(IArrow());
@@ -221,6 +222,7 @@ void GameManager::NextHand() {
 Routine GameManager::INextHnad() {
     if (UI())
         UI()->ScoreboardActive();
+    SendScoreboard();
     co_await WaitForSeconds(7);
     if (UI()) {
         UI()->CloseScoreboardButton();
@@ -247,6 +249,7 @@ bool GameManager::IsFinisGame() {
     std::vector<Player*> ranking = Ranking();
     if (!MatchIsOver(ranking))
         return false;
+    SendFinishGame();
     if (UI())
         UI()->SetFinishPanel(ranking);
     return true;

@@ -78,6 +78,14 @@ class GameManager : public Behaviour {
     // The user id of the seat at the head of the order ("" for a seat without identity).
     std::string GetOrderUserID() const;
 
+    // --- online (GameManagerOnline.cpp): the master's decisions go to the other devices; each
+    // does nothing outside the Online mode ---
+    void SendCalculate();
+    void SendScoreboard();
+    void SendFinishGame();
+    // The next hand online: the master deals and sends it.
+    void NextOnlineHand();
+
     // The arrow angle pointing at a seat: local 0, top 180, left -90, right 90.
     int ArrowAngleFor(const Player* seat) const;
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Picture.h"
+#include "platform/services/Multiplayer.h"
 
 namespace fs {
 
@@ -218,6 +220,29 @@ class UIManager : public Behaviour {
     // Opens the bonus spinner over the main menu, and closes it (which stops its sound).
     void SpinnerButton();
     void CloseSpinnerButton();
+
+    // --- room screens and the online table (UIManagerRooms.cpp) ---
+    SceneObject* m_fillBotsButton = nullptr;   // the custom-room host's fill-with-bots button
+    Text* m_roomMessageText = nullptr;         // failures on the room screens
+    Text* m_menuMessageText = nullptr;         // why an online match ended, on the main menu
+    Text* m_inviteText = nullptr;              // the invitation's room and fee
+    std::vector<RoomListEntry> m_customRooms;  // the last custom-room list
+    std::function<void()> m_onCustomRooms;     // the room screen redraws its list
+    std::string m_inviteRoom;
+    std::string m_inviteFee;
+    void SetMultiplayerRoomName(const std::string& roomName);
+    void OpenWaitingPlayers();
+    void CloseWaitingPlayers();
+    void SetFill(bool shown);
+    void SetCustomRooms(const std::vector<RoomListEntry>& rooms);
+    void NewInvite(const std::string& entranceFee, const std::string& roomName);
+    // A create, join or search failed: the reason on the room screen.
+    void RoomFailed(const std::string& message);
+    // The online match ended early; the menu after the reload shows why.
+    void OnlineEnded(const std::string& message);
+    void FillBotsButton();
+    // The emoji button's choice: the local seat shows it on every device of the room.
+    void EmojiButton(int emojiID);
 
     // --- what tests and headless runs read ---
     // The panel of m_panels that is shown (nullptr when none).

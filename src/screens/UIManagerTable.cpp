@@ -167,6 +167,8 @@ void UIManager::NextRoundButton() {
     GameManager* gm = Game();
     if (gm && gm->m_gameMode == GameMode::Offline)
         gm->StartOffline();
+    else if (gm && gm->m_gameMode == GameMode::Online)
+        gm->NextOnlineHand();
     Show(m_scoreboardPanel, false);
     ShowButton(m_autoPlayButton, false);
     Show(m_autoSortButton, false);

@@ -225,13 +225,31 @@ void Player::PlayCard() {
 void Player::SetPlayCard(const std::vector<Card>& cards) {
     std::vector<SceneObject*> found;
     for (const Card& card : cards) {
+        SceneObject* match = nullptr;
         for (SceneObject* obj : m_cardList) {
             auto* display = obj->GetComponent<CardDisplay>();
             if (display && display->m_card && display->m_card->SameFace(card)) {
-                found.push_back(obj);
+                match = obj;
                 Log::Debug("buldu kart ", CardLogText(card));
             }
         }
+        if (!match) {
+            // A face-down card of a seat played elsewhere: the call reveals what it is.
+            const Card* real = CardManager::m_instance
+                                   ? CardManager::FindRealCard(CardManager::m_instance->m_cards, card)
+                                   : nullptr;
+            for (SceneObject* obj : m_cardList) {
+                auto* display = obj->GetComponent<CardDisplay>();
+                if (real && display && !display->m_card &&
+                    std::find(found.begin(), found.end(), obj) == found.end()) {
+                    display->m_card = real;
+                    match = obj;
+                    break;
+                }
+            }
+        }
+        if (match)
+            found.push_back(match);
     }
     if (found.size() != cards.size()) {
         Log::Debug("SetPlayCard HATA ", cards.size(), " ", found.size());
