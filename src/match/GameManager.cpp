@@ -138,10 +138,14 @@ int GameManager::ArrowAngleFor(const Player* seat) const {
 Player* GameManager::TakeTrick() {
     CardManager& cm = Cards();
     // Evaluation order local, top, left, right: it breaks ties and orders the taken cards.
-    const std::array<Player*, 4> seats{cm.m_player, cm.m_playerUp, cm.m_playerLeft,
-                                       cm.m_playerRight};
-    const std::array<SceneObject*, 4> places{m_playerTable, m_playerUpTable, m_playerLeftTable,
-                                             m_playerRightTable};
+    const std::array<Player*, 4> seats = SeatsLocalTopLeftRight();
+    std::array<SceneObject*, 4> places{};
+    for (size_t i = 0; i < 4; ++i) {
+        places[i] = seats[i] == cm.m_player     ? m_playerTable
+                    : seats[i] == cm.m_playerUp ? m_playerUpTable
+                    : seats[i] == cm.m_playerLeft ? m_playerLeftTable
+                                                  : m_playerRightTable;
+    }
     std::array<int, 4> values{};
     for (size_t i = 0; i < 4; ++i)
         values[i] = CalculateScore(places[i]);
@@ -239,8 +243,8 @@ void GameManager::SetMainOrderList() {
 }
 
 std::vector<Player*> GameManager::Ranking() const {
-    const CardManager& cm = Cards();
-    return RankByTotal({cm.m_player, cm.m_playerUp, cm.m_playerRight, cm.m_playerLeft});
+    const std::array<Player*, 4> s = SeatsLocalTopLeftRight();
+    return RankByTotal({s[0], s[1], s[3], s[2]});  // ties: local, top, right, left
 }
 
 bool GameManager::IsFinisGame() {

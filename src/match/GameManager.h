@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,10 @@ class GameManager : public Behaviour {
     void SendFinishGame();
     // The next hand online: the master deals and sends it.
     void NextOnlineHand();
+    // The seats in the order local, top, left, right as the dealing device sees them: this
+    // device's own offline and on the master, the master's view elsewhere, so that equal set
+    // values and equal totals are broken the same way on every device of a room.
+    std::array<Player*, 4> SeatsLocalTopLeftRight() const;
 
     // The arrow angle pointing at a seat: local 0, top 180, left -90, right 90.
     int ArrowAngleFor(const Player* seat) const;

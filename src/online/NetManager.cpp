@@ -104,7 +104,7 @@ void NetManager::OnDisconnected(DisconnectCause cause, const std::string& detail
     if (cause == DisconnectCause::ClientRequest)
         return;
     Log::Error("NetManager disconnected ", detail);
-    const std::string message = DisconnectText(cause);
+    const std::string message = DisconnectText(cause, detail);
     if (!m_roomName.empty() || m_ready) {
         // A room or a search was under way: it is lost; nothing more can be played.
         EndEarly(message, false);

@@ -96,6 +96,8 @@ class NetManager : public Behaviour, public MultiplayerListener {
     const std::string& LastFailure() const { return m_lastFailure; }
     // True once the match was ended early (master gone, connection lost).
     bool EndedEarly() const { return m_endedEarly; }
+    // The seat of arrival `arrival` on this device, by the relative-seat rule.
+    Player* SeatOfArrival(int arrival) const;
     // The seat holding this user id, looking at own, top, right, left; nullptr when none.
     Player* FindSeat(const std::string& userID) const;
     // Counters of the calls this device sent and of their argument bytes (benchmarks).
@@ -149,7 +151,6 @@ class NetManager : public Behaviour, public MultiplayerListener {
 
     // --- seating (NetManager.cpp) ---
     void SeatPerson(Player* seat, const NetPlayer& person);
-    Player* SeatOfArrival(int arrival) const;
     // Gives every seat without an identity a bot, right, top, left; returns them.
     std::vector<Player*> SeatBots(bool shownAsPerson);
     void StartMatch();

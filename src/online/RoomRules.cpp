@@ -62,12 +62,14 @@ std::string JoinFailureText(JoinFailure reason) {
     return "The room could not be entered.";
 }
 
-std::string DisconnectText(DisconnectCause cause) {
+std::string DisconnectText(DisconnectCause cause, const std::string& detail) {
     switch (cause) {
         case DisconnectCause::ConnectFailed:
             return "The game server cannot be reached.";
         case DisconnectCause::Refused:
-            return "The game server refused this version of the game.";
+            if (detail == "app_mismatch" || detail == "protocol_mismatch")
+                return "The game server refused this version of the game.";
+            return "The game server closed the connection (" + detail + ").";
         case DisconnectCause::ServerShutdown:
             return "The game server is shutting down.";
         case DisconnectCause::ConnectionLost:

@@ -25,7 +25,7 @@ std::optional<int> ParseFee(const std::string& text);
 
 // The texts the player is shown when a room cannot be entered or the connection is lost.
 std::string JoinFailureText(JoinFailure reason);
-std::string DisconnectText(DisconnectCause cause);
+std::string DisconnectText(DisconnectCause cause, const std::string& detail);
 std::string NotEnoughCoinsText(int fee);
 
 }  // namespace fs
