@@ -136,6 +136,7 @@ void NetManager::StartMultiplayer() {
     m_ready = true;
     m_roomCode = "MULTIPLAYER";
     m_searchRetries = 0;
+    m_randomSearch = true;
     if (m_service)
         m_service->GetRoomList(m_defaultLobby, ROOM_CODE + " = 'ONLINE'");
 }
@@ -159,7 +160,7 @@ void NetManager::OnRoomListUpdate(const std::vector<RoomListEntry>& rooms) {
     if (m_roomCode == "MULTIPLAYER") {
         for (const RoomListEntry& room : rooms) {
             if (JoinableByRandomMatch(room)) {
-                JoinCustomRoom(room.name, "", kRandomMatchFee);
+                Join(room.name, "", kRandomMatchFee);
                 return;
             }
         }
@@ -183,6 +184,8 @@ void NetManager::CreateMultiplayerRoom() {
 void NetManager::CreateCustomRoom(const std::string& roomName, const std::string& roomPassword,
                                   const std::string& entranceFee, const std::string& roomCode) {
     m_lastFailure.clear();
+    if (roomCode != "MULTIPLAYER")
+        m_randomSearch = false;
     std::optional<int> fee = ParseFee(entranceFee);
     if (!fee) {
         Fail("The entrance fee must be a whole number of coins.");
@@ -214,6 +217,11 @@ void NetManager::CreateCustomRoom(const std::string& roomName, const std::string
 
 void NetManager::JoinCustomRoom(const std::string& roomName, const std::string& password,
                                 int fee) {
+    m_randomSearch = false;
+    Join(roomName, password, fee);
+}
+
+void NetManager::Join(const std::string& roomName, const std::string& password, int fee) {
     m_lastFailure.clear();
     if (CloudService::m_coin < fee) {
         Fail(NotEnoughCoinsText(fee));
@@ -233,7 +241,7 @@ void NetManager::OnCreateRoomFailed(JoinFailure reason, const std::string&) {
 
 void NetManager::OnJoinRoomFailed(JoinFailure reason, const std::string&) {
     // A random match whose chosen room filled up meanwhile looks again.
-    if (m_ready && m_roomCode == "MULTIPLAYER" &&
+    if (m_ready && m_randomSearch &&
         (reason == JoinFailure::Full || reason == JoinFailure::Closed ||
          reason == JoinFailure::NotFound) &&
         m_searchRetries < 3) {

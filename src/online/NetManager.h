@@ -155,6 +155,7 @@ class NetManager : public Behaviour, public MultiplayerListener {
     std::vector<Player*> SeatBots(bool shownAsPerson);
     void StartMatch();
     void Fail(const std::string& message);
+    void Join(const std::string& roomName, const std::string& password, int fee);
     // The match cannot go on: message, refund of this match's fee, back to the menu.
     void EndEarly(const std::string& message, bool refund);
     void ChargeFee(int fee);
@@ -171,6 +172,7 @@ class NetManager : public Behaviour, public MultiplayerListener {
     int m_masterActor = 0;    // the master when this client entered (the dealer)
     int m_checkedFee = 0;     // the fee the coins were checked against before the request
     int m_searchRetries = 0;  // random match: joins that found the room full meanwhile
+    bool m_randomSearch = false;
     std::string m_roomName;
     std::set<std::string> m_readyThisHand;
     std::string m_activatedUserID;  // master: the seat whose turn was given and not yet played
