@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "app/AutoPlayer.h"
 #include "app/CliSupport.h"
 #include "app/Commands.h"
 #include "app/GameSession.h"
+#include "app/MatchReport.h"
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
 #include "match/Settlement.h"
@@ -24,33 +26,18 @@ namespace {
 constexpr double kMatchLimit = 24 * 3600;
 constexpr double kStartLimit = 600;
 
-const char* SeatName(int i) {
-    static constexpr const char* kNames[4] = {"local", "right", "top", "left"};
-    return kNames[i];
-}
-
 // Presses the buttons a player using automatic arrangement and automatic play would press,
 // whenever the ready panel is up. Returns when the finish panel shows.
 bool PlayToFinish(GameSession& session) {
-    bool pressedThisHand = false;
+    AutoPlayer player;
     return session.driver().RunUntil(
         [&] {
             UIManager* ui = UIManager::m_instance;
-            GameManager* gm = GameManager::m_instance;
-            if (!ui || !gm)
+            if (!ui || !GameManager::m_instance)
                 return false;
             if (ui->m_finishGamePanel->activeSelf())
                 return true;
-            bool readyUp = ui->m_readyGamePanel->activeInHierarchy();
-            if (readyUp && !pressedThisHand) {
-                if (!gm->m_autoMode)
-                    ui->AutoPlayButton();
-                ui->AutoSortButton();
-                ui->ReadyButton();
-                pressedThisHand = true;
-            } else if (!readyUp) {
-                pressedThisHand = false;
-            }
+            player.Press();
             return false;
         },
         kMatchLimit);
@@ -114,43 +101,8 @@ int RunSim(int argc, char** argv) {
             return 1;
         }
         const double seconds = session->scene().time().time - t0;
-        CardManager& cm = *CardManager::m_instance;
+        nlohmann::ordered_json out = MatchReport(m, coinsBefore, experienceBefore, seconds);
         GameManager& gm = *GameManager::m_instance;
-        const std::array<Player*, 4> seats{cm.m_player, cm.m_playerRight, cm.m_playerUp,
-                                           cm.m_playerLeft};
-        std::vector<Player*> ranking =
-            RankByTotal({cm.m_player, cm.m_playerUp, cm.m_playerRight, cm.m_playerLeft});
-        nlohmann::ordered_json out;
-        out["match"] = m;
-        out["hands"] = gm.m_gameCount;
-        out["seats"] = nlohmann::ordered_json::array();
-        for (Player* p : seats) {
-            nlohmann::ordered_json seat;
-            seat["name"] = p->m_playerNickname;
-            seat["total"] = TotalOf(*p);
-            seat["hands"] = std::vector<int>(p->m_score.begin() + 1, p->m_score.end());
-            out["seats"].push_back(seat);
-        }
-        out["ranking"] = nlohmann::ordered_json::array();
-        int place = 0;
-        for (size_t r = 0; r < ranking.size(); ++r) {
-            for (int s = 0; s < 4; ++s) {
-                if (ranking[r] == seats[s])
-                    out["ranking"].push_back(SeatName(s));
-            }
-            if (ranking[r] == cm.m_player)
-                place = static_cast<int>(r) + 1;
-        }
-        out["place"] = place;
-        out["fee"] = gm.m_entenceFee;
-        out["pay"] = PayForPlace(place, gm.m_entenceFee);
-        out["coins_before"] = static_cast<long long>(coinsBefore);
-        out["coins_after"] = static_cast<long long>(CloudService::m_coin);
-        out["experience_gained"] =
-            static_cast<long long>(CloudService::m_experience - experienceBefore);
-        out["won"] = static_cast<long long>(CloudService::m_won);
-        out["lost"] = static_cast<long long>(CloudService::m_lost);
-        out["game_seconds"] = seconds;
         std::printf("%s\n", out.dump().c_str());
         totalHands += gm.m_gameCount;
         totalSeconds += seconds;

@@ -13,6 +13,8 @@ const std::vector<Command>& Commands() {
         {"arrange", "Print the automatic arrangement of a hand", RunArrange},
         {"value", "Print the set value of a played set", RunValue},
         {"sim", "Play complete offline matches headless, in virtual time", RunSim},
+        {"play-online", "Play one online match headless, in real time, through a room server",
+         RunPlayOnline},
         {"profile", "Print the local account's stored profile as one JSON object", RunProfile},
     };
     return commands;

@@ -109,7 +109,7 @@ void NetManager::OnDisconnected(DisconnectCause cause, const std::string& detail
         // A room or a search was under way: it is lost; nothing more can be played.
         EndEarly(message, false);
     } else {
-        Fail(message);
+        m_lastFailure = message;  // offline: the room screens show it when asked
     }
 }
 

@@ -54,7 +54,7 @@ void UIManager::NewInvite(const std::string& entranceFee, const std::string& roo
 void UIManager::RoomFailed(const std::string& message) {
     Write(m_roomMessageText, message);
     // From the connecting screen back to where the request was made.
-    if (ShownPanel() == m_connectingPanel || ShownPanel() == nullptr) {
+    if (ShownPanel() == m_connectingPanel) {
         ShowPanel(NetManager::m_roomCode == "CUSTOM" ? m_customRoomPanel : m_mainPanel);
     }
 }

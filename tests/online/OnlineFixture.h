@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AutoPlayer.h"
 #include "app/GameSession.h"
 #include "cards/CardDisplay.h"
 #include "platform/engine/Log.h"
@@ -55,7 +56,7 @@ class OnlineFixture : public ::testing::Test {
         std::unique_ptr<GameSession> session;
         DeviceStatics statics;
         bool autoPlay = true;  // presses auto play, auto sort and ready on every ready panel
-        bool pressed = false;
+        AutoPlayer player;
         bool gone = false;  // disconnected by the test; no longer run
         double coinsAtStart = 0;
     };
@@ -127,7 +128,7 @@ class OnlineFixture : public ::testing::Test {
             OnDevice(static_cast<int>(i), [&] {
                 d.session->scene().Frame(dt);
                 if (d.autoPlay)
-                    PressForAutoPlay(d);
+                    d.player.Press();
             });
         }
         for (size_t i = 0; i < devices.size(); ++i)
@@ -198,23 +199,6 @@ class OnlineFixture : public ::testing::Test {
     int hiddenViolations = 0;
     double clockNow = 0;
 
-  private:
-    static void PressForAutoPlay(Device& d) {
-        UIManager* ui = UIManager::m_instance;
-        GameManager* gm = GameManager::m_instance;
-        if (!ui || !gm)
-            return;
-        const bool readyUp = ui->m_readyGamePanel->activeInHierarchy();
-        if (readyUp && !d.pressed) {
-            if (!gm->m_autoMode)
-                ui->AutoPlayButton();
-            ui->AutoSortButton();
-            ui->ReadyButton();
-            d.pressed = true;
-        } else if (!readyUp) {
-            d.pressed = false;
-        }
-    }
 };
 
 }  // namespace fs::test
