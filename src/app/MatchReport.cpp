@@ -19,7 +19,17 @@ nlohmann::ordered_json MatchReport(int match, double coinsBefore, double experie
     const std::array<Player*, 4> seats{cm.m_player, cm.m_playerRight, cm.m_playerUp,
                                        cm.m_playerLeft};
     const std::array<Player*, 4> ltlr = gm.SeatsLocalTopLeftRight();
-    std::vector<Player*> ranking = RankByTotal({ltlr[0], ltlr[1], ltlr[3], ltlr[2]});
+    // The ranking of the settlement: by the hand scores, before an online settlement raised
+    // the local total; ties in the order local, top, right, left.
+    auto handsSum = [](const Player* p) {
+        int sum = 0;
+        for (size_t k = 1; k < p->m_score.size(); ++k)
+            sum += p->m_score[k];
+        return sum;
+    };
+    std::vector<Player*> ranking{ltlr[0], ltlr[1], ltlr[3], ltlr[2]};
+    std::stable_sort(ranking.begin(), ranking.end(),
+                     [&](const Player* a, const Player* b) { return handsSum(a) > handsSum(b); });
     nlohmann::ordered_json out;
     out["match"] = match;
     out["hands"] = cm.m_player->m_score.empty() ? 0 : cm.m_player->m_score.size() - 1;
