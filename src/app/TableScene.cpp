@@ -5,6 +5,7 @@
 
 #include "app/Layout.h"
 #include "app/MenuScreens.h"
+#include "app/RoomScreens.h"
 #include "app/Widgets.h"
 #include "app/content/AvatarContent.h"
 #include "cards/CardContent.h"
@@ -89,6 +90,7 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui) {
         MakeButton(scene, game, "PlayButton", {500, -330, 0}, "Play", [&ui] { ui.PlayButton(); });
     ui.m_emojiButtonGame = MakeGroup(scene, game, "EmojiButton", {-560, -470, 0});
     ui.m_emojiButtonGame->SetActive(false);
+    BuildOnlineTable(scene, game, ui);
     ui.m_scoreboardButton =
         &MakeButton(scene, game, "ScoreboardButton", {780, 480, 0}, "Scores", [&ui] {
              ui.ScoreboardButton();
