@@ -334,6 +334,14 @@ void NetManager::OnJoinedRoom() {
     }
 }
 
+void NetManager::OnLeftRoom() {
+    // Out of the room: nothing of it applies any more (the table is rebuilt by the next reload).
+    m_roomName.clear();
+    m_matchStarted = false;
+    m_myArrival = 0;
+    m_arrivals = 0;
+}
+
 Player* NetManager::SeatOfArrival(int arrival) const {
     if (m_myArrival <= 0)
         return nullptr;

@@ -115,6 +115,7 @@ class NetManager : public Behaviour, public MultiplayerListener {
     void OnJoinedRoom() override;
     void OnCreateRoomFailed(JoinFailure reason, const std::string& message) override;
     void OnJoinRoomFailed(JoinFailure reason, const std::string& message) override;
+    void OnLeftRoom() override;
     void OnPlayerEnteredRoom(const NetPlayer& player) override;
     void OnPlayerLeftRoom(const NetPlayer& player, bool inactive) override;
     void OnMasterClientSwitched(const NetPlayer& newMaster) override;

@@ -103,12 +103,13 @@ TEST_F(RoomScreens, TheCreateFormCompletesFeeAndName) {
         EXPECT_EQ(Ui(0).m_entranceFeeInputField->text(), c.fee_after);
         EXPECT_TRUE(name.starts_with(c.length ? c.name : "room")) << name;
         EXPECT_TRUE(name.ends_with("#"));
-        if (c.length)
+        if (c.length) {
             EXPECT_EQ(name.size(), c.length) << name;
+        }
         ASSERT_TRUE(RunUntil([&] { return Net(0).InRoom(); }, 5));
         EXPECT_EQ(Net(0).RoomName(), name);
         OnDevice(0, [&] { devices[0].client->LeaveRoom(); });
-        RunUntil([&] { return !Net(0).InRoom(); }, 5);
+        RunUntil([&] { return !Net(0).InRoom() && devices[0].client->InLobby(); }, 5);
     }
 }
 
