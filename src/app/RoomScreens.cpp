@@ -103,12 +103,12 @@ void BuildOnlineTable(Scene& scene, SceneObject* game, UIManager& ui) {
                      "Waiting for players..."),
             44, true);
     ui.m_waitingPlayersPanel->SetActive(false);
-    ui.m_fillBotsButton = &MakeButton(scene, game, "FillBotsButton", {0, -60, 0},
+    ui.m_fillBotsButton = &MakeButton(scene, game, "FillBotsButton", {0, -330, 0},
                                       "Fill with bots", [u] { u->FillBotsButton(); })
                                ->object();
     ui.m_fillBotsButton->SetActive(false);
     // The emoji button and its choices, shown online with the ready panel.
-    MakeButton(scene, ui.m_emojiButtonGame, "EmojiChoicesButton", {0, 0, 0}, "Emoji",
+    MakeButton(scene, ui.m_emojiButtonGame, "EmojiChoicesButton", {90, 0, 0}, "Emoji",
                [u] { u->EmojiChoicesButton(); });
     ui.m_emojiChoices = MakeGroup(scene, ui.m_emojiButtonGame, "EmojiChoices", {0, 110, 0});
     const std::vector<Sprite>& emoji = content::EmojiPictures();
