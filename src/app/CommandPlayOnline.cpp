@@ -10,6 +10,7 @@
 #include "app/GameSession.h"
 #include "app/MatchReport.h"
 #include "app/OnlineSettings.h"
+#include "cards/CardManager.h"
 #include "online/NetManager.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneObject.h"
@@ -17,6 +18,7 @@
 #include "platform/net/WebSocketTransport.h"
 #include "profile/CloudService.h"
 #include "screens/UIManager.h"
+#include "seats/Player.h"
 
 namespace fs {
 
@@ -175,6 +177,10 @@ int RunPlayOnline(int argc, char** argv) {
 
     AutoPlayer player;
     bool filled = false;
+    // Moments on the machine's monotonic clock, the same in every process: the room full (seen
+    // by the master) and this device's first card dealt.
+    auto seconds = [] { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); };
+    std::optional<double> fullAt, firstDealAt;
     const bool finished = loop.RunUntil(
         [&] {
             if (scene.reloadCount() != reloads || !NetManager::m_endMessage.empty())
@@ -183,6 +189,11 @@ int RunPlayOnline(int argc, char** argv) {
             if (ui && ui->m_finishGamePanel->activeSelf())
                 return true;
             NetManager* n = NetManager::m_instance;
+            if (!fullAt && client->CurrentRoom() && client->CurrentRoom()->playerCount() == 4)
+                fullAt = seconds();
+            CardManager* cm = CardManager::m_instance;
+            if (!firstDealAt && cm && cm->m_player->m_cardPosition->childCount() > 0)
+                firstDealAt = seconds();
             if (master && !filled && !request.create.empty() && n && n->InRoom() &&
                 !n->MatchStarted() && client->CurrentRoom() &&
                 client->CurrentRoom()->playerCount() >= request.fillAt) {
@@ -203,6 +214,12 @@ int RunPlayOnline(int argc, char** argv) {
     out["room"] = roomName;
     out["actor"] = actor;
     out["master"] = master;
+    out["calls_sent"] = NetManager::m_instance->sentCalls();
+    out["bytes_sent"] = NetManager::m_instance->sentBytes();
+    if (master && fullAt)
+        out["full_at"] = *fullAt;
+    if (firstDealAt)
+        out["first_deal_at"] = *firstDealAt;
     std::printf("%s\n", out.dump().c_str());
     std::fflush(stdout);
     return 0;

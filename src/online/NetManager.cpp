@@ -378,7 +378,6 @@ void NetManager::OnPlayerEnteredRoom(const NetPlayer& player) {
     // That person's hand goes to that person alone.
     SendHand(player.actor, seat->m_myDeck);
     if (m_arrivals == 4) {
-        m_fullAt = scene().time().realtime;
         StartMatch();
     }
 }

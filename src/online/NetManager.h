@@ -103,8 +103,6 @@ class NetManager : public Behaviour, public MultiplayerListener {
     // Counters of the calls this device sent and of their argument bytes (benchmarks).
     long long sentCalls() const { return m_sentCalls; }
     long long sentBytes() const { return m_sentBytes; }
-    // Real time of the fourth arrival (master), for the benchmark; nullopt before.
-    std::optional<double> fullAt() const { return m_fullAt; }
 
     // --- MultiplayerListener ---
     void OnConnectedToMaster() override;
@@ -180,7 +178,6 @@ class NetManager : public Behaviour, public MultiplayerListener {
     std::optional<std::vector<Card>> m_pendingHand;
     long long m_sentCalls = 0;
     long long m_sentBytes = 0;
-    std::optional<double> m_fullAt;
 };
 
 }  // namespace fs
