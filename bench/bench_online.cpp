@@ -1,7 +1,8 @@
 // Online play through a real foursets-server on 127.0.0.1: four `foursets play-online`
 // processes play whole matches at a time scale. Prints, per run and as medians: the real time
 // from the fourth arrival to the last device's first dealt card, the calls and argument bytes
-// the four devices sent, and the real time of the whole match.
+// the four devices sent, and the real time of the whole match against its game time divided by
+// the scale.
 //
 //   bench_online [--runs N] [--time-scale X]
 #include <unistd.h>
@@ -39,7 +40,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error: %s\n", error.c_str());
         return 1;
     }
-    std::vector<double> dealDelays, calls, bytes, matchSeconds;
+    // The baseline of a match's time: its game time divided by the scale, what it would take
+    // with no cost of its own beyond the game's waits.
+    std::vector<double> dealDelays, calls, bytes, matchSeconds, scaledGameSeconds;
     for (int r = 0; r < runs; ++r) {
         const auto dir = std::filesystem::temp_directory_path() /
                          ("foursets-bench-online-" + std::to_string(::getpid()));
@@ -69,8 +72,10 @@ int main(int argc, char** argv) {
                 ok = false;
                 continue;
             }
-            if (line.contains("full_at"))
+            if (line.contains("full_at")) {
                 fullAt = line["full_at"].get<double>();
+                scaledGameSeconds.push_back(line["game_seconds"].get<double>() / std::stod(scale));
+            }
             lastDeal = std::max(lastDeal, line.value("first_deal_at", 0.0));
             runCalls += line["calls_sent"].get<double>();
             runBytes += line["bytes_sent"].get<double>();
@@ -96,6 +101,9 @@ int main(int argc, char** argv) {
     summary["median_calls_per_match"] = Median(calls);
     summary["median_bytes_per_match"] = Median(bytes);
     summary["median_match_seconds"] = Median(matchSeconds);
+    summary["median_game_seconds_scaled"] = Median(scaledGameSeconds);
+    summary["ratio_match_to_scaled_game_time"] =
+        Median(matchSeconds) / std::max(1e-9, Median(scaledGameSeconds));
     std::printf("%s\n", summary.dump().c_str());
     return 0;
 }

@@ -155,8 +155,8 @@ int RunPlayOnline(int argc, char** argv) {
     const auto joinEnd = Clock::now() + std::chrono::duration<double>(kJoinLimit);
     bool entered = false;
     while (!entered) {
-        entered = loop.RunUntil([&] { return net.InRoom() || !net.LastFailure().empty(); },
-                                kJoinLimit);
+        entered =
+            loop.RunUntil([&] { return net.InRoom() || !net.LastFailure().empty(); }, kJoinLimit);
         if (entered && !net.InRoom()) {
             const bool retry = !request.join.empty() &&
                                net.LastFailure() == "There is no room with that name." &&
@@ -179,7 +179,9 @@ int RunPlayOnline(int argc, char** argv) {
     bool filled = false;
     // Moments on the machine's monotonic clock, the same in every process: the room full (seen
     // by the master) and this device's first card dealt.
-    auto seconds = [] { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); };
+    auto seconds = [] {
+        return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    };
     std::optional<double> fullAt, firstDealAt;
     const bool finished = loop.RunUntil(
         [&] {

@@ -56,7 +56,8 @@ nlohmann::ordered_json MatchReport(int match, double coinsBefore, double experie
     out["pay"] = PayForPlace(place, gm.m_entenceFee);
     out["coins_before"] = static_cast<long long>(coinsBefore);
     out["coins_after"] = static_cast<long long>(CloudService::m_coin);
-    out["experience_gained"] = static_cast<long long>(CloudService::m_experience - experienceBefore);
+    out["experience_gained"] =
+        static_cast<long long>(CloudService::m_experience - experienceBefore);
     out["won"] = static_cast<long long>(CloudService::m_won);
     out["lost"] = static_cast<long long>(CloudService::m_lost);
     out["game_seconds"] = gameSeconds;

@@ -12,8 +12,8 @@
 namespace fs {
 
 namespace {
-InputField* MakeField(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at,
-                      float w, int limit, std::function<void()> onEnd) {
+InputField* MakeField(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at, float w,
+                      int limit, std::function<void()> onEnd) {
     SceneObject* box = &MakeBox(scene, parent, name, at, w, 70, {1, 1, 1, 1})->object();
     auto* field = box->AddComponent<InputField>();
     field->characterLimit = limit;
@@ -49,8 +49,8 @@ void BuildRoomScreens(Scene& scene, UIManager& ui) {
                [u] { u->MultiplayerButton(); });
     MakeButton(scene, ui.m_mainPanel, "CustomRoomButton", {400, 80, 0}, "Custom rooms",
                [u] { u->CustomRoomButton(); });
-    ui.m_menuMessageText = MakeText(scene, ui.m_mainPanel, "OnlineMessage", {0, -60, 0},
-                                    NetManager::m_endMessage);
+    ui.m_menuMessageText =
+        MakeText(scene, ui.m_mainPanel, "OnlineMessage", {0, -60, 0}, NetManager::m_endMessage);
 
     MakeButton(scene, ui.m_connectingPanel, "CloseConnectingButton", {0, -200, 0}, "Cancel",
                [u] { u->CloseConnectingButton(); });
@@ -62,8 +62,8 @@ void BuildRoomScreens(Scene& scene, UIManager& ui) {
     // Custom rooms: the list with its search on the left, the create form on the right.
     SceneObject* custom = ui.m_customRoomPanel;
     MakeText(scene, custom, "SearchLabel", {-720, 330, 0}, "Search");
-    ui.m_searchRoomInputField = MakeField(scene, custom, "SearchRoomInput", {-420, 330, 0}, 420,
-                                          64, [u] { u->SearchRoomInputFieldOnValueChanged(); });
+    ui.m_searchRoomInputField = MakeField(scene, custom, "SearchRoomInput", {-420, 330, 0}, 420, 64,
+                                          [u] { u->SearchRoomInputFieldOnValueChanged(); });
     MakeButton(scene, custom, "RefreshCustomRoomButton", {-60, 330, 0}, "Refresh",
                [u] { u->RefreshCustomRoomButton(); });
     ui.m_joinRoomContent = MakeGroup(scene, custom, "JoinRoomContent", {-300, 220, 0});
@@ -103,9 +103,10 @@ void BuildOnlineTable(Scene& scene, SceneObject* game, UIManager& ui) {
                      "Waiting for players..."),
             44, true);
     ui.m_waitingPlayersPanel->SetActive(false);
-    ui.m_fillBotsButton = &MakeButton(scene, game, "FillBotsButton", {0, -330, 0},
-                                      "Fill with bots", [u] { u->FillBotsButton(); })
-                               ->object();
+    ui.m_fillBotsButton =
+        &MakeButton(scene, game, "FillBotsButton", {0, -330, 0}, "Fill with bots", [u] {
+             u->FillBotsButton();
+         })->object();
     ui.m_fillBotsButton->SetActive(false);
     // The emoji button and its choices, shown online with the ready panel.
     MakeButton(scene, ui.m_emojiButtonGame, "EmojiChoicesButton", {90, 0, 0}, "Emoji",
@@ -114,10 +115,10 @@ void BuildOnlineTable(Scene& scene, SceneObject* game, UIManager& ui) {
     const std::vector<Sprite>& emoji = content::EmojiPictures();
     for (size_t i = 0; i < emoji.size(); ++i) {
         const int id = static_cast<int>(i);
-        Button* b = MakeButton(scene, ui.m_emojiChoices, "Emoji" + std::to_string(i),
-                               {-250.0f + 100.0f * static_cast<float>(i % 6),
-                                100.0f * static_cast<float>(i / 6), 0},
-                               "", [u, id] { u->EmojiButton(id); });
+        Button* b = MakeButton(
+            scene, ui.m_emojiChoices, "Emoji" + std::to_string(i),
+            {-250.0f + 100.0f * static_cast<float>(i % 6), 100.0f * static_cast<float>(i / 6), 0},
+            "", [u, id] { u->EmojiButton(id); });
         SetSize(&b->object(), 90, 90);
         Image* picture = MakeImage(scene, &b->object(), "Picture", {0, 0, 0});
         picture->sprite = emoji[i];

@@ -141,8 +141,8 @@ Player* GameManager::TakeTrick() {
     const std::array<Player*, 4> seats = SeatsLocalTopLeftRight();
     std::array<SceneObject*, 4> places{};
     for (size_t i = 0; i < 4; ++i) {
-        places[i] = seats[i] == cm.m_player     ? m_playerTable
-                    : seats[i] == cm.m_playerUp ? m_playerUpTable
+        places[i] = seats[i] == cm.m_player       ? m_playerTable
+                    : seats[i] == cm.m_playerUp   ? m_playerUpTable
                     : seats[i] == cm.m_playerLeft ? m_playerLeftTable
                                                   : m_playerRightTable;
     }

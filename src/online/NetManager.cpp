@@ -119,10 +119,10 @@ void NetManager::SetPlayerProperties() {
     if (!m_service)
         return;
     m_service->SetPlayerName(m_service->UserId());
-    std::string avatar = AvatarNick::m_instance ? AvatarNick::m_instance->GetPlayerAvatarString()
-                                                : std::string();
-    m_service->SetPlayerProperties({{"NICK", NetValue(CloudService::m_nickname)},
-                                    {"AVATAR", NetValue(std::move(avatar))}});
+    std::string avatar =
+        AvatarNick::m_instance ? AvatarNick::m_instance->GetPlayerAvatarString() : std::string();
+    m_service->SetPlayerProperties(
+        {{"NICK", NetValue(CloudService::m_nickname)}, {"AVATAR", NetValue(std::move(avatar))}});
     Log::Error("seted nick ", CloudService::m_nickname, " ",
                PropText(m_service->LocalPlayer().props, "NICK"));
 }
@@ -215,8 +215,7 @@ void NetManager::CreateCustomRoom(const std::string& roomName, const std::string
     m_service->CreateRoom(roomName, options, m_defaultLobby);
 }
 
-void NetManager::JoinCustomRoom(const std::string& roomName, const std::string& password,
-                                int fee) {
+void NetManager::JoinCustomRoom(const std::string& roomName, const std::string& password, int fee) {
     m_randomSearch = false;
     Join(roomName, password, fee);
 }
@@ -483,8 +482,8 @@ void NetManager::OnPlayerLeftRoom(const NetPlayer& player, bool) {
     if (!ai)
         ai = seat->object().AddComponent<PlayerAI>();
     ai->m_realPlayer = false;
-    const bool dealt = !seat->m_cardList.empty() &&
-                       seat->m_cardPosition->childCount() == static_cast<int>(seat->m_cardList.size());
+    const bool dealt = !seat->m_cardList.empty() && seat->m_cardPosition->childCount() ==
+                                                        static_cast<int>(seat->m_cardList.size());
     if (m_matchStarted && dealt && !seat->m_ready) {
         // Its deal animation is over, so no one else will arrange and ready it.
         seat->AutoSortCards();

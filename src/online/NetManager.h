@@ -132,8 +132,7 @@ class NetManager : public Behaviour, public MultiplayerListener {
     void RPCStartRoom();
     void RPCReady(const std::string& userID, int sender);
     void RPCActivatePlay(const std::string& userID);
-    void RPCPlayCard(const std::string& userID, const std::vector<std::string>& cards,
-                     int sender);
+    void RPCPlayCard(const std::string& userID, const std::vector<std::string>& cards, int sender);
     void RPCBotInfos(const std::string& userID, const std::string& nickname,
                      const std::string& avatar);
     void RPCCalculate();

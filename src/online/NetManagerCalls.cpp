@@ -125,8 +125,7 @@ void NetManager::SendNewHand() {
     CardManager& cm = Cards();
     std::vector<NetValue> ids;
     for (Player* p : {cm.m_player, cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft}) {
-        ids.emplace_back(p->m_playerMultiplayer ? p->m_playerMultiplayer->m_userID
-                                                : std::string());
+        ids.emplace_back(p->m_playerMultiplayer ? p->m_playerMultiplayer->m_userID : std::string());
     }
     Send("RPCNewHand", std::move(ids), RpcTarget::Others);
 }
@@ -391,8 +390,8 @@ Routine NetManager::ISendNewHand() {
     SendStartRoom();
 }
 
-void NetManager::SetNewHand(const std::string& id0, const std::string& id1,
-                            const std::string& id2, const std::string& id3) {
+void NetManager::SetNewHand(const std::string& id0, const std::string& id1, const std::string& id2,
+                            const std::string& id3) {
     if (UI())
         UI()->ScoreboardButton();
     Log::Error("SetNewHand ", id0, " ", id1, " ", id2, " ", id3);

@@ -72,8 +72,8 @@ void PlayerMultiplayer::SetPlayerInfo(const std::string& userID, const std::stri
     Log::Error("player info multi ", nickname);
     if (!m_player)
         return;
-    Sprite picture = AvatarNick::m_instance ? AvatarNick::m_instance->GetPlayerAvatar(avatar)
-                                            : Sprite();
+    Sprite picture =
+        AvatarNick::m_instance ? AvatarNick::m_instance->GetPlayerAvatar(avatar) : Sprite();
     m_player->SetPlayerInfo(nickname, std::move(picture));
 }
 

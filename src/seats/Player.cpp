@@ -235,9 +235,9 @@ void Player::SetPlayCard(const std::vector<Card>& cards) {
         }
         if (!match) {
             // A face-down card of a seat played elsewhere: the call reveals what it is.
-            const Card* real = CardManager::m_instance
-                                   ? CardManager::FindRealCard(CardManager::m_instance->m_cards, card)
-                                   : nullptr;
+            const Card* real = CardManager::m_instance ? CardManager::FindRealCard(
+                                                             CardManager::m_instance->m_cards, card)
+                                                       : nullptr;
             for (SceneObject* obj : m_cardList) {
                 auto* display = obj->GetComponent<CardDisplay>();
                 if (real && display && !display->m_card &&

@@ -105,9 +105,12 @@ class OnlineFixture : public ::testing::Test {
         d.session->UseMultiplayer(d.client.get(), {"foursets", "1", "inproc"});
         d.session->Load();
         d.statics.Save();
-        EXPECT_TRUE(RunUntil([&] { return OnDevice(index, [] {
-            return GameSession::AtMainMenu() && NetManager::m_isConnected;
-        }); }, 60));
+        EXPECT_TRUE(RunUntil(
+            [&] {
+                return OnDevice(
+                    index, [] { return GameSession::AtMainMenu() && NetManager::m_isConnected; });
+            },
+            60));
         d.coinsAtStart = OnDevice(index, [] { return CloudService::m_coin; });
         return index;
     }
@@ -198,7 +201,6 @@ class OnlineFixture : public ::testing::Test {
     DeviceLog log;
     int hiddenViolations = 0;
     double clockNow = 0;
-
 };
 
 }  // namespace fs::test

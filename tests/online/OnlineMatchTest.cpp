@@ -28,21 +28,27 @@ class OnlineMatch : public OnlineFixture {
 
 TEST_F(OnlineMatch, FourDevicesPlayOneMatchAndAgreeOnEveryTotal) {
     MeetInRandomRoom(4);
-    ASSERT_TRUE(RunUntil([&] { return AllFinished({0, 1, 2, 3}); }, kMatchLimit)) << [&] {
-        std::string out;
-        for (int i = 0; i < 4; ++i) {
-            out += "device " + std::to_string(i) + (FinishShown(i) ? " finished" : " playing") +
-                   " mode " + std::to_string(static_cast<int>(Game(i).m_gameMode)) + " totals";
-            for (int a = 1; a <= 4; ++a) {
-                out += " [";
-                for (int v : SeatOfArrival(i, a)->m_score)
-                    out += std::to_string(v) + ",";
-                out += "]";
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return AllFinished({0, 1, 2, 3});
+        },
+        kMatchLimit))
+        <<
+        [&] {
+            std::string out;
+            for (int i = 0; i < 4; ++i) {
+                out += "device " + std::to_string(i) + (FinishShown(i) ? " finished" : " playing") +
+                       " mode " + std::to_string(static_cast<int>(Game(i).m_gameMode)) + " totals";
+                for (int a = 1; a <= 4; ++a) {
+                    out += " [";
+                    for (int v : SeatOfArrival(i, a)->m_score)
+                        out += std::to_string(v) + ",";
+                    out += "]";
+                }
+                out += "\n";
             }
-            out += "\n";
-        }
-        return out;
-    }();
+            return out;
+        }();
 
     // Every device shows the same totals and hand scores for each arrival.
     for (int a = 1; a <= 4; ++a) {
@@ -77,8 +83,8 @@ TEST_F(OnlineMatch, FourDevicesPlayOneMatchAndAgreeOnEveryTotal) {
             1;
         EXPECT_GE(handsTotal(order[0]), 1000);
         EXPECT_EQ(Game(i).m_entenceFee, 1500);
-        EXPECT_EQ(Coins(i), devices[static_cast<size_t>(i)].coinsAtStart - 1500 +
-                                PayForPlace(place, 1500))
+        EXPECT_EQ(Coins(i),
+                  devices[static_cast<size_t>(i)].coinsAtStart - 1500 + PayForPlace(place, 1500))
             << "device " << i << " place " << place;
     }
     EXPECT_EQ(hiddenViolations, 0);
@@ -120,9 +126,8 @@ TEST_F(OnlineMatch, APersonWhoLeavesOnHisTurnIsPlayedByTheMastersBotAtOnce) {
 
 TEST_F(OnlineMatch, TheMasterLeavingEndsTheMatchAndRefundsTheFee) {
     MeetInRandomRoom(4);
-    ASSERT_TRUE(RunUntil([&] { return Net(1).MatchStarted() && Game(1).m_gameMode ==
-                                                                  GameMode::Online; },
-                         60));
+    ASSERT_TRUE(RunUntil(
+        [&] { return Net(1).MatchStarted() && Game(1).m_gameMode == GameMode::Online; }, 60));
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ(Coins(i), devices[static_cast<size_t>(i)].coinsAtStart - 1500);
     OnDevice(0, [&] { devices[0].client->Disconnect(); });

@@ -25,9 +25,8 @@ TEST(PlayOnline, FourProcessesPlayOneMatchThroughTheServerAndAgree) {
     testing::ChildServer server;
     std::string error;
     ASSERT_TRUE(server.Start({}, error)) << error;
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("foursets-play-online-" + std::to_string(::getpid()));
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("foursets-play-online-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::vector<Child> runs(4);
     for (int i = 0; i < 4; ++i) {

@@ -19,9 +19,15 @@ TEST(RoomRules, FeeTextIsDecimalDigitsOnly) {
     struct Case {
         const char* text;
         std::optional<int> fee;
-    } cases[] = {{"1500", 1500}, {"0", 0}, {"1000000000", 1000000000}, {"", std::nullopt},
-                 {"-5", std::nullopt}, {"15 00", std::nullopt}, {"1e3", std::nullopt},
-                 {"1000000001", std::nullopt}, {"99999999999", std::nullopt}};
+    } cases[] = {{"1500", 1500},
+                 {"0", 0},
+                 {"1000000000", 1000000000},
+                 {"", std::nullopt},
+                 {"-5", std::nullopt},
+                 {"15 00", std::nullopt},
+                 {"1e3", std::nullopt},
+                 {"1000000001", std::nullopt},
+                 {"99999999999", std::nullopt}};
     for (const Case& c : cases)
         EXPECT_EQ(ParseFee(c.text), c.fee) << c.text;
 }

@@ -7,7 +7,9 @@ namespace {
 
 class RoomScreens : public OnlineFixture {
   protected:
-    SceneObject* Shown(int i) { return OnDevice(i, [&] { return Ui(i).ShownPanel(); }); }
+    SceneObject* Shown(int i) {
+        return OnDevice(i, [&] { return Ui(i).ShownPanel(); });
+    }
     std::vector<RoomDisplay*> Rows(int i) {
         std::vector<RoomDisplay*> rows;
         SceneObject* content = Ui(i).m_joinRoomContent;
@@ -90,8 +92,8 @@ TEST_F(RoomScreens, TheCreateFormCompletesFeeAndName) {
         const char* fee;
         const char* fee_after;
         size_t length;  // of the final name; 0: room#N#
-    } cases[] = {{"abc", "", "1500", 15}, {"abcdefghijklmn", "1499", "1500", 16},
-                 {"", "3000", "3000", 0}};
+    } cases[] = {
+        {"abc", "", "1500", 15}, {"abcdefghijklmn", "1499", "1500", 16}, {"", "3000", "3000", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OnDevice(0, [&] {
