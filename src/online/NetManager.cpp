@@ -411,6 +411,15 @@ std::vector<Player*> NetManager::SeatBots(bool shownAsPerson) {
     return bots;
 }
 
+void NetManager::AnnounceBots(const std::vector<Player*>& bots) {
+    for (Player* seat : bots) {
+        SendBotInfos(seat->m_playerMultiplayer->GetBotUserID(), seat->m_playerNickname,
+                     AvatarNick::m_instance
+                         ? AvatarNick::m_instance->GetPlayerAvatarString(seat->m_playerAvatar)
+                         : std::string());
+    }
+}
+
 Routine NetManager::IStartTimer() {
     Log::Error("IStartTimer 30 sec");
     for (int i = 0; i < kStartTimerSeconds; ++i) {
@@ -425,12 +434,7 @@ Routine NetManager::IStartTimer() {
     m_service->SetRoomOpen(false);
     std::vector<Player*> bots = SeatBots(true);
     co_await WaitForSeconds(0.1);
-    for (Player* seat : bots) {
-        SendBotInfos(seat->m_playerMultiplayer->GetBotUserID(), seat->m_playerNickname,
-                     AvatarNick::m_instance
-                         ? AvatarNick::m_instance->GetPlayerAvatarString(seat->m_playerAvatar)
-                         : std::string());
-    }
+    AnnounceBots(bots);
     SendStartRoom();
 }
 
@@ -441,12 +445,7 @@ void NetManager::FillBotsButtoninCustomMode() {
     m_service->SetRoomVisible(false);
     m_service->SetRoomOpen(false);
     std::vector<Player*> bots = SeatBots(false);
-    for (Player* seat : bots) {
-        SendBotInfos(seat->m_playerMultiplayer->GetBotUserID(), seat->m_playerNickname,
-                     AvatarNick::m_instance
-                         ? AvatarNick::m_instance->GetPlayerAvatarString(seat->m_playerAvatar)
-                         : std::string());
-    }
+    AnnounceBots(bots);
     StartMatch();
 }
 

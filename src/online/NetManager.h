@@ -151,6 +151,8 @@ class NetManager : public Behaviour, public MultiplayerListener {
     void SeatPerson(Player* seat, const NetPlayer& person);
     // Gives every seat without an identity a bot, right, top, left; returns them.
     std::vector<Player*> SeatBots(bool shownAsPerson);
+    // Each bot's new id with its name and picture to the others, in the order given.
+    void AnnounceBots(const std::vector<Player*>& bots);
     void StartMatch();
     void Fail(const std::string& message);
     void Join(const std::string& roomName, const std::string& password, int fee);

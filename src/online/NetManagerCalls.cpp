@@ -9,6 +9,7 @@
 #include "online/PlayerMultiplayer.h"
 #include "platform/engine/Log.h"
 #include "profile/CloudService.h"
+#include "protocol/Limits.h"
 #include "screens/UIManager.h"
 #include "seats/Player.h"
 
@@ -23,18 +24,6 @@ GameManager& Game() {
 }
 UIManager* UI() {
     return UIManager::m_instance;
-}
-
-std::size_t ArgBytes(const NetValue& v) {
-    if (const auto* s = std::get_if<std::string>(&v))
-        return s->size();
-    if (const auto* a = std::get_if<std::vector<std::string>>(&v)) {
-        std::size_t n = 0;
-        for (const std::string& s : *a)
-            n += s.size();
-        return n;
-    }
-    return 8;
 }
 
 // The argument list of a call, read with its types checked.
@@ -71,7 +60,7 @@ void NetManager::Send(const std::string& method, std::vector<NetValue> args, Rpc
     args.emplace_back(RoomName());
     ++m_sentCalls;
     for (const NetValue& v : args)
-        m_sentBytes += static_cast<long long>(ArgBytes(v));
+        m_sentBytes += static_cast<long long>(protocol::ValueBytes(v));
     m_sentBytes += static_cast<long long>(method.size());
     m_service->Call(method, args, target, actor);
 }

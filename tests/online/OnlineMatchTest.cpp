@@ -2,6 +2,7 @@
 #include "match/Settlement.h"
 #include "online/OnlineFixture.h"
 #include "online/PlayerMultiplayer.h"
+#include "platform/engine/LocalSettings.h"
 #include "seats/PlayerAI.h"
 
 namespace fs::test {
@@ -86,7 +87,15 @@ TEST_F(OnlineMatch, FourDevicesPlayOneMatchAndAgreeOnEveryTotal) {
         EXPECT_EQ(Coins(i),
                   devices[static_cast<size_t>(i)].coinsAtStart - 1500 + PayForPlace(place, 1500))
             << "device " << i << " place " << place;
+        // The online experience rule: the local total times 1.5, the fraction dropped.
+        EXPECT_EQ(devices[static_cast<size_t>(i)].statics.experience,
+                  static_cast<int>(handsTotal(cm.m_player) * 1.5));
     }
+    // Each device reported its own online match to the achievement rules (the four devices of
+    // this process share one local-settings store): four matches, exactly one win.
+    EXPECT_EQ(LocalSettings::Current().GetInt("ONLINECOUNT"), 4);
+    EXPECT_EQ(LocalSettings::Current().GetInt("ONLINEWIN"), 1);
+    EXPECT_EQ(LocalSettings::Current().GetInt("COINSROOM"), 1500);
     EXPECT_EQ(hiddenViolations, 0);
     // Every relayed call came through the guards; no device dropped a call of a known seat.
     EXPECT_EQ(log.Count(-1, "RPCPlayCard "), 0);
@@ -122,6 +131,38 @@ TEST_F(OnlineMatch, APersonWhoLeavesOnHisTurnIsPlayedByTheMastersBotAtOnce) {
     EXPECT_EQ(SeatOfArrival(1, 3)->m_playerNickname, onMaster->m_playerNickname);
     EXPECT_EQ(SeatOfArrival(1, 3)->GetComponent<PlayerAI>(), nullptr);
     EXPECT_EQ(hiddenViolations, 0);
+}
+
+TEST_F(OnlineMatch, APersonWhoLeavesBeforeReadyIsArrangedAndReadiedByTheBotAtOnce) {
+    MeetInRandomRoom(4);
+    devices[3].autoPlay = false;
+    ASSERT_TRUE(RunUntil([&] { return Ui(3).m_readyGamePanel->activeInHierarchy(); }, 60));
+    OnDevice(3, [&] { devices[3].client->Disconnect(); });
+    devices[3].gone = true;
+    // The hand begins: the master gives the first turn, and the match goes on to its finish.
+    ASSERT_TRUE(RunUntil([&] { return log.Count(0, "NetManager ActivatePlay ") > 0; }, 10));
+    EXPECT_TRUE(SeatOfArrival(0, 4)->m_ready || SeatOfArrival(0, 4)->m_cardList.size() < 13);
+    ASSERT_TRUE(RunUntil([&] { return AllFinished({0, 1, 2}); }, kMatchLimit));
+}
+
+TEST_F(OnlineMatch, TheTurnTimerPlaysForAPersonWhoDoesNotPressPlay) {
+    MeetInRandomRoom(4);
+    devices[1].autoPlay = false;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            OnDevice(1, [&] {
+                if (Ui(1).m_readyGamePanel->activeInHierarchy())
+                    Ui(1).ReadyButton();
+            });
+            return OnDevice(1, [&] { return Ui(1).playButtonActive(); });
+        },
+        120));
+    // Nobody presses play: 15 s later the timer's ring is full and the set has been played.
+    const double start = clockNow;
+    ASSERT_TRUE(RunUntil([&] { return Table(1).m_player->m_cardList.size() == 10; }, 20));
+    EXPECT_GE(clockNow - start, 15.0);
+    EXPECT_TRUE(  // the master sees it
+        RunUntil([&] { return Table(0).m_playerRight->m_tablePosition->childCount() == 3; }, 2));
 }
 
 TEST_F(OnlineMatch, TheMasterLeavingEndsTheMatchAndRefundsTheFee) {
