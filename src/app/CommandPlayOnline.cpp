@@ -130,8 +130,15 @@ int RunPlayOnline(int argc, char** argv) {
         PrintError(message);
         return 1;
     };
-    if (!loop.RunUntil([] { return GameSession::AtMainMenu() && NetManager::m_isConnected; },
-                       kConnectLimit)) {
+    auto connectFailed = [] {
+        return NetManager::m_instance && !NetManager::m_instance->LastFailure().empty();
+    };
+    if (!loop.RunUntil(
+            [&] {
+                return (GameSession::AtMainMenu() && NetManager::m_isConnected) || connectFailed();
+            },
+            kConnectLimit) ||
+        connectFailed()) {
         const std::string why = NetManager::m_instance ? NetManager::m_instance->LastFailure() : "";
         return fail(why.empty() ? "cannot connect to " + server : why);
     }

@@ -1,6 +1,7 @@
 // Four `foursets play-online` processes play one match through a real foursets-server.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -69,6 +70,25 @@ TEST(PlayOnline, FourProcessesPlayOneMatchThroughTheServerAndAgree) {
     }
     EXPECT_EQ(masters, 1);
     EXPECT_EQ(handsByName.size(), 4u);
+}
+
+TEST(PlayOnline, AServerThatCannotBeReachedIsOneErrorLineAndExitOne) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("foursets-play-offline-" + std::to_string(::getpid()));
+    // Port 1 of the loopback: nothing listens there.
+    const std::string cmd = "'" + std::string(FOURSETS_GAME_PATH) +
+                            "' play-online --server ws://127.0.0.1:1 --random --data-dir '" +
+                            dir.string() + "' 2>&1";
+    FILE* pipe = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, pipe))
+        out += buf;
+    const int status = ::pclose(pipe);
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(out, "error: The game server cannot be reached.\n");
 }
 
 }  // namespace

@@ -80,6 +80,33 @@ TEST_F(Rooms, ARandomRoomIsFilledWithBotsShownAsPeopleAfterThirtySeconds) {
     }
 }
 
+TEST_F(Rooms, TheStartTimerNeverRefillsARoomWhoseMatchHasBegun) {
+    MeetInRandomRoom(4);  // full at once: the match starts before the 30 s
+    ASSERT_TRUE(RunUntil([&] { return HandStartedEverywhere(4); }, 20));
+    OnDevice(3, [&] { devices[3].client->Disconnect(); });
+    devices[3].gone = true;
+    RunUntil([] { return false; }, 40);
+    EXPECT_EQ(log.Count(0, "NetManager SendStartRoom "), 1);
+    EXPECT_EQ(log.Count(0, "NetManager SendBotInfos "), 0);
+    EXPECT_EQ(BotsOn(0), 1);  // only the leaver's seat, played by the master
+}
+
+TEST_F(Rooms, ALostConnectionEndsTheMatchWithAMessageAndReturnsToTheMenu) {
+    MeetInRandomRoom(2);
+    ASSERT_TRUE(RunUntil([&] { return Net(1).InRoom(); }, 5));
+    service->Shutdown();
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return OnDevice(0, [] { return GameSession::AtMainMenu(); }) &&
+                   OnDevice(1, [] { return GameSession::AtMainMenu(); }) &&
+                   !devices[0].statics.endMessage.empty() && !devices[1].statics.endMessage.empty();
+        },
+        20));
+    // The master learns it from the service; the other may first see the master go.
+    EXPECT_EQ(devices[0].statics.endMessage, "The game server is shutting down.");
+    EXPECT_EQ(Ui(0).m_menuMessageText->text, "The game server is shutting down.");
+}
+
 TEST_F(Rooms, TheHostsFillButtonSeatsBotsShownAsBotsAndStarts) {
     AddDevice();
     AddDevice();
