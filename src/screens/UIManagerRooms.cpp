@@ -31,6 +31,8 @@ NetManager* Net() {
 }
 // Seconds the connecting screen waits for the lobby before it shows the offline screen.
 constexpr int kLobbyWait = 15;
+// Seconds a random search may keep the connecting screen up.
+constexpr int kSearchWait = 20;
 
 bool ContainsIgnoringCase(const std::string& text, const std::string& part) {
     auto lower = [](std::string s) {
@@ -77,8 +79,17 @@ Routine UIManager::IOfflinePanel(bool custom) {
     if (custom) {
         Net()->GetCustomRooms();
         CustomRoomPanel();
-    } else {
-        Net()->StartMultiplayer();
+        co_return;
+    }
+    Net()->StartMultiplayer();
+    // The search ends in a room (the table) or a failure; the connecting screen never stays.
+    for (int s = 0; s < kSearchWait && ShownPanel() == m_connectingPanel; ++s)
+        co_await WaitForSeconds(1);
+    if (ShownPanel() == m_connectingPanel && m_connectingMultiplayer && Net() && !Net()->InRoom()) {
+        Net()->CancelRequest();
+        m_connectingMultiplayer = false;
+        MainPanel();
+        Write(m_menuMessageText, "No answer from the game server; try again.");
     }
 }
 
