@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/BackKey.h"
 #include "app/CliSupport.h"
 #include "app/Commands.h"
 #include "app/GameSession.h"
@@ -17,6 +18,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/local/LocalServicesConfig.h"
 #include "platform/net/WebSocketTransport.h"
+#include "platform/sdl/PointerInput.h"
 #include "platform/sdl/SceneRenderer.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlAudioOutput.h"
@@ -88,6 +90,8 @@ int RunWindowed(const WindowOptions& options, double timeScale, const LocalServi
     }
     PhotoPickerPanel picker(session->scene());
     ServicePanels services(session->scene(), session->localGameServices(), config.account);
+    BackKey back(&session->ads(), &picker, &services);
+    window->input().onBack = [&back] { back.Press(); };
     SdlScreenCapture capture(*window);
     SdlClipboard clipboard;
     session->UseWindow(capture, clipboard);
@@ -161,10 +165,6 @@ int RunGame(int argc, char** argv) {
             return shown ? shown->name() : std::string();
         };
     }
-    options.onBack = [] {
-        if (UIManager* ui = UIManager::m_instance)
-            ui->BackButton();
-    };
     if (!ParseWebSocketUrl(server)) {
         PrintError("--server: not a ws://HOST:PORT address: " + server);
         return 2;

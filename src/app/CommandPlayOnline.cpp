@@ -143,8 +143,8 @@ int RunPlayOnline(int argc, char** argv) {
         return fail(why.empty() ? "cannot connect to " + server : why);
     }
     NetManager::m_endMessage.clear();
-    const double coinsBefore = CloudService::m_coin;
-    const double experienceBefore = CloudService::m_experience;
+    SimMatch record;
+    RecordProfileBefore(record);
     NetManager& net = *NetManager::m_instance;
     auto ask = [&] {
         if (request.random) {
@@ -218,8 +218,10 @@ int RunPlayOnline(int argc, char** argv) {
         const std::string why = NetManager::m_endMessage;
         return fail(why.empty() ? "the match ended before its finish" : why);
     }
-    nlohmann::ordered_json out =
-        MatchReport(1, coinsBefore, experienceBefore, scene.time().time - t0);
+    record.gameSeconds = scene.time().time - t0;
+    ReadFinishedTable(record, GameMode::Online);
+    RecordProfileAfter(record);
+    nlohmann::ordered_json out = MatchReport(1, record);
     out["room"] = roomName;
     out["actor"] = actor;
     out["master"] = master;

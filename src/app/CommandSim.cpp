@@ -5,47 +5,24 @@
 #include <optional>
 #include <string>
 
-#include "app/AutoPlayer.h"
 #include "app/CliSupport.h"
 #include "app/Commands.h"
 #include "app/GameSession.h"
 #include "app/MatchReport.h"
-#include "cards/CardManager.h"
-#include "match/GameManager.h"
-#include "match/Settlement.h"
+#include "app/SimMatch.h"
 #include "platform/engine/Random.h"
-#include "platform/engine/Widgets.h"
 #include "profile/CloudService.h"
-#include "screens/UIManager.h"
-#include "seats/Player.h"
 
 namespace fs {
 
 namespace {
-// Virtual seconds a match may take before the run is called stuck.
-constexpr double kMatchLimit = 24 * 3600;
 constexpr double kStartLimit = 600;
-
-// Presses the buttons a player using automatic arrangement and automatic play would press,
-// whenever the ready panel is up. Returns when the finish panel shows.
-bool PlayToFinish(GameSession& session) {
-    AutoPlayer player;
-    return session.driver().RunUntil(
-        [&] {
-            UIManager* ui = UIManager::m_instance;
-            if (!ui || !GameManager::m_instance)
-                return false;
-            if (ui->m_finishGamePanel->activeSelf())
-                return true;
-            player.Press();
-            return false;
-        },
-        kMatchLimit);
-}
 }  // namespace
 
-// `foursets sim [--matches N] [--seed S] [--speed X]`: complete offline matches in the real
-// scene, headless, in virtual time, one JSON line per match and a summary line.
+// `foursets sim [--matches N] [--seed S] [--speed X] [--table]`: complete offline matches,
+// headless, one JSON line per match and a summary line. The matches run on the match model with
+// the profile of a real session; with --table they are played on the table scene in virtual
+// time, with the same deals and results for the same seed.
 int RunSim(int argc, char** argv) {
     CLI::App app("Play complete offline matches headless, in virtual time", "foursets sim");
     CommonOptions common;
@@ -59,6 +36,9 @@ int RunSim(int argc, char** argv) {
     app.add_option("--seed", seed, "Seed for a reproducible run");
     app.add_option("--speed", speed, "Game speed in seconds (default: the profile's, 2)")
         ->check(CLI::Range(0.0, 60.0));
+    bool onTable = false;
+    app.add_flag("--table", onTable,
+                 "Play every match on the table scene, frame by frame, instead of on the model");
     if (int rc = ParseArguments(app, argc, argv); rc >= 0)
         return rc;
     common.Apply();
@@ -84,41 +64,26 @@ int RunSim(int argc, char** argv) {
     double totalSeconds = 0;
     int played = 0;
     for (int m = 1; m <= matches; ++m) {
-        const double coinsBefore = CloudService::m_coin;
-        const double experienceBefore = CloudService::m_experience;
-        if (coinsBefore < 1500) {
+        if (CloudService::m_coin < 1500) {
             nlohmann::ordered_json out;
             out["match"] = m;
             out["outcome"] = "not-enough-coins";
-            out["coins"] = static_cast<long long>(coinsBefore);
+            out["coins"] = static_cast<long long>(CloudService::m_coin);
             std::printf("%s\n", out.dump().c_str());
             break;
         }
-        const double t0 = session->scene().time().time;
-        UIManager::m_instance->PlayNowButton();
-        if (!PlayToFinish(*session)) {
-            PrintError("match " + std::to_string(m) + " did not finish");
+        std::string error;
+        std::optional<SimMatch> match =
+            onTable ? PlaySceneMatch(*session, &error) : PlayModelMatch(*session);
+        if (!match) {
+            PrintError("match " + std::to_string(m) + ": " +
+                       (error.empty() ? std::string("the model refused a step") : error));
             return 1;
         }
-        const double seconds = session->scene().time().time - t0;
-        nlohmann::ordered_json out = MatchReport(m, coinsBefore, experienceBefore, seconds);
-        GameManager& gm = *GameManager::m_instance;
-        std::printf("%s\n", out.dump().c_str());
-        totalHands += gm.m_gameCount;
-        totalSeconds += seconds;
+        std::printf("%s\n", MatchReport(m, *match).dump().c_str());
+        totalHands += static_cast<long long>(match->handPoints.size());
+        totalSeconds += match->gameSeconds;
         ++played;
-
-        // Home: the scene reloads to the main menu.
-        UIManager::m_instance->HomeButton();
-        const int reloads = session->scene().reloadCount();
-        if (!session->driver().RunUntil(
-                [&] {
-                    return session->scene().reloadCount() > reloads && GameSession::AtMainMenu();
-                },
-                kStartLimit)) {
-            PrintError("the main menu did not come back after match " + std::to_string(m));
-            return 1;
-        }
     }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

@@ -242,6 +242,10 @@ CardList Collect(void (*finder)(CardSpan, CardList&), const CardList& list) {
 }  // namespace
 
 CardList CardManager::GetSortedCards(const CardList& unsorted) {
+    return GetSortedCards(CardSpan(unsorted));
+}
+
+CardList CardManager::GetSortedCards(std::span<const Card* const> unsorted) {
     if (unsorted.size() <= 52)
         return Arrange<HandList>(unsorted);
     return Arrange<CardList>(unsorted);

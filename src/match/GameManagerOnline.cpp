@@ -26,15 +26,12 @@ void GameManager::SendFinishGame() {
         net->SendFinishGame();
 }
 
-std::array<Player*, 4> GameManager::SeatsLocalTopLeftRight() const {
-    const CardManager& cm = *CardManager::m_instance;
-    std::array<Player*, 4> own{cm.m_player, cm.m_playerUp, cm.m_playerLeft, cm.m_playerRight};
+Player* GameManager::MasterViewAt(Seat seat) const {
     NetManager* net = OnlineNet(*this);
     if (!net || net->IsMaster() || net->MyArrival() <= 0)
-        return own;
-    // The master is arrival 1; its top, left and right are arrivals 3, 4 and 2.
-    return {net->SeatOfArrival(1), net->SeatOfArrival(3), net->SeatOfArrival(4),
-            net->SeatOfArrival(2)};
+        return nullptr;
+    // The master is arrival 1; its right, top and left are arrivals 2, 3 and 4.
+    return net->SeatOfArrival(static_cast<int>(Index(seat)) + 1);
 }
 
 void GameManager::NextOnlineHand() {

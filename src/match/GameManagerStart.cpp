@@ -1,6 +1,7 @@
 // Starting a match on this device.
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
+#include "match/MatchRecord.h"
 #include "platform/engine/Widgets.h"
 #include "profile/CloudService.h"
 #include "screens/UIManager.h"
@@ -23,6 +24,7 @@ void CopyFromWidgets(Player* seat, const Text* name, const Image* avatar) {
 }  // namespace
 
 void GameManager::StartOfflineGame() {
+    ResetMatch();
     m_gameMode = GameMode::Offline;
     m_gameSpeed = static_cast<float>(CloudService::m_gameSpeed);
     CardManager& cm = *CardManager::m_instance;
@@ -43,8 +45,7 @@ void GameManager::StartOfflineGame() {
                         ui->m_profileRightAvatarGame);
     }
     m_entenceFee = kOfflineFee;
-    if (CloudService::m_instance)
-        CloudService::m_instance->SetCoin(CloudService::m_coin - m_entenceFee);
+    TakeEntranceFee(m_entenceFee);
     if (ui) {
         ui->NewNotification(-m_entenceFee);
         ui->StartCoinAnimation();

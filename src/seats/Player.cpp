@@ -139,6 +139,8 @@ void Player::Ready() {
     for (int i = 0; i < m_cardPosition->childCount(); ++i) {
         m_cardList.push_back(m_cardPosition->GetChild(i));
     }
+    if (GameManager::m_instance)
+        GameManager::m_instance->OnArranged(this, CardsInPlayOrder());
     if (m_readyImage)
         m_readyImage->color = kReadyColor;
     if (m_playerMultiplayer)
@@ -154,6 +156,8 @@ void Player::SetReady(bool master) {
     if (m_readyImage)
         m_readyImage->color = kReadyColor;
     m_ready = true;
+    if (GameManager::m_instance)
+        GameManager::m_instance->OnArranged(this, CardsInPlayOrder());
     if (master && CardManager::m_instance)
         CardManager::m_instance->Ready();
 }
@@ -216,6 +220,8 @@ void Player::PlayCard() {
             played.push_back(display->m_card);
         MoveToTable(obj);
     }
+    if (GameManager::m_instance)
+        GameManager::m_instance->OnPlayed(this, played);
     if (Audio())
         Audio()->StartSlideAudio();
     if (m_playerMultiplayer)
@@ -223,6 +229,22 @@ void Player::PlayCard() {
 }
 
 void Player::SetPlayCard(const std::vector<Card>& cards) {
+    CardManager* cm = CardManager::m_instance;
+    // The set is checked against the match model before a card moves: a card this seat does
+    // not hold, or a set out of turn, is refused and ignored.
+    if (GameManager::m_instance && cm) {
+        CardList called;
+        for (const Card& card : cards)
+            called.push_back(CardManager::FindRealCard(cm->m_cards, card));
+        if (std::find(called.begin(), called.end(), nullptr) != called.end()) {
+            Log::Error("remote set refused: a card that is not of the pack");
+            return;
+        }
+        if (Result<> step = GameManager::m_instance->OnRemotePlayed(this, called); !step) {
+            Log::Error("remote set refused: ", step.error());
+            return;
+        }
+    }
     std::vector<SceneObject*> found;
     for (const Card& card : cards) {
         SceneObject* match = nullptr;
@@ -235,9 +257,7 @@ void Player::SetPlayCard(const std::vector<Card>& cards) {
         }
         if (!match) {
             // A face-down card of a seat played elsewhere: the call reveals what it is.
-            const Card* real = CardManager::m_instance ? CardManager::FindRealCard(
-                                                             CardManager::m_instance->m_cards, card)
-                                                       : nullptr;
+            const Card* real = cm ? CardManager::FindRealCard(cm->m_cards, card) : nullptr;
             for (SceneObject* obj : m_cardList) {
                 auto* display = obj->GetComponent<CardDisplay>();
                 if (real && display && !display->m_card &&

@@ -65,7 +65,7 @@ TEST_F(OnlineMatch, FourDevicesPlayOneMatchAndAgreeOnEveryTotal) {
         }
     }
     // Each device settled its own seat by its place in the ranking of the common totals (ties
-    // in its own order local, top, right, left); the fee was 1500.
+    // in the master's order local, top, right, left: arrivals 1, 3, 2, 4); the fee was 1500.
     auto handsTotal = [](const Player* p) {
         int sum = 0;
         for (size_t k = 1; k < p->m_score.size(); ++k)
@@ -74,8 +74,8 @@ TEST_F(OnlineMatch, FourDevicesPlayOneMatchAndAgreeOnEveryTotal) {
     };
     for (int i = 0; i < 4; ++i) {
         CardManager& cm = Table(i);
-        std::vector<const Player*> order{cm.m_player, cm.m_playerUp, cm.m_playerRight,
-                                         cm.m_playerLeft};
+        std::vector<const Player*> order{SeatOfArrival(i, 1), SeatOfArrival(i, 3),
+                                         SeatOfArrival(i, 2), SeatOfArrival(i, 4)};
         std::stable_sort(order.begin(), order.end(), [&](const Player* x, const Player* y) {
             return handsTotal(x) > handsTotal(y);
         });
@@ -83,6 +83,20 @@ TEST_F(OnlineMatch, FourDevicesPlayOneMatchAndAgreeOnEveryTotal) {
             static_cast<int>(std::find(order.begin(), order.end(), cm.m_player) - order.begin()) +
             1;
         EXPECT_GE(handsTotal(order[0]), 1000);
+        // Every device followed the match on its own model to the end, with the same ranking.
+        EXPECT_TRUE(Game(i).m_matchInStep) << "device " << i << [&] {
+            std::string why;
+            for (const auto& l : log.lines) {
+                if (l.device == i && l.text.starts_with("match model left: "))
+                    why += "\n" + l.text;
+            }
+            return why;
+        }();
+        EXPECT_TRUE(Game(i).m_match.IsOver()) << "device " << i;
+        std::vector<Player*> ranked;
+        OnDevice(i, [&] { ranked = Game(i).Ranking(); });
+        EXPECT_TRUE(std::equal(ranked.begin(), ranked.end(), order.begin(), order.end()))
+            << "device " << i;
         EXPECT_EQ(Game(i).m_entenceFee, 1500);
         EXPECT_EQ(Coins(i),
                   devices[static_cast<size_t>(i)].coinsAtStart - 1500 + PayForPlace(place, 1500))
@@ -101,6 +115,8 @@ TEST_F(OnlineMatch, FourDevicesPlayOneMatchAndAgreeOnEveryTotal) {
     EXPECT_EQ(log.Count(-1, "RPCPlayCard "), 0);
     EXPECT_EQ(log.Count(-1, "RPCActivatePlay "), 0);
     EXPECT_EQ(log.Count(-1, "SetPlayCard HATA"), 0);
+    EXPECT_EQ(log.Count(-1, "remote set refused: "), 0);
+    EXPECT_EQ(log.Count(-1, "match model left: "), 0);
 }
 
 TEST_F(OnlineMatch, APersonWhoLeavesOnHisTurnIsPlayedByTheMastersBotAtOnce) {
@@ -143,6 +159,9 @@ TEST_F(OnlineMatch, APersonWhoLeavesBeforeReadyIsArrangedAndReadiedByTheBotAtOnc
     ASSERT_TRUE(RunUntil([&] { return log.Count(0, "NetManager ActivatePlay ") > 0; }, 10));
     EXPECT_TRUE(SeatOfArrival(0, 4)->m_ready || SeatOfArrival(0, 4)->m_cardList.size() < 13);
     ASSERT_TRUE(RunUntil([&] { return AllFinished({0, 1, 2}); }, kMatchLimit));
+    // The ready heard back from the room started no second loop: every set came in turn.
+    EXPECT_EQ(log.Count(-1, "remote set refused: "), 0);
+    EXPECT_EQ(log.Count(-1, "match model left: "), 0);
 }
 
 TEST_F(OnlineMatch, TheTurnTimerPlaysForAPersonWhoDoesNotPressPlay) {

@@ -187,11 +187,23 @@ TEST_F(WindowInput, SliderMovedByTheMouseWritesTheProfileButtonsObeyInteractable
     for (int i = 0; i < 20; ++i)
         app->Step(1.0 / 60);  // the panel's show animation ends
     ASSERT_TRUE(CloudService::m_audio);
+    // An on/off option is a switch: each press turns it over once, whatever the pointer does.
     SceneObject& slider = ui.m_audioSliderSettings->object();
-    app->PushDrag(slider.position() + Vec3{240, 0, 0}, slider.position() + Vec3{-260, 0, 0}, 6);
+    app->PushClick(slider.position());
     for (int i = 0; i < 10; ++i)
         app->Step(1.0 / 60);
     EXPECT_FALSE(CloudService::m_audio);
+    app->PushDrag(slider.position() + Vec3{-50, 0, 0}, slider.position() + Vec3{50, 0, 0}, 6);
+    for (int i = 0; i < 10; ++i)
+        app->Step(1.0 / 60);
+    EXPECT_TRUE(CloudService::m_audio);
+    // The game speed is a slider that shows its value.
+    SceneObject& speed = ui.m_speedSliderSettings->object();
+    app->PushDrag(speed.position(), speed.position() + Vec3{250, 0, 0}, 6);
+    for (int i = 0; i < 10; ++i)
+        app->Step(1.0 / 60);
+    EXPECT_DOUBLE_EQ(CloudService::m_gameSpeed, 4.0);
+    EXPECT_EQ(speed.Find("SpeedSliderValue")->GetComponent<Text>()->text, "4.0 s");
 
     // A disabled button does nothing.
     ui.NotEnoughPanel();

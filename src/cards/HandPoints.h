@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+
+#include "cards/Card.h"
+
+namespace fs {
+
+// Where each set of a 13-card play order starts, and where the last one ends: the sets are
+// cards 1-3, 4-6 and 7-9, played in the first three tricks, and cards 10-13 in the fourth.
+inline constexpr std::array<std::size_t, 5> kSetStart{0, 3, 6, 9, 13};
+
+// Set `trick` (0 to 3) of a 13-card play order.
+std::span<const Card* const> SetOfTrick(std::span<const Card* const> playOrder, int trick);
+
+// The card points of a set (or of any list of cards).
+int PointsOf(std::span<const Card* const> cards);
+
+// The points each seat takes in one hand, given the four seats' play orders (13 cards each) in
+// the trick tie order: local, top, left, right. Trick i compares set i of every seat by set
+// value; the highest value takes the trick, a tie goes to the seat earlier in that order, and
+// the winner takes the card points of all four sets. Who leads does not change who takes a
+// trick, so the play cycle does not enter. With a whole pack dealt the points add up to 220.
+std::array<int, 4> HandPoints(const std::array<std::span<const Card* const>, 4>& inTieOrder);
+
+}  // namespace fs
