@@ -1,5 +1,6 @@
 #include "app/RoomScreens.h"
 
+#include "app/Layout.h"
 #include "app/Widgets.h"
 #include "app/content/AvatarContent.h"
 #include "online/NetManager.h"
@@ -97,14 +98,14 @@ void BuildRoomScreens(Scene& scene, UIManager& ui) {
 
 void BuildOnlineTable(Scene& scene, SceneObject* game, UIManager& ui) {
     UIManager* u = &ui;
-    ui.m_multiplayerRoomNameText = MakeText(scene, game, "RoomNameText", {0, 500, 0});
-    ui.m_waitingPlayersPanel = MakeGroup(scene, game, "WaitingPlayersPanel", {0, 120, 0});
+    ui.m_multiplayerRoomNameText = MakeText(scene, game, "RoomNameText", layout::kRoomName);
+    ui.m_waitingPlayersPanel = MakeGroup(scene, game, "WaitingPlayersPanel", layout::kWaitingText);
     SetFont(MakeText(scene, ui.m_waitingPlayersPanel, "WaitingText", {0, 0, 0},
                      "Waiting for players..."),
             44, true);
     ui.m_waitingPlayersPanel->SetActive(false);
     ui.m_fillBotsButton =
-        &MakeButton(scene, game, "FillBotsButton", {0, -330, 0}, "Fill with bots", [u] {
+        &MakeButton(scene, game, "FillBotsButton", layout::kFillBotsButton, "Fill with bots", [u] {
              u->FillBotsButton();
          })->object();
     ui.m_fillBotsButton->SetActive(false);
