@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/AutoPlayer.h"
 #include "app/GameSession.h"
 #include "cards/CardDisplay.h"
+#include "match/GameManager.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneObject.h"
@@ -179,6 +181,18 @@ class OnlineFixture : public ::testing::Test {
             }
             for (const Card* c : seat->m_myDeck) {
                 if (c) {
+                    ++hiddenViolations;
+                    return;
+                }
+            }
+        }
+        // Nor does its match model: the other seats' hands are face down there.
+        GameManager& gm = *d.statics.game;
+        std::optional<Seat> own;
+        OnDevice(i, [&] { own = gm.SeatOf(cm.m_player); });
+        for (Seat s : kPlayOrder) {
+            for (const Card* c : gm.m_match.Cards(s).hand.view()) {
+                if (own && s != *own && c) {
                     ++hiddenViolations;
                     return;
                 }
