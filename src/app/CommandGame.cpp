@@ -10,12 +10,14 @@
 #include "app/Commands.h"
 #include "app/GameSession.h"
 #include "app/MenuScreens.h"
+#include "app/OnlineSettings.h"
 #include "app/PhotoPickerPanel.h"
 #include "app/ServicePanels.h"
 #include "platform/engine/LocalSettings.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/local/LocalServicesConfig.h"
+#include "platform/net/WebSocketTransport.h"
 #include "platform/sdl/PointerInput.h"
 #include "platform/sdl/SceneRenderer.h"
 #include "platform/sdl/SdlApp.h"
@@ -62,7 +64,10 @@ int RunHeadless(double seconds, const LocalServicesConfig& config) {
     return 0;
 }
 // The game in its window, on the player's stores.
-int RunWindowed(const WindowOptions& options, double timeScale, const LocalServicesConfig& config) {
+int RunWindowed(const WindowOptions& options, double timeScale, const LocalServicesConfig& config,
+                const std::string& server) {
+    // The client outlives the session, whose scene's NetManager uses it to the end.
+    std::unique_ptr<ProtocolClient> client = MakeWebSocketMultiplayer();
     std::string error;
     std::unique_ptr<GameSession> session = GameSession::OpenLocal(config, &error);
     if (!session) {
@@ -92,6 +97,7 @@ int RunWindowed(const WindowOptions& options, double timeScale, const LocalServi
     session->UseWindow(capture, clipboard);
     shown = window.get();
     session->UseHaptics(window->haptics());
+    session->UseMultiplayer(client.get(), OnlineSettings(server));
     session->Load(&window->audio(), &window->shell(), &picker, &services);
     session->scene().SetTimeScale(static_cast<float>(timeScale));
     window->Run();
@@ -110,6 +116,7 @@ int RunGame(int argc, char** argv) {
     double timeScale = 1;
     bool fourColours = false;
     bool software = false;
+    std::string server = DefaultServerUrl();
     app.add_flag("--headless", headless, "Run the scene without a window, in virtual time");
     app.add_option("--run-for", runFor,
                    "Seconds to run: virtual time when headless (default 10), real time in the "
@@ -122,6 +129,9 @@ int RunGame(int argc, char** argv) {
         ->capture_default_str();
     app.add_flag("--four-colour-suits", fourColours, "Draw the four suits in four colours");
     app.add_flag("--software-renderer", software, "Draw with SDL's software renderer");
+    app.add_option("--server", server,
+                   "The room server for online play, ws://HOST:PORT (or FOURSETS_SERVER)")
+        ->capture_default_str();
     LocalServicesConfig config;
     std::string envError;
     bool envOk = config.ApplyEnvironment(&envError);
@@ -155,7 +165,11 @@ int RunGame(int argc, char** argv) {
             return shown ? shown->name() : std::string();
         };
     }
-    return RunWindowed(options, timeScale, config);
+    if (!ParseWebSocketUrl(server)) {
+        PrintError("--server: not a ws://HOST:PORT address: " + server);
+        return 2;
+    }
+    return RunWindowed(options, timeScale, config, server);
 }
 
 }  // namespace fs

@@ -8,6 +8,7 @@
 #include "app/CliSupport.h"
 #include "app/Commands.h"
 #include "app/GameSession.h"
+#include "app/MatchReport.h"
 #include "app/SimMatch.h"
 #include "platform/engine/Random.h"
 #include "profile/CloudService.h"
@@ -17,37 +18,6 @@ namespace fs {
 
 namespace {
 constexpr double kStartLimit = 600;
-
-// The JSON line of one match.
-nlohmann::ordered_json MatchLine(int number, const SimMatch& m) {
-    nlohmann::ordered_json out;
-    out["match"] = number;
-    out["hands"] = m.handPoints.size();
-    out["seats"] = nlohmann::ordered_json::array();
-    for (Seat s : kPlayOrder) {
-        nlohmann::ordered_json seat;
-        seat["name"] = m.names[Index(s)];
-        seat["total"] = m.totals[Index(s)];
-        std::vector<int> hands;
-        for (const SeatTotals& h : m.handPoints)
-            hands.push_back(h[Index(s)]);
-        seat["hands"] = hands;
-        out["seats"].push_back(seat);
-    }
-    out["ranking"] = nlohmann::ordered_json::array();
-    for (Seat s : m.ranking)
-        out["ranking"].push_back(std::string(SeatName(s)));
-    out["place"] = m.settlement.place;
-    out["fee"] = m.fee;
-    out["pay"] = m.settlement.pay;
-    out["coins_before"] = m.coinsBefore;
-    out["coins_after"] = m.coinsAfter;
-    out["experience_gained"] = m.experienceGained;
-    out["won"] = m.won;
-    out["lost"] = m.lost;
-    out["game_seconds"] = m.gameSeconds;
-    return out;
-}
 }  // namespace
 
 // `foursets sim [--matches N] [--seed S] [--speed X] [--table] [--bot-level L]`: complete
@@ -116,7 +86,7 @@ int RunSim(int argc, char** argv) {
                        (error.empty() ? std::string("the model refused a step") : error));
             return 1;
         }
-        std::printf("%s\n", MatchLine(m, *match).dump().c_str());
+        std::printf("%s\n", MatchReport(m, *match).dump().c_str());
         totalHands += static_cast<long long>(match->handPoints.size());
         totalSeconds += match->gameSeconds;
         ++played;

@@ -14,6 +14,8 @@ const std::vector<Command>& Commands() {
         {"hint", "Print the strong arrangement of a hand", RunHint},
         {"value", "Print the set value of a played set", RunValue},
         {"sim", "Play complete offline matches headless, in virtual time", RunSim},
+        {"play-online", "Play one online match headless, in real time, through a room server",
+         RunPlayOnline},
         {"duel", "Play duplicate deals between bot levels on the rules alone", RunDuel},
         {"profile", "Print the local account's stored profile as one JSON object", RunProfile},
     };

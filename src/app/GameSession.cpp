@@ -79,6 +79,8 @@ void GameSession::Load(AudioOutput* audio, PlatformShell* shell, PhotoPicker* pi
     platform.share = m_share.get();
     platform.capture = m_windowCapture ? m_windowCapture : &m_capture;
     platform.haptics = m_windowHaptics ? m_windowHaptics : &m_haptics;
+    platform.multiplayer = m_multiplayer;
+    platform.multiplayerSettings = m_multiplayerSettings;
     m_scene->SetBuilder([platform](Scene& scene) { BuildGameScene(scene, platform); });
     m_scene->Load();
 }

@@ -2,6 +2,7 @@
 
 #include "app/Content.h"
 #include "app/Layout.h"
+#include "app/RoomScreens.h"
 #include "app/SpinnerScreen.h"
 #include "app/Widgets.h"
 #include "app/content/TableContent.h"
@@ -221,11 +222,12 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
     MakeButton(scene, notEnough, "CloseNotEnoughButton", {800, 450, 0}, "Back",
                [u] { u->CloseNotEnoughButton(); });
 
-    // Room panels; their screens come with online play.
+    // Room panels; their contents in RoomScreens.
     ui.m_customRoomPanel = Panel(scene, root, "CustomRoomPanel", "Custom room");
     ui.m_roomInvitePanel = Panel(scene, root, "RoomInvitePanel", "Invitation");
     ui.m_youAreOfflinePanel = Panel(scene, root, "YouAreOfflinePanel", "You are offline");
     ui.m_connectingPanel = Panel(scene, root, "ConnectingPanel", "Connecting...");
+    BuildRoomScreens(scene, ui);
 }
 
 }  // namespace fs

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/AutoPlayer.h"
 #include "app/GameSession.h"
 #include "cards/CardContent.h"
 #include "cards/CardManager.h"
@@ -13,6 +14,7 @@
 #include "match/GameManager.h"
 #include "match/MatchRecord.h"
 #include "match/MatchState.h"
+#include "match/Settlement.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Widgets.h"
 #include "profile/CloudService.h"
@@ -46,6 +48,8 @@ CardList PackRecords() {
     return pack;
 }
 
+}  // namespace
+
 void RecordProfileBefore(SimMatch& out) {
     out.coinsBefore = static_cast<long long>(CloudService::m_coin);
     out.experienceGained = static_cast<long long>(CloudService::m_experience);
@@ -59,7 +63,30 @@ void RecordProfileAfter(SimMatch& out) {
     out.lost = static_cast<long long>(CloudService::m_lost);
 }
 
-}  // namespace
+void ReadFinishedTable(SimMatch& out, GameMode mode) {
+    CardManager& cm = *CardManager::m_instance;
+    GameManager& gm = *GameManager::m_instance;
+    for (Seat s : kPlayOrder) {
+        const Player& p = *GameManager::OwnPlayerAt(s);
+        out.names[Index(s)] = p.m_playerNickname;
+        out.totals[Index(s)] = TotalOf(p);
+    }
+    for (size_t h = 1; h < cm.m_player->m_score.size(); ++h) {
+        SeatTotals points{};
+        for (Seat s : kPlayOrder)
+            points[Index(s)] = GameManager::OwnPlayerAt(s)->m_score[h];
+        out.handPoints.push_back(points);
+    }
+    // The ranking the table settled with (the model's, in the dealing device's tie order).
+    const std::vector<Player*> ranking = gm.Ranking();
+    for (size_t r = 0; r < ranking.size() && r < kSeatCount; ++r)
+        out.ranking[r] = GameManager::OwnSeatOf(ranking[r]).value_or(Seat::Local);
+    int localPoints = 0;
+    for (const SeatTotals& h : out.handPoints)
+        localPoints += h[Index(Seat::Local)];
+    out.fee = gm.m_entenceFee;
+    out.settlement = SettleLocal(out.ranking, localPoints, mode, out.fee);
+}
 
 std::optional<SimMatch> PlayModelMatch(GameSession& session) {
     if (CloudService::m_coin < kOfflineFee)
@@ -137,7 +164,7 @@ std::optional<SimMatch> PlaySceneMatch(GameSession& session, std::string* error)
     RecordProfileBefore(out);
     const double t0 = session.scene().time().time;
     UIManager::m_instance->PlayNowButton();
-    bool pressedThisHand = false;
+    AutoPlayer player;
     const bool finished = session.driver().RunUntil(
         [&] {
             UIManager* ui = UIManager::m_instance;
@@ -157,16 +184,7 @@ std::optional<SimMatch> PlaySceneMatch(GameSession& session, std::string* error)
             }
             if (ui->m_finishGamePanel->activeSelf())
                 return true;
-            const bool readyUp = ui->m_readyGamePanel->activeInHierarchy();
-            if (readyUp && !pressedThisHand) {
-                if (!gm->m_autoMode)
-                    ui->AutoPlayButton();
-                ui->AutoSortButton();
-                ui->ReadyButton();
-                pressedThisHand = true;
-            } else if (!readyUp) {
-                pressedThisHand = false;
-            }
+            player.Press();
             return false;
         },
         kMatchLimit);
@@ -176,23 +194,7 @@ std::optional<SimMatch> PlaySceneMatch(GameSession& session, std::string* error)
         return std::nullopt;
     }
     out.gameSeconds = session.scene().time().time - t0;
-    CardManager& cm = *CardManager::m_instance;
-    GameManager& gm = *GameManager::m_instance;
-    for (Seat s : kPlayOrder) {
-        const Player& p = *gm.PlayerAt(s);
-        out.names[Index(s)] = p.m_playerNickname;
-        out.totals[Index(s)] = p.m_score.empty() ? 0 : p.m_score[0];
-    }
-    for (size_t h = 1; h < cm.m_player->m_score.size(); ++h) {
-        SeatTotals points{};
-        for (Seat s : kPlayOrder)
-            points[Index(s)] = gm.PlayerAt(s)->m_score[h];
-        out.handPoints.push_back(points);
-    }
-    out.ranking = RankSeats(out.totals);
-    out.fee = gm.m_entenceFee;
-    out.settlement =
-        SettleLocal(out.ranking, out.totals[Index(Seat::Local)], GameMode::Offline, out.fee);
+    ReadFinishedTable(out, GameMode::Offline);
     RecordProfileAfter(out);
 
     // Home: the scene reloads to the main menu.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cards/Card.h"
+#include "match/GameMode.h"
 #include "match/MatchSettlement.h"
 #include "match/Seat.h"
 
@@ -42,5 +43,15 @@ std::optional<SimMatch> PlayModelMatch(GameSession& session);
 // and automatic play would press, until the finish panel; then home, back at the main menu.
 // nullopt when the coins do not cover the fee; `error` says what went wrong otherwise.
 std::optional<SimMatch> PlaySceneMatch(GameSession& session, std::string* error);
+
+// The profile's coins and experience before a match, and its coins, experience gained and
+// counts after it.
+void RecordProfileBefore(SimMatch& out);
+void RecordProfileAfter(SimMatch& out);
+
+// A finished table of this device read into the record: each seat's name, total and hand points
+// (seats as this device shows them), the ranking the table settled with, the fee and the local
+// seat's settlement in `mode`. The deals, the game seconds and the profile are left as they are.
+void ReadFinishedTable(SimMatch& out, GameMode mode);
 
 }  // namespace fs

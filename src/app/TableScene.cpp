@@ -5,6 +5,7 @@
 
 #include "app/Layout.h"
 #include "app/MenuScreens.h"
+#include "app/RoomScreens.h"
 #include "app/Widgets.h"
 #include "app/content/AvatarContent.h"
 #include "app/content/TableContent.h"
@@ -284,6 +285,7 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui, TableHud& 
                                  [&ui] { ui.PlayButton(); });
     ui.m_emojiButtonGame = MakeGroup(scene, game, "EmojiButton", layout::kEmojiButton);
     ui.m_emojiButtonGame->SetActive(false);
+    BuildOnlineTable(scene, game, ui);
     ui.m_scoreboardButton =
         &SideButton(scene, game, "ScoreboardButton", layout::kScoreboardButton, "Scores", [&ui] {
              ui.ScoreboardButton();

@@ -74,6 +74,27 @@ bool CardManager::DistributeCards(const std::vector<std::vector<Card>>& players)
     return true;
 }
 
+bool CardManager::DistributeOwnHand(const std::vector<Card>& own) {
+    if (own.size() < 13) {
+        Log::Error("DistributeCards refused: own hand holds ", own.size(), " cards, 13 expected");
+        return false;
+    }
+    std::vector<CardList> lists(4);
+    for (size_t k = 0; k < 13; ++k) {
+        const Card* real = FindRealCard(m_cards, own[k]);
+        if (!real) {
+            Log::Error("DistributeCards refused: no card ", own[k].Suit(), "-", own[k].Rank(),
+                       " in the pack");
+            return false;
+        }
+        lists[0].push_back(real);
+        for (size_t i = 1; i < 4; ++i)
+            lists[i].push_back(nullptr);  // held face down, unknown here
+    }
+    HandOut(lists);
+    return true;
+}
+
 void CardManager::HandOut(std::vector<CardList>& lists) {
     m_player->AddCardsInDeck(lists[0]);
     m_playerRight->AddCardsInDeck(lists[1]);

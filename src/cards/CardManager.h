@@ -37,6 +37,10 @@ class CardManager : public Behaviour {
     // four lists or fewer than 13 cards in one arrive, or a card names no card of the pack.
     // Returns whether the deal was placed.
     bool DistributeCards(const std::vector<std::vector<Card>>& players);
+    // Online, on a device that does not deal: the own seat gets `own` (its first 13 cards,
+    // matched onto the pack) and every other seat 13 face-down card objects that name no card
+    // until they are played. Refuses like the four-hand deal; returns whether it was placed.
+    bool DistributeOwnHand(const std::vector<Card>& own);
     // The first card of `cards` with the suit and rank of `card`; nullptr when none.
     static const Card* FindRealCard(const CardList& cards, const Card& card);
     void InstantiateCards();

@@ -36,7 +36,7 @@ void GameManager::Awake() {
 void GameManager::Start() {
     m_orderDefaultList.clear();
     for (Seat seat : kPlayOrder)
-        m_orderDefaultList.push_back(PlayerAt(seat));
+        m_orderDefaultList.push_back(OwnPlayerAt(seat));
     m_orderList = m_orderDefaultList;
 }
 
@@ -69,6 +69,11 @@ Routine GameManager::AddPlayers() {
 }
 
 void GameManager::StartGame() {
+    // A second "all ready" of the same deal (a ready heard back from the room) starts no
+    // second loop.
+    if (m_loopStarted)
+        return;
+    m_loopStarted = true;
     Log::Debug("Baslat");
     StartCoroutine(IGameLoop());
 }
@@ -178,6 +183,7 @@ void GameManager::CalculateWinner() {
     if (winner == Cards().m_player && AudioManager::m_instance) {
         AudioManager::m_instance->StartWinAudio();
     }
+    SendCalculate();
     if (UI())
         UI()->ArrowActive(ArrowAngleFor(winner), true);
     StartCoroutine(IArrow());
@@ -225,6 +231,7 @@ void GameManager::NextHand() {
 Routine GameManager::INextHnad() {
     if (UI())
         UI()->ScoreboardActive();
+    SendScoreboard();
     co_await WaitForSeconds(7);
     if (UI()) {
         UI()->CloseScoreboardButton();
@@ -262,6 +269,7 @@ bool GameManager::IsFinisGame() {
     std::vector<Player*> ranking = Ranking();
     if (!MatchOver(ranking))
         return false;
+    SendFinishGame();
     if (UI())
         UI()->SetFinishPanel(ranking);
     return true;

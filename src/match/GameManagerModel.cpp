@@ -1,4 +1,6 @@
 // The table's steps applied to the match model.
+#include <algorithm>
+
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
 #include "platform/engine/Log.h"
@@ -6,7 +8,7 @@
 
 namespace fs {
 
-Player* GameManager::PlayerAt(Seat seat) const {
+Player* GameManager::OwnPlayerAt(Seat seat) {
     const CardManager* cm = CardManager::m_instance;
     if (!cm)
         return nullptr;
@@ -23,6 +25,20 @@ Player* GameManager::PlayerAt(Seat seat) const {
     return nullptr;
 }
 
+std::optional<Seat> GameManager::OwnSeatOf(const Player* player) {
+    for (Seat seat : kPlayOrder) {
+        if (player && OwnPlayerAt(seat) == player)
+            return seat;
+    }
+    return std::nullopt;
+}
+
+Player* GameManager::PlayerAt(Seat seat) const {
+    if (Player* master = MasterViewAt(seat))
+        return master;
+    return OwnPlayerAt(seat);
+}
+
 std::optional<Seat> GameManager::SeatOf(const Player* player) const {
     for (Seat seat : kPlayOrder) {
         if (player && PlayerAt(seat) == player)
@@ -32,7 +48,7 @@ std::optional<Seat> GameManager::SeatOf(const Player* player) const {
 }
 
 SceneObject* GameManager::TablePlace(Seat seat) const {
-    switch (seat) {
+    switch (OwnSeatOf(PlayerAt(seat)).value_or(seat)) {
         case Seat::Local:
             return m_playerTable;
         case Seat::Right:
@@ -58,14 +74,23 @@ void GameManager::Apply(const Result<>& step) {
 }
 
 void GameManager::OnDeal(const std::vector<CardList>& hands) {
+    m_loopStarted = false;
     if (m_match.IsOver())
         ResetMatch();
     if (hands.size() != kSeatCount)
         return Apply(Result<>::Fail("a deal of " + std::to_string(hands.size()) + " hands"));
+    // The hands come in this device's seat order; the model holds them in the dealer's.
     std::array<CardList, kSeatCount> dealt;
-    for (Seat seat : kPlayOrder)
-        dealt[Index(seat)] = hands[Index(seat)];
-    Apply(m_match.Deal(dealt));
+    bool faceDown = false;
+    for (Seat own : kPlayOrder) {
+        const std::optional<Seat> seat = SeatOf(OwnPlayerAt(own));
+        if (!seat)
+            return Apply(Result<>::Fail("a deal to a seat that is not at the table"));
+        dealt[Index(*seat)] = hands[Index(own)];
+        faceDown =
+            faceDown || std::count(hands[Index(own)].begin(), hands[Index(own)].end(), nullptr) > 0;
+    }
+    Apply(faceDown ? m_match.DealSeen(dealt) : m_match.Deal(dealt));
 }
 
 void GameManager::OnArranged(const Player* player, const CardList& order) {
@@ -81,6 +106,15 @@ void GameManager::OnPlayed(const Player* player, const CardList& cards) {
     if (!seat)
         return;
     Apply(m_match.PlaySet(*seat, cards));
+}
+
+Result<> GameManager::OnRemotePlayed(const Player* player, const CardList& cards) {
+    if (!m_matchInStep)
+        return {};  // the table is valued from the scene for the rest of the match
+    std::optional<Seat> seat = SeatOf(player);
+    if (!seat)
+        return Result<>::Fail("a set from a seat that is not at the table");
+    return m_match.PlaySet(*seat, cards);
 }
 
 void GameManager::OnHandClosed() {

@@ -64,6 +64,8 @@ void GameManager::StartOnlineGame() {
     m_gameMode = GameMode::Online;
     m_gameSpeed = static_cast<float>(CloudService::m_gameSpeed);
     CardManager& cm = *CardManager::m_instance;
+    if (UIManager::m_instance)
+        UIManager::m_instance->CloseWaitingPlayers();
     if (cm.m_player->m_score.empty()) {
         cm.ResetDecks();
         if (UIManager::m_instance)

@@ -64,6 +64,14 @@ void MatchState::CheckAfterStep() const {
 }
 
 Result<> MatchState::Deal(const std::array<CardList, kSeatCount>& hands) {
+    return DealAny(hands, false);
+}
+
+Result<> MatchState::DealSeen(const std::array<CardList, kSeatCount>& hands) {
+    return DealAny(hands, true);
+}
+
+Result<> MatchState::DealAny(const std::array<CardList, kSeatCount>& hands, bool faceDown) {
     if (m_phase != MatchPhase::Deal) {
         return Result<>::Fail(m_phase == MatchPhase::Over ? "the match is over"
                                                           : "the hand in play is not closed");
@@ -76,6 +84,8 @@ Result<> MatchState::Deal(const std::array<CardList, kSeatCount>& hands) {
                                   std::to_string(hand.size()) + " cards, 13 expected");
         }
         for (const Card* c : hand) {
+            if (!c && faceDown)
+                continue;
             const int i = PackIndex(c);
             if (i < 0)
                 return Result<>::Fail("a card dealt to the " + Name(seat) +
@@ -94,6 +104,7 @@ Result<> MatchState::Deal(const std::array<CardList, kSeatCount>& hands) {
         for (const Card* c : hands[Index(seat)])
             s.hand.push(c);
     }
+    m_faceDown = faceDown;
     m_leader = kPlayOrder[m_handsPlayed % kSeatCount];
     m_turn = 0;
     m_tricks = 0;
@@ -102,17 +113,49 @@ Result<> MatchState::Deal(const std::array<CardList, kSeatCount>& hands) {
     return {};
 }
 
+std::uint64_t MatchState::SeenMask() const {
+    std::uint64_t mask = 0;
+    for (const SeatCards& s : m_seats) {
+        for (const Card* c : s.hand.view()) {
+            if (c)
+                mask |= std::uint64_t{1} << PackIndex(c);
+        }
+        mask |= MaskOf(s.table.view()) | MaskOf(s.pile.view());
+    }
+    return mask;
+}
+
 Result<> MatchState::CheckHeld(Seat seat, std::span<const Card* const> cards,
                                const char* use) const {
-    const std::uint64_t held = MaskOf(m_seats[Index(seat)].hand.view());
+    const SeatCards& s = m_seats[Index(seat)];
+    const bool arranging = std::string_view(use) == "arranged";
+    std::uint64_t held = 0;
+    int faceDown = 0;
+    for (const Card* c : s.hand.view()) {
+        if (c)
+            held |= std::uint64_t{1} << PackIndex(c);
+        else
+            ++faceDown;
+    }
+    // A played card the seat does not show may be one of its face-down cards when nobody
+    // shows it; an arrangement names its face-down cards as nullptrs.
+    const std::uint64_t unseen = faceDown > 0 ? ~SeenMask() : 0;
     std::uint64_t seen = 0;
     for (const Card* c : cards) {
+        if (!c && arranging && faceDown > 0) {
+            --faceDown;
+            continue;
+        }
         const int i = PackIndex(c);
         if (i < 0)
             return Result<>::Fail(std::string("a card ") + use + " is not of the pack");
         const std::uint64_t bit = std::uint64_t{1} << i;
-        if (!(held & bit))
-            return Result<>::Fail("the card " + Code(c) + " is not in the " + Name(seat) + " hand");
+        if (!(held & bit)) {
+            if (arranging || !(unseen & bit) || faceDown == 0)
+                return Result<>::Fail("the card " + Code(c) + " is not in the " + Name(seat) +
+                                      " hand");
+            --faceDown;
+        }
         if (seen & bit)
             return Result<>::Fail("the card " + Code(c) + " is " + use + " twice");
         seen |= bit;
@@ -158,6 +201,10 @@ Result<> MatchState::PlayNext(Seat seat) {
     // The front of the playing order: always held, always the size of the set.
     SeatCards& s = m_seats[Index(seat)];
     const auto n = static_cast<std::uint8_t>(SetSize());
+    if (std::find(s.hand.cards.begin(), s.hand.cards.begin() + n, nullptr) !=
+        s.hand.cards.begin() + n) {
+        return Result<>::Fail("the next set of the " + Name(seat) + " seat is face down here");
+    }
     for (std::uint8_t i = 0; i < n; ++i)
         s.table.push(s.hand.cards[i]);
     std::copy(s.hand.cards.begin() + n, s.hand.cards.begin() + s.hand.size, s.hand.cards.begin());
@@ -185,6 +232,8 @@ Result<> MatchState::PlaySet(Seat seat, std::span<const Card* const> cards) {
     for (size_t i = 0; i < cards.size(); ++i) {
         auto* end = s.hand.cards.begin() + s.hand.size;
         auto* at = std::find(s.hand.cards.begin(), end, set[i]);
+        if (at == end)  // one of the seat's face-down cards, known from now on
+            at = std::find(s.hand.cards.begin(), end, nullptr);
         std::move(at + 1, end, at);
         --s.hand.size;
         s.table.push(set[i]);
@@ -256,6 +305,10 @@ std::string MatchState::Fault() const {
     for (const SeatCards& s : m_seats) {
         for (auto row : {s.hand.view(), s.table.view(), s.pile.view()}) {
             for (const Card* c : row) {
+                if (!c && m_faceDown && row.data() == s.hand.view().data()) {
+                    ++held;  // face down: a card not seen here
+                    continue;
+                }
                 const int i = PackIndex(c);
                 if (i < 0)
                     return "a card that is not of the pack";

@@ -65,13 +65,20 @@ class MatchState {
     // --- steps ---
     // Deals 13 pack cards to each seat (indexed by Index(seat)); every card of the pack once.
     Result<> Deal(const std::array<CardList, kSeatCount>& hands);
-    // Fixes a seat's playing order (its ready): `order` holds exactly the seat's cards.
+    // The deal as a device sees it that holds only some hands: a nullptr is a card held face
+    // down (the seat's, unknown here). The seen cards are pack cards, each once. A face-down
+    // card becomes known when its seat plays it (PlaySet); it can never be played by PlayNext.
+    // Until the next Deal, the pack check counts face-down cards as the cards not yet seen.
+    Result<> DealSeen(const std::array<CardList, kSeatCount>& hands);
+    // Fixes a seat's playing order (its ready): `order` holds exactly the seat's cards (as many
+    // nullptrs as it holds face down).
     Result<> Arrange(Seat seat, std::span<const Card* const> order);
     // The seat to play puts the next set of its playing order on the table (the first three
     // cards, or all four when four are left).
     Result<> PlayNext(Seat seat);
     // The seat to play puts these cards of its hand on the table, in this order; there must be
-    // as many as the next set holds.
+    // as many as the next set holds. A card the seat does not hold in the open is taken for one
+    // of its face-down cards when it has one and the card is nowhere else on the table.
     Result<> PlaySet(Seat seat, std::span<const Card* const> cards);
     // The best set of the four takes all cards of the trick (equal values: the trick tie order);
     // the winner leads next. Returns the winner.
@@ -126,6 +133,9 @@ class MatchState {
     // Checks that `cards` are pack cards held by the seat, each once ("arranged" or "played"
     // names the use in the message).
     Result<> CheckHeld(Seat seat, std::span<const Card* const> cards, const char* use) const;
+    // The pack cards seen anywhere: in the open in a hand, on the table or in a pile.
+    std::uint64_t SeenMask() const;
+    Result<> DealAny(const std::array<CardList, kSeatCount>& hands, bool faceDown);
     // Checks the phase and the turn for a set from `seat`.
     Result<> CheckTurn(Seat seat) const;
 
@@ -137,6 +147,7 @@ class MatchState {
     std::uint8_t m_turn = 0;
     std::uint8_t m_tricks = 0;
     MatchPhase m_phase = MatchPhase::Deal;
+    bool m_faceDown = false;  // dealt by DealSeen: some hands hold face-down cards
 };
 
 // The position of a pack record in the pack (0 to 51), or -1 for a card that is not one.

@@ -7,6 +7,8 @@
 //     points 1 35 60 100 25          (a closed hand: local, right, top, left)
 //     seat local ready hand 0-2 1-7 ... table 3-4 2-4 1-4 pile ...
 //
+// A state dealt with face-down cards (MatchState::DealSeen) has a "facedown" line; a card of a
+// hand that this device does not see is written "??".
 // One "seat" line for each seat, in play order; a "points" line for each closed hand, numbered
 // from 1. The totals and this hand's points follow from these.
 #include <array>
@@ -22,6 +24,7 @@ namespace fs {
 
 namespace {
 
+constexpr std::string_view kFaceDownCode = "??";
 constexpr std::array<std::string_view, 6> kPhaseNames{"deal",  "arrange",  "play",
                                                       "trick", "handover", "over"};
 
@@ -66,7 +69,7 @@ void Append(std::string& out, std::string_view key, const CardRow<N>& row) {
     out += key;
     for (const Card* c : row.view()) {
         out += ' ';
-        out += CardToCode(*c);
+        out += c ? CardToCode(*c) : std::string(kFaceDownCode);
     }
 }
 
@@ -80,6 +83,8 @@ std::string MatchState::ToText() const {
     out += SeatName(m_leader);
     out += "\nturn " + std::to_string(m_turn);
     out += "\ntricks " + std::to_string(m_tricks) + "\n";
+    if (m_faceDown)
+        out += "facedown\n";
     for (int h = 0; h < m_handsPlayed; ++h) {
         out += "points " + std::to_string(h + 1);
         for (int p : m_handPoints[static_cast<size_t>(h)])
@@ -143,6 +148,8 @@ Result<MatchState> MatchState::FromText(std::string_view text) {
                 return R::Fail(at + "a count from 0 to 4 expected once");
             (key == "turn" ? m.m_turn : m.m_tricks) = static_cast<std::uint8_t>(*n);
             seen = true;
+        } else if (key == "facedown" && w.size() == 1) {
+            m.m_faceDown = true;
         } else if (key == "points") {
             std::optional<int> k = w.size() == 6 ? Number(w[1]) : std::nullopt;
             if (!k || *k != m.m_handsPlayed + 1 || *k > kMaxHands)
@@ -173,8 +180,10 @@ Result<MatchState> MatchState::FromText(std::string_view text) {
                     return R::Fail(at + "\"" + std::string(row) + "\" expected");
                 ++i;
                 for (; i < w.size() && w[i] != "table" && w[i] != "pile"; ++i) {
-                    const Card* c = PackCard(w[i]);
-                    if (!c)
+                    const bool faceDown = row == "hand" && w[i] == kFaceDownCode;
+                    const Card* c = faceDown ? nullptr : PackCard(w[i]);
+                    m.m_faceDown = m.m_faceDown || faceDown;
+                    if (!c && !faceDown)
                         return R::Fail(at + "\"" + std::string(w[i]) + "\" is no card of the pack");
                     const size_t room = row == "hand"    ? s.hand.cards.size()
                                         : row == "table" ? s.table.cards.size()

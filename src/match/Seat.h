@@ -8,7 +8,8 @@
 
 namespace fs {
 
-// The four places at the table, as seen from this device.
+// The four places at the table, as seen from the dealing device: offline this device, in an
+// online room its master (so every device of a room breaks ties in the same order).
 enum class Seat : std::uint8_t { Local = 0, Right = 1, Top = 2, Left = 3 };
 
 inline constexpr std::size_t kSeatCount = 4;

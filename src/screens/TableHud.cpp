@@ -39,7 +39,12 @@ bool FaceUp(const SceneObject& card) {
 Player* TableHud::SeatToPlay() {
     GameManager* gm = GameManager::m_instance;
     UIManager* ui = UIManager::m_instance;
-    if (!gm || gm->m_orderList.empty())
+    if (!gm)
+        return nullptr;
+    // The model knows whose set is due on every device (a device that does not run the loop
+    // keeps no order of play); the order list serves once the model has been left.
+    const bool fromModel = gm->m_matchInStep;
+    if (fromModel ? gm->m_match.Phase() != MatchPhase::Play : gm->m_orderList.empty())
         return nullptr;
     if (ui && ui->m_winnedArrowNextPanel && ui->m_winnedArrowNextPanel->activeSelf())
         return nullptr;  // the trick is being shown; the next one has not begun
@@ -47,7 +52,7 @@ Player* TableHud::SeatToPlay() {
         if (!p || !p->GetReady())
             return nullptr;
     }
-    return gm->m_orderList.front();
+    return fromModel ? gm->PlayerAt(gm->m_match.ToPlay()) : gm->m_orderList.front();
 }
 
 void TableHud::Update(float deltaTime) {

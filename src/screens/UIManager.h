@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Picture.h"
+#include "platform/services/Multiplayer.h"
 
 namespace fs {
 
@@ -16,6 +18,7 @@ class InputField;
 class PhotoPicker;
 class PlatformShell;
 class Player;
+class RoomDisplay;
 class SceneObject;
 class Slider;
 class Text;
@@ -237,6 +240,62 @@ class UIManager : public Behaviour {
     // Opens the bonus spinner over the main menu, and closes it (which stops its sound).
     void SpinnerButton();
     void CloseSpinnerButton();
+
+    // --- room screens and the online table (UIManagerRooms.cpp) ---
+    SceneObject* m_joinRoomContent = nullptr;  // the rows of the custom-room list
+    InputField* m_searchRoomInputField = nullptr;
+    InputField* m_roomNameInputField = nullptr;
+    InputField* m_passwordInputField = nullptr;
+    InputField* m_entranceFeeInputField = nullptr;
+    Text* m_entranceFeeTextRoomInvite = nullptr;
+    Text* m_roomNameTextRoomInvite = nullptr;
+    SceneObject* m_fillBotsButton = nullptr;  // the custom-room host's fill-with-bots button
+    SceneObject* m_emojiChoices = nullptr;    // the emoji button's choices
+    Text* m_roomMessageText = nullptr;        // failures on the custom-room screen
+    Text* m_menuMessageText = nullptr;        // why the last online match ended, on the menu
+    bool m_connectingMultiplayer = false;
+    bool m_connectingCustom = false;
+    // Makes one row of the room list inside m_joinRoomContent (set by the scene builder).
+    std::function<RoomDisplay*(SceneObject* content)> m_makeRoomRow;
+    std::vector<RoomListEntry> m_customRooms;  // the last custom-room list
+    std::string m_inviteRoom;
+    std::string m_inviteFee;
+
+    void MultiplayerButton();
+    void CustomRoomButton();
+    void ConnectingPanel();
+    void YouAreOfflinePanel();
+    void CustomRoomPanel();
+    void RoomInvitePanel();
+    void CloseConnectingButton();
+    void CloseYouAreOfflineButton();
+    void CloseCustomRoomButton();
+    // The form: fee (at least 1500), name (made unique with digits), password; then create.
+    void CreateCustomRoomButton();
+    void RefreshCustomRoomButton();
+    void SearchRoomInputFieldOnValueChanged();
+    // A row's join: the coins against the shown fee, then the join with the typed password.
+    void JoinCustomRoom(const std::string& roomName, const std::string& entranceFee,
+                        const std::string& password);
+    void AcceptInviteButton();
+    // Waits up to 15 s for the lobby, then starts the random match or lists the custom rooms,
+    // or shows the offline screen.
+    Routine IOfflinePanel(bool custom);
+    void SetMultiplayerRoomName(const std::string& roomName);
+    void OpenWaitingPlayers();
+    void CloseWaitingPlayers();
+    void SetFill(bool shown);
+    void SetCustomRooms(const std::vector<RoomListEntry>& rooms);
+    void NewInvite(const std::string& entranceFee, const std::string& roomName);
+    // A create, join or search failed: the reason, back on the screen it was asked from.
+    void RoomFailed(const std::string& message);
+    // The online match ended early; the menu after the reload shows why.
+    void OnlineEnded(const std::string& message);
+    void FillBotsButton();
+    // The emoji button: shows or hides its choices.
+    void EmojiChoicesButton();
+    // The emoji button's choice: the local seat shows it on every device of the room.
+    void EmojiButton(int emojiID);
 
     // --- what tests and headless runs read ---
     // The panel of m_panels that is shown (nullptr when none).

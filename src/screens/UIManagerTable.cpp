@@ -229,6 +229,8 @@ void UIManager::NextRoundButton() {
     GameManager* gm = Game();
     if (gm && gm->m_gameMode == GameMode::Offline)
         gm->StartOffline();
+    else if (gm && gm->m_gameMode == GameMode::Online)
+        gm->NextOnlineHand();
     Show(m_scoreboardPanel, false);
     ShowButton(m_autoPlayButton, false);
     Show(m_autoSortButton, false);
@@ -322,7 +324,7 @@ void UIManager::SetFinishPanel(const std::vector<Player*>& players) {
         m_shareResultFinish->text.clear();
     std::array<Seat, kSeatCount> ranking = kRankingTieOrder;
     for (size_t i = 0; i < ranking.size() && i < players.size(); ++i) {
-        if (std::optional<Seat> seat = gm->SeatOf(players[i]))
+        if (std::optional<Seat> seat = GameManager::OwnSeatOf(players[i]))
             ranking[i] = *seat;
     }
     const Settlement settlement =

@@ -240,30 +240,57 @@ void Player::PlayCard() {
 }
 
 void Player::SetPlayCard(const std::vector<Card>& cards) {
+    CardManager* cm = CardManager::m_instance;
+    // The set is checked against the match model before a card moves: a card this seat does
+    // not hold, or a set out of turn, is refused and ignored.
+    if (GameManager::m_instance && cm) {
+        CardList called;
+        for (const Card& card : cards)
+            called.push_back(CardManager::FindRealCard(cm->m_cards, card));
+        if (std::find(called.begin(), called.end(), nullptr) != called.end()) {
+            Log::Error("remote set refused: a card that is not of the pack");
+            return;
+        }
+        if (Result<> step = GameManager::m_instance->OnRemotePlayed(this, called); !step) {
+            Log::Error("remote set refused: ", step.error());
+            return;
+        }
+    }
     std::vector<SceneObject*> found;
     for (const Card& card : cards) {
+        SceneObject* match = nullptr;
         for (SceneObject* obj : m_cardList) {
             auto* display = obj->GetComponent<CardDisplay>();
             if (display && display->m_card && display->m_card->SameFace(card)) {
-                found.push_back(obj);
+                match = obj;
                 Log::Debug("buldu kart ", CardLogText(card));
             }
         }
+        if (!match) {
+            // A face-down card of a seat played elsewhere: the call reveals what it is.
+            const Card* real = cm ? CardManager::FindRealCard(cm->m_cards, card) : nullptr;
+            for (SceneObject* obj : m_cardList) {
+                auto* display = obj->GetComponent<CardDisplay>();
+                if (real && display && !display->m_card &&
+                    std::find(found.begin(), found.end(), obj) == found.end()) {
+                    display->m_card = real;
+                    match = obj;
+                    break;
+                }
+            }
+        }
+        if (match)
+            found.push_back(match);
     }
     if (found.size() != cards.size()) {
         Log::Debug("SetPlayCard HATA ", cards.size(), " ", found.size());
     } else {
         Log::Debug("SetPlayCard OK");
     }
-    CardList played;
     for (SceneObject* obj : found) {
-        if (auto* display = obj->GetComponent<CardDisplay>())
-            played.push_back(display->m_card);
         MoveToTable(obj);
         std::erase(m_cardList, obj);
     }
-    if (GameManager::m_instance)
-        GameManager::m_instance->OnPlayed(this, played);
 }
 
 void Player::WinCards(const std::vector<CardDisplay*>& cards) {

@@ -339,6 +339,92 @@ TEST(MatchModel, TheTrickGoesToTheBestSetAndTiesFollowLocalTopLeftRight) {
     EXPECT_EQ(m.ToPlay(), Seat::Local);
 }
 
+// A device that sees one hand (its own; the others face down) follows the dealer's model with
+// the same steps and values every trick, hand and total alike; its checks hold at every step.
+TEST(MatchModel, AFollowerThatSeesOneHandComputesTheDealersMatch) {
+    for (std::uint64_t seed : {3u, 11u}) {
+        for (Seat own : kPlayOrder) {
+            Random rng(seed);
+            const CardList pack = Pack();
+            MatchState dealer, follower;
+            while (!dealer.IsOver()) {
+                const std::array<CardList, 4> deal = DealRandom(pack, rng);
+                std::array<CardList, 4> seen;
+                for (Seat s : kPlayOrder)
+                    seen[Index(s)] = s == own ? deal[Index(s)] : CardList(kHandSize, nullptr);
+                ASSERT_TRUE(dealer.Deal(deal));
+                ASSERT_TRUE(follower.DealSeen(seen));
+                for (Seat s : kPlayOrder) {
+                    ASSERT_TRUE(dealer.Arrange(s, deal[Index(s)]));
+                    ASSERT_TRUE(follower.Arrange(s, seen[Index(s)]));
+                }
+                while (dealer.Phase() != MatchPhase::HandOver) {
+                    for (int k = 0; k < 4; ++k) {
+                        const Seat s = dealer.ToPlay();
+                        ASSERT_TRUE(dealer.PlayNext(s));
+                        const auto t = dealer.Cards(s).table.view();
+                        ASSERT_TRUE(follower.PlaySet(s, CardList(t.begin(), t.end())));
+                        ExpectSound(follower, seed);
+                    }
+                    Result<Seat> won = dealer.TakeTrick();
+                    Result<Seat> followed = follower.TakeTrick();
+                    ASSERT_TRUE(won && followed);
+                    ASSERT_EQ(*won, *followed);
+                }
+                ASSERT_TRUE(dealer.EndHand());
+                ASSERT_TRUE(follower.EndHand());
+                ASSERT_EQ(follower.Totals(), dealer.Totals());
+                ASSERT_TRUE(follower.IsOk()) << follower.Fault();
+            }
+            EXPECT_TRUE(follower.IsOver());
+            EXPECT_EQ(follower.Ranking(), dealer.Ranking());
+        }
+    }
+}
+
+// The checks of a follower: a face-down seat may play only cards nobody shows, never from the
+// front of its order, and the seen deal is still checked.
+TEST(MatchModel, AFollowerRefusesWhatTheDealerCouldNotHavePlayed) {
+    const CardList pack = Pack();
+    // Local sees its own hand (clubs); right leads nothing: local leads the first hand.
+    std::array<CardList, 4> seen{CardList(pack.begin(), pack.begin() + 13),
+                                 CardList(kHandSize, nullptr), CardList(kHandSize, nullptr),
+                                 CardList(kHandSize, nullptr)};
+    MatchState m;
+    std::array<CardList, 4> twice = seen;
+    twice[1][0] = pack[0];
+    EXPECT_FALSE(m.DealSeen(twice));
+    std::array<CardList, 4> shortHand = seen;
+    shortHand[2].pop_back();
+    EXPECT_FALSE(m.DealSeen(shortHand));
+    EXPECT_FALSE(m.Deal(seen)) << "a full deal holds no face-down card";
+    ASSERT_TRUE(m.DealSeen(seen));
+    EXPECT_FALSE(m.Arrange(Seat::Right, CardList(pack.begin() + 13, pack.begin() + 26)))
+        << "the right seat's cards are not known here";
+    for (Seat s : kPlayOrder)
+        ASSERT_TRUE(m.Arrange(s, seen[Index(s)]));
+    ASSERT_TRUE(m.PlayNext(Seat::Local));
+    const MatchState before = m;
+    auto err = [](const Result<>& r) { return r.ok() ? std::string("accepted") : r.error(); };
+    // A club the local seat still shows, one on the table, a set out of turn, the front of a
+    // face-down order.
+    EXPECT_EQ(err(m.PlaySet(Seat::Right, CardList{pack[13], pack[14], pack[5]})),
+              "the card " + CardToCode(*pack[5]) + " is not in the right hand");
+    EXPECT_EQ(err(m.PlaySet(Seat::Right, CardList{pack[13], pack[0], pack[14]})),
+              "the card " + CardToCode(*pack[0]) + " is not in the right hand");
+    EXPECT_FALSE(m.PlaySet(Seat::Top, CardList{pack[13], pack[14], pack[15]}));
+    EXPECT_FALSE(m.PlaySet(Seat::Right, CardList{pack[13], pack[13], pack[14]}));
+    EXPECT_EQ(err(m.PlayNext(Seat::Right)), "the next set of the right seat is face down here");
+    EXPECT_TRUE(m == before);
+    ASSERT_TRUE(m.PlaySet(Seat::Right, CardList{pack[13], pack[14], pack[15]}));
+    EXPECT_EQ(m.Cards(Seat::Right).hand.size, 10);
+    EXPECT_TRUE(m.IsOk()) << m.Fault();
+    // The text form keeps the face-down cards.
+    Result<MatchState> back = MatchState::FromText(m.ToText());
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_TRUE(*back == m);
+}
+
 TEST(MatchModel, TextThatIsNoTableIsRefused) {
     Random rng(5);
     MatchState m;
