@@ -210,34 +210,45 @@ std::optional<Refusal> RoomCore::SetPlayerProps(int actor,
     return std::nullopt;
 }
 
-std::optional<Refusal> RoomCore::Send(int actor, const Call& call, Outbox& out) {
+std::optional<Refusal> RoomCore::Receivers(int actor, std::string_view method, Target target,
+                                           int receiver, std::vector<int>& to) const {
+    to.clear();
     if (!HasMember(actor))
         return Refusal{errc::kNotInRoom, "not in a room", false};
-    if (auto e = CheckName(m_limits, "method name", call.method); !e.empty())
+    if (auto e = CheckName(m_limits, "method name", method); !e.empty())
         return OverLimit(e);
-    Rpc rpc{actor, call.method, call.args};
-    switch (call.target) {
+    switch (target) {
         case Target::AllBuffered:
-            if (m_buffer.size() >= m_limits.maxBufferedCalls) {
-                return Refusal{errc::kBufferFull, "the room's call buffer is full"};
-            }
-            m_buffer.push_back(rpc);
-            [[fallthrough]];
         case Target::All:
-        case Target::Others: {
-            std::vector<int> to = Actors(actor);
-            if (!to.empty())
-                out.push_back({std::move(to), std::move(rpc)});
+        case Target::Others:
+            for (const PlayerInfo& p : m_players) {
+                if (p.actor != actor)
+                    to.push_back(p.actor);
+            }
             break;
-        }
         case Target::AllViaServer:
-            out.push_back({Actors(), std::move(rpc)});
+            for (const PlayerInfo& p : m_players)
+                to.push_back(p.actor);
             break;
         case Target::Actor:
-            if (HasMember(call.actor))
-                out.push_back({{call.actor}, std::move(rpc)});
+            if (HasMember(receiver))
+                to.push_back(receiver);
             break;
     }
+    return std::nullopt;
+}
+
+std::optional<Refusal> RoomCore::Send(int actor, const Call& call, Outbox& out) {
+    std::vector<int> to;
+    if (auto refusal = Receivers(actor, call.method, call.target, call.actor, to))
+        return refusal;
+    if (call.target == Target::AllBuffered) {
+        if (m_buffer.size() >= m_limits.maxBufferedCalls)
+            return Refusal{errc::kBufferFull, "the room's call buffer is full"};
+        m_buffer.push_back(Rpc{actor, call.method, call.args});
+    }
+    if (!to.empty())
+        out.push_back({std::move(to), Rpc{actor, call.method, call.args}});
     return std::nullopt;
 }
 
