@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "protocol/Messages.h"
 #include "protocol/RateLimiter.h"

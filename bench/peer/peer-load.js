@@ -61,14 +61,19 @@ async function child(opts) {
     const period = 1000 / opts.rate;
     const endAt = Date.now() + opts.seconds * 1000;
     for (const m of members) {
+      const send = () => {
+        if (Date.now() >= endAt)
+          return false;
+        m.send("load", { s: nowMicros(), p: kPad });
+        sent++;
+        return true;
+      };
       setTimeout(() => {
+        if (!send())
+          return;
         const timer = setInterval(() => {
-          if (Date.now() >= endAt) {
+          if (!send())
             clearInterval(timer);
-            return;
-          }
-          m.send("load", { s: nowMicros(), p: kPad });
-          sent++;
         }, period);
       }, Math.random() * period);
     }
