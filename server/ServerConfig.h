@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "protocol/Limits.h"
@@ -14,6 +15,16 @@ struct ServerConfig {
     std::string appVersion = "1";
     int threads = 4;  // I/O threads
     protocol::Limits limits;
+
+    // Defences against clients that hold resources without playing.
+    double helloTimeoutSeconds = 5;      // from TCP accept to a greeted connection
+    double frameTimeoutSeconds = 10;     // from the first frame of a message to its last
+    double closeTimeoutSeconds = 2;      // for the client to answer the server's close
+    std::size_t descriptorReserve = 64;  // descriptors never used for connections
+    std::size_t maxConnectionsPerAddress = 32;
+    std::size_t maxRoomsPerAddress = 16;
+    double passwordDelaySeconds = 0.5;  // after the first wrong password; doubles each time
+    double passwordMaxDelaySeconds = 8;
 };
 
 }  // namespace fs::server

@@ -26,9 +26,12 @@ export NODE_PATH="$scratch/node_modules"
 
 free_port() { node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close();})'; }
 
-# ours: foursets-server with one I/O thread
+# ours: foursets-server with one I/O thread; every load client comes from 127.0.0.1, so the
+# per-address caps are raised out of the way
 log_ours="$scratch/ours.jsonl"
-taskset -c "$core" "$build/server/foursets-server" --threads 1 --port 0 >"$scratch/ours-server.out" &
+taskset -c "$core" "$build/server/foursets-server" --threads 1 --port 0 \
+  --max-connections-per-address 100000 --max-rooms-per-address 100000 \
+  >"$scratch/ours-server.out" &
 pid=$!
 for _ in $(seq 50); do grep -q listening "$scratch/ours-server.out" && break; sleep 0.1; done
 port=$(sed -n 's/listening on .*://p' "$scratch/ours-server.out")

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/BackKey.h"
 #include "app/CliSupport.h"
 #include "app/Commands.h"
 #include "app/GameSession.h"
@@ -15,6 +16,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/local/LocalServicesConfig.h"
+#include "platform/sdl/PointerInput.h"
 #include "platform/sdl/SceneRenderer.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlAudioOutput.h"
@@ -83,6 +85,8 @@ int RunWindowed(const WindowOptions& options, double timeScale, const LocalServi
     }
     PhotoPickerPanel picker(session->scene());
     ServicePanels services(session->scene(), session->localGameServices(), config.account);
+    BackKey back(&session->ads(), &picker, &services);
+    window->input().onBack = [&back] { back.Press(); };
     SdlScreenCapture capture(*window);
     SdlClipboard clipboard;
     session->UseWindow(capture, clipboard);
@@ -151,10 +155,6 @@ int RunGame(int argc, char** argv) {
             return shown ? shown->name() : std::string();
         };
     }
-    options.onBack = [] {
-        if (UIManager* ui = UIManager::m_instance)
-            ui->BackButton();
-    };
     return RunWindowed(options, timeScale, config);
 }
 

@@ -21,6 +21,8 @@ int FoursetsMain(int argc, char** argv);
 // Sub-commands, each in its own file.
 int RunDeal(int argc, char** argv);
 int RunArrange(int argc, char** argv);
+int RunHint(int argc, char** argv);
+int RunDuel(int argc, char** argv);
 int RunValue(int argc, char** argv);
 int RunProfile(int argc, char** argv);
 int RunSim(int argc, char** argv);

@@ -2,6 +2,7 @@
 
 #include "app/GameScene.h"
 #include "app/content/RewardContent.h"
+#include "app/content/TableContent.h"
 #include "platform/engine/DataDir.h"
 #include "profile/CloudService.h"
 #include "screens/UIManager.h"
@@ -29,6 +30,7 @@ bool GameSession::OpenRewardBackends(const LocalServicesConfig& config, bool inM
     ads.loadDelay = config.adLoadDelay;
     ads.loadFails = config.adLoadFails;
     ads.picture = content::HouseAdPicture();
+    ads.closePicture = content::CloseMark();
     ads.autoClose = true;  // nobody watches a run without a window
     m_ads = std::make_unique<HouseAdNetwork>(*m_scene, ads);
     Scene* scene = m_scene.get();

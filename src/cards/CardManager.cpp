@@ -1,6 +1,7 @@
 #include "cards/CardManager.h"
 
 #include "cards/CardContent.h"
+#include "cards/Deal.h"
 #include "match/GameManager.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
@@ -34,21 +35,13 @@ void CardManager::ResetDecks() {
     Log::Debug("CardManager ResetDecks");
     for (Player* p : m_players)
         p->ResetDeck();
+    if (GameManager::m_instance)
+        GameManager::m_instance->OnHandClosed();
 }
 
 void CardManager::DistributeCards() {
-    CardList working = m_cards;
-    std::vector<CardList> lists(4);
-    for (auto& l : lists)
-        l.reserve(13);
-    Random& rng = Random::Default();
-    for (int round = 0; round < 13; ++round) {
-        for (CardList& list : lists) {
-            int index = rng.Range(0, static_cast<int>(working.size()));
-            list.push_back(working[index]);
-            working.erase(working.begin() + index);
-        }
-    }
+    std::array<CardList, 4> dealt = DealRandom(m_cards, Random::Default());
+    std::vector<CardList> lists(dealt.begin(), dealt.end());
     HandOut(lists);
 }
 
@@ -86,6 +79,8 @@ void CardManager::HandOut(std::vector<CardList>& lists) {
     m_playerRight->AddCardsInDeck(lists[1]);
     m_playerUp->AddCardsInDeck(lists[2]);
     m_playerLeft->AddCardsInDeck(lists[3]);
+    if (GameManager::m_instance)
+        GameManager::m_instance->OnDeal(lists);
     InstantiateCards();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ class CardManager : public Behaviour {
     // Logs "SORT 1 " ... "SORT 6 " with the arranged and left counts, and an error line when the
     // input does not make exactly 13 arranged cards.
     static CardList GetSortedCards(const CardList& unsorted);
+    static CardList GetSortedCards(std::span<const Card* const> unsorted);
+    // The same arrangement, writing no log line: for arrangements nobody plays, such as the
+    // hundreds of sampled hands behind one strong decision.
+    static CardList GetSortedCardsQuietly(std::span<const Card* const> unsorted);
 
     // The finders of the arrangement (in Arrangement.cpp); each returns a new list and leaves
     // its input alone.

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cards/Card.h"
 #include "match/GameMode.h"
+#include "match/MatchState.h"
 #include "platform/engine/Component.h"
 
 namespace fs {
@@ -31,6 +34,12 @@ class GameManager : public Behaviour {
     bool m_isPlayed = false;
     float m_gameSpeed = 1;
     int m_gameCount = 0;
+    // The match as the rules see it: every deal, arrangement, set, trick and hand end of the
+    // table is applied to it as a step, and the trick winner, the hand end and the ranking are
+    // read from it. Should a step ever be refused (the table went where the rules do not), the
+    // table is valued from the scene for the rest of the match.
+    MatchState m_match;
+    bool m_matchInStep = true;
 
     // --- starting ---
     // Offline match: three bots, the fee, the stake, the first deal.
@@ -81,6 +90,18 @@ class GameManager : public Behaviour {
     // The arrow angle pointing at a seat: local 0, top 180, left -90, right 90.
     int ArrowAngleFor(const Player* seat) const;
 
+    // --- the match model ---
+    // The seat object of a seat of the model, and back (nullopt for an object that is none).
+    Player* PlayerAt(Seat seat) const;
+    std::optional<Seat> SeatOf(const Player* player) const;
+    // A new match: the model starts from nothing.
+    void ResetMatch();
+    // The table's steps, reported by the dealer and the seats as they happen.
+    void OnDeal(const std::vector<CardList>& hands);  // local, right, top, left
+    void OnArranged(const Player* seat, const CardList& order);
+    void OnPlayed(const Player* seat, const CardList& cards);
+    void OnHandClosed();
+
   protected:
     void Awake() override;
     void Start() override;
@@ -89,7 +110,13 @@ class GameManager : public Behaviour {
   private:
     // Steps 1-5 of the valuing: the winner takes the trick. Returns the winner.
     Player* TakeTrick();
+    // The seats by total, highest first, and whether a total reached the target.
     std::vector<Player*> Ranking() const;
+    bool MatchOver(const std::vector<Player*>& ranking) const;
+    // The table place of a seat.
+    SceneObject* TablePlace(Seat seat) const;
+    // Applies a step of the table to the model; a refusal parts the two for the match.
+    void Apply(const Result<>& step);
 };
 
 }  // namespace fs

@@ -8,6 +8,8 @@
 
 namespace fs {
 
+struct Settlement;
+
 class Button;
 class Image;
 class InputField;
@@ -93,12 +95,15 @@ class UIManager : public Behaviour {
     SceneObject* m_waitingPlayersPanel = nullptr;
     SceneObject* m_readyGamePanel = nullptr;
     SceneObject* m_autoSortButton = nullptr;
+    SceneObject* m_hintButton = nullptr;  // shown with the automatic arrangement's button
     SceneObject* m_scoreboardButton = nullptr;
     Button* m_playButton = nullptr;
     Button* m_autoPlayButton = nullptr;
     SceneObject* m_autoPlayIcon = nullptr;
     SceneObject* m_exitPanel = nullptr;
+    Text* m_exitCostText = nullptr;  // what leaving costs
     SceneObject* m_winnedArrowNextPanel = nullptr;
+    Text* m_trickText = nullptr;  // who took the trick and with what, while the arrow shows
     SceneObject* m_scoreboardPanel = nullptr;
     SceneObject* m_profileGame = nullptr;
     SceneObject* m_profileUpGame = nullptr;
@@ -125,14 +130,21 @@ class UIManager : public Behaviour {
         SceneObject* rows = nullptr;
     };
     ScoreColumn m_scoreColumns[4];
+    // The height of a column's row area below its `rows` origin, and the line height of a row
+    // (a row is authored at kScoreRowMax and scaled down to at least kScoreRowMin).
+    static constexpr float kScoreRowsHeight = 520;
+    static constexpr float kScoreRowMax = 44;
+    static constexpr float kScoreRowMin = 21;
     SceneObject* m_closeScoreboardButton = nullptr;
     // Finish screen places 1 to 4.
     Text* m_finishNicknames[4] = {};
+    Text* m_finishTotals[4] = {};  // each place's match total
     Image* m_finishAvatars[4] = {};
     Text* m_winCoinTextFinish = nullptr;
     SceneObject* m_finishPanelFinish = nullptr;
     SceneObject* m_sharePanelFinish = nullptr;
     Text* m_shareTextFinish = nullptr;
+    Text* m_shareResultFinish = nullptr;   // where the shared picture went
     Text* m_shareSummaryFinish = nullptr;  // the share view's picture of the result
     Text* m_coinTextNotification = nullptr;
 
@@ -176,8 +188,9 @@ class UIManager : public Behaviour {
     void YoutubeButton();
     void MailButton();
     void CloseNotEnoughButton() { MainPanel(); }
-    // Escape or the system's back key: a menu screen goes back to the main menu, the table
-    // asks whether to leave.
+    // Escape or the system's back key closes what lies on top: the spinner, the privacy policy,
+    // a menu screen (back to the main menu), the scoreboard the player opened, the exit question;
+    // on the bare table it asks whether to leave.
     void BackButton();
 
     // --- table screen ---
@@ -194,8 +207,12 @@ class UIManager : public Behaviour {
     void PlayButton();
     void AutoPlayButton();
     void AutoSortButton();
+    // Puts the player's hand into the strong arrangement (Player::HintSortCards).
+    void HintButton();
     void ActivePlayButton();
     void HomeButton();
+    // The exit question: what leaving costs (the stake), over the table.
+    void ExitQuestion();
     void ExitGameButton();
     // Settles the match for the local seat and shows the finish screen.
     void SetFinishPanel(const std::vector<Player*>& players);
@@ -215,6 +232,8 @@ class UIManager : public Behaviour {
     void ShareScreenButton();
     // Sharing is done: the ranking view again.
     void ResetShareScreen();
+    // Tells the player where the shared picture was saved ("" when it was not).
+    void ShowShareResult(const std::string& savedTo);
     // Opens the bonus spinner over the main menu, and closes it (which stops its sound).
     void SpinnerButton();
     void CloseSpinnerButton();
@@ -233,6 +252,8 @@ class UIManager : public Behaviour {
     void OnDestroy() override;
 
   private:
+    // "CPU 2 takes it with a run": the seat at the arrow's angle and the kind of its set.
+    std::string TrickResultText(int winnedArrowAngle) const;
     void ShowPanel(SceneObject* panel);
     void FillMenus();
     void PositionSliders();
@@ -240,10 +261,12 @@ class UIManager : public Behaviour {
     void RefreshCoinTexts();
     void SetAvatarPictures(const Sprite& picture);
     void SetScoreboard();
+    // Places the row of `hand` (1-based) of `hands` rows in its column.
+    void PlaceScoreRow(SceneObject& row, int hand, int hands) const;
     void SetNotEnoughPanel();
     void SocialReward(const char* flag, int coins, const std::string* url);
     // The profile side of the settlement: pay, won or lost, experience and the reports.
-    void SettleLocalSeat(int place, int pay);
+    void SettleLocalSeat(const Settlement& settlement);
 
     Routine IHideNotification();
     static constexpr double kNoticeSeconds = 2.5;

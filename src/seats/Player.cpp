@@ -1,6 +1,7 @@
 #include "seats/Player.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "cards/CardCode.h"
 #include "cards/CardDisplay.h"
@@ -18,6 +19,7 @@
 #include "seats/Draggable.h"
 #include "seats/PlayerAI.h"
 #include "seats/PlayerController.h"
+#include "seats/StrongArrangement.h"
 
 namespace fs {
 
@@ -102,6 +104,15 @@ void Player::AutoSortCards() {
     SortedDeck(CardManager::m_instance->GetSortedCards(m_myDeck));
 }
 
+void Player::HintSortCards() {
+    if (m_myDeck.size() != 13)
+        return;
+    // In pack order, so that the hint depends on the cards alone, not on how they lie.
+    CardList hand = m_myDeck;
+    std::sort(hand.begin(), hand.end(), std::less<const Card*>());
+    SortedDeck(StrongArrangement(hand, 0, kHintSeed).Best());
+}
+
 void Player::SortedDeck(const CardList& sorted) {
     m_myDeck = sorted;
     if (GetComponent<PlayerController>()) {
@@ -139,6 +150,8 @@ void Player::Ready() {
     for (int i = 0; i < m_cardPosition->childCount(); ++i) {
         m_cardList.push_back(m_cardPosition->GetChild(i));
     }
+    if (GameManager::m_instance)
+        GameManager::m_instance->OnArranged(this, CardsInPlayOrder());
     if (m_readyImage)
         m_readyImage->color = kReadyColor;
     if (m_playerMultiplayer)
@@ -154,6 +167,8 @@ void Player::SetReady(bool master) {
     if (m_readyImage)
         m_readyImage->color = kReadyColor;
     m_ready = true;
+    if (GameManager::m_instance)
+        GameManager::m_instance->OnArranged(this, CardsInPlayOrder());
     if (master && CardManager::m_instance)
         CardManager::m_instance->Ready();
 }
@@ -216,6 +231,8 @@ void Player::PlayCard() {
             played.push_back(display->m_card);
         MoveToTable(obj);
     }
+    if (GameManager::m_instance)
+        GameManager::m_instance->OnPlayed(this, played);
     if (Audio())
         Audio()->StartSlideAudio();
     if (m_playerMultiplayer)
@@ -238,10 +255,15 @@ void Player::SetPlayCard(const std::vector<Card>& cards) {
     } else {
         Log::Debug("SetPlayCard OK");
     }
+    CardList played;
     for (SceneObject* obj : found) {
+        if (auto* display = obj->GetComponent<CardDisplay>())
+            played.push_back(display->m_card);
         MoveToTable(obj);
         std::erase(m_cardList, obj);
     }
+    if (GameManager::m_instance)
+        GameManager::m_instance->OnPlayed(this, played);
 }
 
 void Player::WinCards(const std::vector<CardDisplay*>& cards) {

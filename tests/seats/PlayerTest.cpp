@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "cards/CardCode.h"
 #include "cards/CardContent.h"
 #include "cards/CardDisplay.h"
 #include "platform/engine/Widgets.h"
 #include "screens/UIManager.h"
 #include "seats/PlayerAI.h"
+#include "seats/StrongArrangement.h"
 #include "support/TableFixture.h"
 
 namespace fs {
@@ -168,6 +171,35 @@ TEST_F(Seat, StakeCoinsFlyOnlyAtTheStartOfAMatch) {
     seat(0).StartCoroutine(seat(0).CoinAnimation());
     driver.RunUntil([] { return false; }, 5);
     EXPECT_EQ(pile->childCount(), 13);
+}
+
+TEST_F(Seat, BotsArrangeAtTheirLevelTheStrongOneWithASeedOfTheGamesSource) {
+    DealIntoHands();
+    table.gameManager->m_gameMode = GameMode::Offline;
+    Player& classic = seat(1);  // right: last in the trick tie order
+    Player& strong = seat(2);   // top: second in it
+    const CardList classicHand = classic.m_myDeck;
+    const CardList strongHand = strong.m_myDeck;
+    auto* classicBot = classic.object().AddComponent<PlayerAI>();
+    auto* strongBot = strong.object().AddComponent<PlayerAI>();
+    strongBot->m_level = BotLevel::Strong;
+    strongBot->m_tieRank = 1;
+
+    // The draws the two bots make as they start: the wait of each, the strong one's seed.
+    Random source = Random::Default();
+    source.Range(0.5f, 1.5f);
+    source.Range(0.5f, 1.5f);
+    const std::uint64_t seed = source.NextU64();
+    classicBot->StartAI();
+    strongBot->StartAI();
+    driver.RunUntil([&] { return classic.m_ready && strong.m_ready; }, 2);
+    // Only the classic bot's own arrangement writes the arrangement's lines.
+    EXPECT_EQ(log->Count("SORT 6 ", true), 1);
+
+    EXPECT_EQ(classic.CardsInPlayOrder(), CardManager::GetSortedCards(classicHand));
+    const CardList best = StrongArrangement(strongHand, 1, seed).Best();
+    EXPECT_EQ(strong.CardsInPlayOrder(), best);
+    EXPECT_NE(best, CardManager::GetSortedCards(strongHand));
 }
 
 TEST_F(Seat, InfoAndTurnReachTheScreenAndTheDriver) {
