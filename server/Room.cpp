@@ -2,12 +2,12 @@
 
 #include <malloc.h>
 
-#include <boost/asio/post.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <type_traits>
 
+#include "protocol/CallFrame.h"
+#include "server/Serial.h"
 #include "server/Session.h"
 
 namespace fs::server {
@@ -36,7 +36,8 @@ void ReturnFreedMemory() {
 
 Room::Room(asio::io_context& io, Directory& directory, const p::Codec& codec,
            const p::Limits& limits, const p::CreateRoom& request, std::string owner)
-    : m_strand(asio::make_strand(io)),
+    : m_executor(SerialExecutor(io)),
+      m_inline(SingleThreaded(io)),
       m_directory(directory),
       m_codec(codec),
       m_name(request.room),
@@ -96,90 +97,123 @@ void Room::EnterCreator(const std::shared_ptr<Session>& session, const std::stri
 
 void Room::Enter(std::shared_ptr<Session> session, std::string userId, p::PlayerSpec player,
                  std::string password) {
-    asio::post(m_strand, [self = shared_from_this(), session = std::move(session),
-                          userId = std::move(userId), player = std::move(player),
-                          password = std::move(password)]() mutable {
-        auto refuse = [&](p::JoinFailure reason) {
-            session->EnterFailed(self, reason,
-                                 std::make_shared<const std::string>(
-                                     self->m_codec.Encode(p::JoinFailed{false, reason, ""})));
-        };
-        if (self->m_closed)
-            return refuse(p::JoinFailure::NotFound);
-        p::Outbox out;
-        auto joined = self->m_core.Join(userId, std::move(player), password, out);
-        if (joined.failure)
-            return refuse(*joined.failure);
-        self->m_actors[session.get()] = joined.actor;
-        self->m_members[joined.actor] = session;
-        self->Deliver(out);
-        self->Publish();
-    });
+    RunOn(m_executor, m_inline,
+          [self = shared_from_this(), session = std::move(session), userId = std::move(userId),
+           player = std::move(player), password = std::move(password)]() mutable {
+              auto refuse = [&](p::JoinFailure reason) {
+                  session->EnterFailed(self, reason,
+                                       std::make_shared<const std::string>(
+                                           self->m_codec.Encode(p::JoinFailed{false, reason, ""})));
+              };
+              if (self->m_closed)
+                  return refuse(p::JoinFailure::NotFound);
+              p::Outbox out;
+              auto joined = self->m_core.Join(userId, std::move(player), password, out);
+              if (joined.failure)
+                  return refuse(*joined.failure);
+              self->m_actors[session.get()] = joined.actor;
+              self->m_members[joined.actor] = session;
+              self->Deliver(out);
+              self->Publish();
+          });
 }
 
 void Room::Leave(std::shared_ptr<Session> session, bool inactive, bool tellLeaver) {
-    asio::post(
-        m_strand, [self = shared_from_this(), session = std::move(session), inactive, tellLeaver] {
-            auto it = self->m_actors.find(session.get());
-            if (it == self->m_actors.end())
-                return;
-            int actor = it->second;
-            self->m_actors.erase(it);
-            self->m_members.erase(actor);
-            if (tellLeaver) {
-                session->Deliver(
-                    std::make_shared<const std::string>(self->m_codec.Encode(p::LeftRoom{})));
-            }
-            p::Outbox out;
-            self->m_core.Leave(actor, inactive, out);
-            self->Deliver(out);
-            if (self->m_core.empty()) {
-                self->Close();
-            } else {
-                self->Publish();
-            }
-        });
+    RunOn(m_executor, m_inline,
+          [self = shared_from_this(), session = std::move(session), inactive, tellLeaver] {
+              auto it = self->m_actors.find(session.get());
+              if (it == self->m_actors.end())
+                  return;
+              int actor = it->second;
+              self->m_actors.erase(it);
+              self->m_members.erase(actor);
+              if (tellLeaver) {
+                  session->Deliver(
+                      std::make_shared<const std::string>(self->m_codec.Encode(p::LeftRoom{})));
+              }
+              p::Outbox out;
+              self->m_core.Leave(actor, inactive, out);
+              self->Deliver(out);
+              if (self->m_core.empty()) {
+                  self->Close();
+              } else {
+                  self->Publish();
+              }
+          });
 }
 
 void Room::Apply(std::shared_ptr<Session> session, p::ClientMessage message) {
-    asio::post(m_strand, [self = shared_from_this(), session = std::move(session),
-                          message = std::move(message)] {
-        auto it = self->m_actors.find(session.get());
-        if (it == self->m_actors.end()) {
-            session->Deliver(std::make_shared<const std::string>(
-                self->m_codec.Encode(p::Error{p::errc::kNotInRoom, "not in a room", false})));
-            return;
-        }
-        const int actor = it->second;
-        p::Outbox out;
-        std::optional<p::Refusal> refusal;
-        bool listed = false;
-        std::visit(
-            [&](const auto& m) {
-                using T = std::decay_t<decltype(m)>;
-                if constexpr (std::is_same_v<T, p::SetRoomProps>) {
-                    refusal = self->m_core.SetRoomProps(actor, m.props, out);
-                    listed = true;
-                } else if constexpr (std::is_same_v<T, p::SetRoomFlags>) {
-                    refusal = self->m_core.SetFlags(actor, m, out);
-                    listed = true;
-                } else if constexpr (std::is_same_v<T, p::SetPlayerProps>) {
-                    refusal = self->m_core.SetPlayerProps(actor, m, out);
-                } else if constexpr (std::is_same_v<T, p::Call>) {
-                    refusal = self->m_core.Send(actor, m, out);
-                }
-            },
-            message);
-        self->Deliver(out);
-        if (listed && !refusal)
-            self->Publish();
-        if (refusal && refusal->fatal) {
-            session->Refuse(refusal->code, refusal->message);
-        } else if (refusal) {
-            session->Deliver(std::make_shared<const std::string>(
-                self->m_codec.Encode(p::Error{refusal->code, refusal->message, false})));
-        }
-    });
+    RunOn(m_executor, m_inline,
+          [self = shared_from_this(), session = std::move(session), message = std::move(message)] {
+              auto it = self->m_actors.find(session.get());
+              if (it == self->m_actors.end()) {
+                  session->Deliver(std::make_shared<const std::string>(
+                      self->m_codec.Encode(p::Error{p::errc::kNotInRoom, "not in a room", false})));
+                  return;
+              }
+              const int actor = it->second;
+              p::Outbox out;
+              std::optional<p::Refusal> refusal;
+              bool listed = false;
+              std::visit(
+                  [&](const auto& m) {
+                      using T = std::decay_t<decltype(m)>;
+                      if constexpr (std::is_same_v<T, p::SetRoomProps>) {
+                          refusal = self->m_core.SetRoomProps(actor, m.props, out);
+                          listed = true;
+                      } else if constexpr (std::is_same_v<T, p::SetRoomFlags>) {
+                          refusal = self->m_core.SetFlags(actor, m, out);
+                          listed = true;
+                      } else if constexpr (std::is_same_v<T, p::SetPlayerProps>) {
+                          refusal = self->m_core.SetPlayerProps(actor, m, out);
+                      } else if constexpr (std::is_same_v<T, p::Call>) {
+                          refusal = self->m_core.Send(actor, m, out);
+                      }
+                  },
+                  message);
+              self->Deliver(out);
+              if (listed && !refusal)
+                  self->Publish();
+              if (refusal)
+                  self->Answer(session, *refusal);
+          });
+}
+
+void Room::Relay(std::shared_ptr<Session> session, RelayedCall call) {
+    RunOn(m_executor, m_inline,
+          [self = shared_from_this(), session = std::move(session),
+           call = std::move(call)]() mutable {
+              auto it = self->m_actors.find(session.get());
+              if (it == self->m_actors.end()) {
+                  session->Deliver(std::make_shared<const std::string>(
+                      self->m_codec.Encode(p::Error{p::errc::kNotInRoom, "not in a room", false})));
+                  return;
+              }
+              const int actor = it->second;
+              const std::string_view method(call.frame.data() + call.methodAt, call.methodSize);
+              if (auto refusal = self->m_core.Receivers(actor, method, call.target, call.actor,
+                                                        self->m_receivers)) {
+                  return self->Answer(session, *refusal);
+              }
+              p::StampSender(call.frame, actor);
+              const Frame frame = std::make_shared<const std::string>(std::move(call.frame));
+              for (int to : self->m_receivers) {
+                  auto member = self->m_members.find(to);
+                  if (member == self->m_members.end())
+                      continue;
+                  if (auto receiver = member->second.lock())
+                      receiver->Deliver(frame);
+              }
+          });
+}
+
+void Room::Answer(const std::shared_ptr<Session>& session, const p::Refusal& refusal) {
+    if (refusal.fatal) {
+        session->Refuse(refusal.code, refusal.message);
+    } else {
+        session->Deliver(std::make_shared<const std::string>(
+            m_codec.Encode(p::Error{refusal.code, refusal.message, false})));
+    }
 }
 
 Directory::CreateOutcome Directory::Create(asio::io_context& io, const p::Codec& codec,

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/strand.hpp>
 
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "protocol/Codec.h"
 #include "protocol/RoomCore.h"
@@ -16,10 +17,20 @@ namespace fs::server {
 class Session;
 class Directory;
 
-// One room of the server. Its state lives in a RoomCore changed only on the room's strand;
-// every operation is posted there. Broadcasts are encoded once and the same buffer is queued
-// on every receiving session. The room holds its members weakly: a session keeps the room it
-// is in alive, never the other way round.
+// A call for the members of a room, read by the sender's session: its `rpc` frame up to the
+// sender (which the room stamps), with the method inside it.
+struct RelayedCall {
+    std::string frame;
+    std::size_t methodAt = 0;
+    std::size_t methodSize = 0;
+    protocol::Target target = protocol::Target::All;
+    int actor = 0;
+};
+
+// One room of the server. Its state lives in a RoomCore changed only on the room's executor
+// (see SerialExecutor); every operation is dispatched there. Broadcasts are encoded once and
+// the same buffer is queued on every receiving session. The room holds its members weakly: a
+// session keeps the room it is in alive, never the other way round.
 class Room : public std::enable_shared_from_this<Room> {
   public:
     Room(boost::asio::io_context& io, Directory& directory, const protocol::Codec& codec,
@@ -36,11 +47,13 @@ class Room : public std::enable_shared_from_this<Room> {
     void EnterCreator(const std::shared_ptr<Session>& session, const std::string& userId,
                       protocol::PlayerSpec player);
 
-    // Each of these posts to the room's strand; the session learns the outcome by message.
+    // Each of these runs on the room's executor; the session learns the outcome by message.
     void Enter(std::shared_ptr<Session> session, std::string userId, protocol::PlayerSpec player,
                std::string password);
     void Leave(std::shared_ptr<Session> session, bool inactive, bool tellLeaver);
     void Apply(std::shared_ptr<Session> session, protocol::ClientMessage message);
+    // Relays a call to the members it targets, stamped with the sender's actor number.
+    void Relay(std::shared_ptr<Session> session, RelayedCall call);
 
     // --- the directory's view, guarded by the directory's lock ---
     struct Listing {
@@ -53,11 +66,13 @@ class Room : public std::enable_shared_from_this<Room> {
 
   private:
     void Deliver(protocol::Outbox& out);
+    void Answer(const std::shared_ptr<Session>& session, const protocol::Refusal& refusal);
     Listing MakeListing() const;
     void Publish();  // refreshes the listing in the directory
     void Close();    // the room emptied: out of the directory, refusing every later entry
 
-    boost::asio::strand<boost::asio::io_context::executor_type> m_strand;
+    boost::asio::any_io_executor m_executor;
+    bool m_inline;  // operations run at once (see RunOn)
     Directory& m_directory;
     const protocol::Codec& m_codec;
     std::string m_name;
@@ -66,6 +81,7 @@ class Room : public std::enable_shared_from_this<Room> {
     protocol::RoomCore m_core;
     std::map<int, std::weak_ptr<Session>> m_members;  // by actor
     std::map<const Session*, int> m_actors;
+    std::vector<int> m_receivers;  // of the call being relayed, kept for its capacity
     bool m_closed = false;
 };
 

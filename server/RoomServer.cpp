@@ -7,6 +7,7 @@
 
 #include <iostream>
 
+#include "server/Serial.h"
 #include "server/Session.h"
 
 namespace fs::server {
@@ -59,7 +60,7 @@ bool RoomServer::Listen(std::string& error) {
 }
 
 void RoomServer::Accept() {
-    m_acceptor.async_accept(asio::make_strand(m_io),
+    m_acceptor.async_accept(SerialExecutor(m_io),
                             [this](boost::system::error_code ec, tcp::socket socket) {
                                 if (ec == asio::error::operation_aborted || !m_acceptor.is_open())
                                     return;

@@ -1,17 +1,19 @@
 #include "server/Session.h"
 
 #include <boost/asio/post.hpp>
-#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <cassert>
 #include <chrono>
 #include <type_traits>
 
+#include "protocol/CallFrame.h"
 #include "protocol/LobbyFilter.h"
 #include "protocol/RoomCore.h"
 #include "protocol/Secrets.h"
 #include "server/Room.h"
 #include "server/RoomServer.h"
+#include "server/Serial.h"
 
 namespace fs::server {
 
@@ -56,6 +58,7 @@ Session::Session(asio::ip::tcp::socket socket, RoomServer& server)
     : m_address(AddressOf(socket)),
       m_ws(std::move(socket)),
       m_server(server),
+      m_inline(SingleThreaded(server.io())),
       m_deadline(m_ws.get_executor()),
       m_frameDeadline(m_ws.get_executor()),
       m_joinDelay(m_ws.get_executor()),
@@ -133,22 +136,53 @@ void Session::OnRead(beast::error_code ec, std::size_t /*bytes*/) {
     m_frameDeadline.cancel();
     if (m_closing)
         return;
-    std::string text = beast::buffers_to_string(m_in.data());
+    // The message is read where it lies in the buffer, which is emptied (and kept small) once
+    // it is handled.
+    const std::string_view text(static_cast<const char*>(m_in.data().data()), m_in.size());
+    if (m_overRate) {
+        // Its frames were counted as they came (see OnFrame).
+        FailAndClose(p::errc::kRateLimited, "too many messages", kClosePolicy);
+    } else if (!m_ws.got_text()) {
+        FailAndClose(p::errc::kMalformed, "binary frames are not part of the protocol",
+                     kClosePolicy);
+    } else {
+        Relay(text);
+    }
     m_in.consume(m_in.size());
     if (m_in.capacity() > 16 * 1024)
         m_in.shrink_to_fit();
-    if (m_overRate)
-        return FailAndClose(p::errc::kRateLimited, "too many messages", kClosePolicy);
-    if (!m_ws.got_text()) {
-        return FailAndClose(p::errc::kMalformed, "binary frames are not part of the protocol",
-                            kClosePolicy);
-    }
-    p::Decoded<p::ClientMessage> decoded = m_server.codec().DecodeClient(text);
-    if (!decoded.ok())
-        return FailAndClose(p::errc::kMalformed, decoded.error, kClosePolicy);
-    Handle(*decoded.message);
     if (!m_closing)
         ReadNext();
+}
+
+void Session::Relay(std::string_view text) {
+    p::CallFrame call;
+    if (!p::ScanCall(text, call)) {
+        p::Decoded<p::ClientMessage> decoded = m_server.codec().DecodeClient(text);
+        if (!decoded.ok())
+            return FailAndClose(p::errc::kMalformed, decoded.error, kClosePolicy);
+        return Handle(*decoded.message);
+    }
+    if (!m_greeted) {
+        return FailAndClose(p::errc::kHelloRequired, "the first message must be hello",
+                            kClosePolicy);
+    }
+    if (!m_room)
+        return SendNow(p::Error{p::errc::kNotInRoom, "not in a room", false});
+    if (call.target == p::Target::AllBuffered) {
+        // The room keeps these: they take the full decoder.
+        p::Decoded<p::ClientMessage> decoded = m_server.codec().DecodeClient(text);
+        if (!decoded.ok())
+            return FailAndClose(p::errc::kMalformed, decoded.error, kClosePolicy);
+        return Handle(*decoded.message);
+    }
+    RelayedCall relayed;
+    relayed.frame.reserve(call.args.size() + call.method.size() + 64);
+    relayed.methodAt = p::AppendRpcHead(relayed.frame, call.method, call.args);
+    relayed.methodSize = call.method.size();
+    relayed.target = call.target;
+    relayed.actor = call.actor;
+    m_room->Relay(shared_from_this(), std::move(relayed));
 }
 
 void Session::SendNow(const p::ServerMessage& message) {
@@ -287,12 +321,12 @@ void Session::JoinAfter(double delay, std::shared_ptr<Room> room, p::JoinRoom jo
 }
 
 void Session::Deliver(Frame frame) {
-    asio::post(m_ws.get_executor(),
-               [self = shared_from_this(), frame = std::move(frame)]() mutable {
-                   // Nothing of the room follows a fatal error.
-                   if (!self->m_closing)
-                       self->Queue(std::move(frame));
-               });
+    RunOn(m_ws.get_executor(), m_inline,
+          [self = shared_from_this(), frame = std::move(frame)]() mutable {
+              // Nothing of the room follows a fatal error.
+              if (!self->m_closing)
+                  self->Queue(std::move(frame));
+          });
 }
 
 void Session::EnterFailed(std::shared_ptr<Room> room, p::JoinFailure reason, Frame frame) {
@@ -323,13 +357,16 @@ void Session::Shutdown() {
 }
 
 void Session::Queue(Frame frame) {
-    if (m_finished || m_closeSent)
+    if (m_finished || m_closeSent || m_dropped)
         return;
     m_outBytes += frame->size();
     if (m_outBytes > m_server.limits().maxQueuedBytes) {
-        // A client that cannot keep up is cut off rather than allowed to grow the queue.
+        // A client that cannot keep up is cut off rather than allowed to grow the queue. The
+        // frame being written stays alive until its write completes (with an error, once the
+        // socket is closed).
+        m_dropped = true;
         m_out.clear();
-        m_outBytes = 0;
+        m_outBytes = m_writing ? m_writing->size() : 0;
         beast::get_lowest_layer(m_ws).close();
         return;
     }
@@ -339,23 +376,23 @@ void Session::Queue(Frame frame) {
 }
 
 void Session::WriteNext() {
+    assert(!m_writing);
     if (m_out.empty()) {
         if (m_closing)
             CloseWhenFlushed();
         return;
     }
-    m_writing = true;
+    m_writing = std::move(m_out.front());
+    m_out.pop_front();
     m_ws.text(true);
-    m_ws.async_write(asio::buffer(*m_out.front()),
+    m_ws.async_write(asio::buffer(*m_writing),
                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                         self->m_writing = false;
+                         self->m_outBytes -= self->m_writing->size();
+                         self->m_writing.reset();
                          if (ec)
                              return self->Finish();
-                         if (self->m_out.empty())
-                             return;
-                         self->m_outBytes -= self->m_out.front()->size();
-                         self->m_out.pop_front();
-                         self->WriteNext();
+                         if (!self->m_finished && !self->m_dropped)
+                             self->WriteNext();
                      });
 }
 
@@ -388,8 +425,9 @@ void Session::Finish() {
     m_finished = true;
     if (m_room)
         std::exchange(m_room, nullptr)->Leave(shared_from_this(), false, false);
+    // Only the frames still waiting go; one being written lives until its write completes.
     m_out.clear();
-    m_outBytes = 0;
+    m_outBytes = m_writing ? m_writing->size() : 0;
     m_deadline.cancel();
     m_frameDeadline.cancel();
     m_joinDelay.cancel();

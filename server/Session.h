@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "protocol/Messages.h"
 #include "protocol/RateLimiter.h"
@@ -21,9 +22,11 @@ class RoomServer;
 
 using Frame = std::shared_ptr<const std::string>;
 
-// One client connection. Everything of it runs on its own strand (the executor of its
-// stream): reading and decoding, the lobby, and the queue of outgoing frames, of which one
-// write is in flight at a time. Room operations are posted to the room's strand.
+// One client connection. Everything of it runs on its own serial executor (the executor of its
+// stream, see SerialExecutor): reading and decoding, the lobby, and the queue of outgoing
+// frames, of which one write is in flight at a time. Room operations are dispatched to the
+// room's executor; a `call` goes there as its `rpc` frame, read without decoding its
+// arguments.
 //
 // Deadlines: the upgrade and `hello` must come within the hello timeout; a message, once its
 // first frame has arrived, must complete within the frame timeout; once the server decides
@@ -57,6 +60,7 @@ class Session : public std::enable_shared_from_this<Session> {
     void ReadNext();
     void OnRead(boost::beast::error_code ec, std::size_t bytes);
     void Handle(protocol::ClientMessage& message);
+    void Relay(std::string_view text);
     void OnFrame(int opcode);
     void ArmDeadline(double seconds);
     void JoinAfter(double delay, std::shared_ptr<Room> room, protocol::JoinRoom join);
@@ -70,13 +74,15 @@ class Session : public std::enable_shared_from_this<Session> {
     std::string m_address;
     boost::beast::websocket::stream<FrameMeter> m_ws;
     RoomServer& m_server;
+    bool m_inline;                         // deliveries run at once (see RunOn)
     boost::asio::steady_timer m_deadline;  // hello, then closing
     boost::asio::steady_timer m_frameDeadline;
     boost::asio::steady_timer m_joinDelay;
     boost::beast::flat_buffer m_in;
-    std::deque<Frame> m_out;
-    std::size_t m_outBytes = 0;
-    bool m_writing = false;
+    std::deque<Frame> m_out;     // waiting to be written
+    Frame m_writing;             // the frame being written, kept alive until its write completes
+    std::size_t m_outBytes = 0;  // of both
+    bool m_dropped = false;      // too slow to read: nothing more is queued
     bool m_accepted = false;
     bool m_closing = false;  // no more reading; close once the queue is written
     bool m_closeSent = false;

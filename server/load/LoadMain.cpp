@@ -1,16 +1,23 @@
-// foursets-load: rooms of four clients on a room server, each client sending calls to all;
-// prints one JSON line with the delivery latencies.
+// foursets-load: rooms of four clients on a room server, each client sending calls to the
+// others; prints one JSON line with the delivery latencies per run, and with --sweep the
+// largest room count within a latency bound.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "server/load/LoadRun.h"
 
@@ -68,6 +75,29 @@ long PeakRssKb(int pid) {
     return -1;
 }
 
+// The CPU seconds (user and system) a process has used so far, or -1.
+double CpuSeconds(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    // After the command: state (3), ... utime (14), stime (15).
+    std::istringstream in(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0;
+    unsigned long long stime = 0;
+    for (int i = 3; i <= 15 && in >> field; ++i) {
+        if (i == 14)
+            utime = std::strtoull(field.c_str(), nullptr, 10);
+        if (i == 15)
+            stime = std::strtoull(field.c_str(), nullptr, 10);
+    }
+    if (!in)
+        return -1;
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 struct Worker {
     pid_t pid = -1;
     int toParent = -1;
@@ -103,66 +133,17 @@ Worker Spawn(const LoadConfig& base, int begin, int end) {
     return Worker{pid, up[0], down[1]};
 }
 
-}  // namespace
+// What one run measured, with the server's figures when its pid is known.
+struct RunFigures {
+    LoadResult total;
+    double serverCpuSeconds = -1;
+    long serverPeakRssKb = -1;
+    bool started = true;
+};
 
-int main(int argc, char** argv) {
-    std::string server;
-    int rooms = 0;
-    double rate = 1;
-    double seconds = 10;
-    int serverPid = 0;
-    int processes = 0;
-    std::string target = "all";
-    LoadConfig config;
-    CLI::App app{"foursets-load: load generator for foursets-server"};
-    app.add_option("--server", server, "the server, ws://HOST:PORT")->required();
-    app.add_option("--rooms", rooms, "rooms of four clients")
-        ->required()
-        ->check(CLI::Range(1, 1000000));
-    app.add_option("--rate", rate, "calls per second per client")
-        ->check(CLI::Range(0.001, 10000.0))
-        ->capture_default_str();
-    app.add_option("--seconds", seconds, "seconds of sending")
-        ->check(CLI::Range(0.1, 86400.0))
-        ->capture_default_str();
-    app.add_option("--server-pid", serverPid, "the server's process id, for its peak memory");
-    app.add_option("--app-id", config.appId, "application id")->capture_default_str();
-    app.add_option("--app-version", config.appVersion, "application version")
-        ->capture_default_str();
-    app.add_option("--threads", config.threads, "I/O threads per process")
-        ->check(CLI::Range(1, 256))
-        ->capture_default_str();
-    app.add_option("--processes", processes, "client processes (0: one per 9000 clients)")
-        ->check(CLI::Range(0, 256));
-    app.add_option("--target", target, "all or all_via_server")
-        ->check(CLI::IsMember({"all", "all_via_server"}))
-        ->capture_default_str();
-    app.add_option("--room-prefix", config.roomPrefix, "prefix of the room names")
-        ->capture_default_str();
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
-        return 0;
-    } catch (const CLI::ParseError& e) {
-        std::cerr << "error: " << e.what() << "\n";
-        return 2;
-    }
-    const std::string scheme = "ws://";
-    std::string authority = server.rfind(scheme, 0) == 0 ? server.substr(scheme.size()) : "";
-    authority = authority.substr(0, authority.find('/'));
-    std::size_t colon = authority.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == authority.size()) {
-        std::cerr << "error: --server must be ws://HOST:PORT\n";
-        return 2;
-    }
-    config.host = authority.substr(0, colon);
-    config.port = authority.substr(colon + 1);
-    config.rate = rate;
-    config.seconds = seconds;
-    config.viaServer = target == "all_via_server";
-    RaiseFileLimit();
-
+// Runs `rooms` rooms across client processes and gathers their results.
+RunFigures RunRooms(const LoadConfig& config, int rooms, int processes, int serverPid) {
+    RunFigures figures;
     const int clients = rooms * 4;
     if (processes == 0)
         processes = (clients + kClientsPerProcess - 1) / kClientsPerProcess;
@@ -174,8 +155,8 @@ int main(int argc, char** argv) {
         int end = static_cast<int>(static_cast<long long>(rooms) * (i + 1) / processes);
         Worker w = Spawn(config, begin, end);
         if (w.pid < 0) {
-            std::cerr << "error: cannot start a client process\n";
-            return 1;
+            figures.started = false;
+            break;
         }
         workers.push_back(w);
     }
@@ -184,11 +165,12 @@ int main(int argc, char** argv) {
         char c;
         ReadAll(w.toParent, &c, 1);
     }
+    const double cpuBefore = serverPid > 0 ? CpuSeconds(serverPid) : -1;
     for (Worker& w : workers) {
         char c = 'g';
         WriteAll(w.fromParent, &c, 1);
     }
-    LoadResult total;
+    LoadResult& total = figures.total;
     for (Worker& w : workers) {
         std::uint64_t head[4] = {};
         std::vector<std::uint64_t> histogram(fs::load::kBuckets, 0);
@@ -203,12 +185,25 @@ int main(int argc, char** argv) {
             for (int i = 0; i < fs::load::kBuckets; ++i)
                 total.histogram[i] += histogram[i];
         }
+    }
+    // Sending and the drain after it are over in every process; the server's CPU time of the
+    // run ends here, before the clients disconnect.
+    const double cpuAfter = serverPid > 0 ? CpuSeconds(serverPid) : -1;
+    if (cpuBefore >= 0 && cpuAfter >= 0)
+        figures.serverCpuSeconds = cpuAfter - cpuBefore;
+    if (serverPid > 0)
+        figures.serverPeakRssKb = PeakRssKb(serverPid);
+    for (Worker& w : workers) {
         close(w.toParent);
         close(w.fromParent);
         int status = 0;
         waitpid(w.pid, &status, 0);
     }
+    return figures;
+}
 
+void PrintFigures(int rooms, double seconds, const RunFigures& f) {
+    const LoadResult& total = f.total;
     std::printf(
         "{\"rooms\": %d, \"clients\": %llu, \"calls_sent\": %llu, \"deliveries\": %llu, "
         "\"deliveries_per_second\": %.1f, \"p50_ms\": %.3f, \"p99_ms\": %.3f, \"p999_ms\": %.3f, "
@@ -219,8 +214,153 @@ int main(int argc, char** argv) {
         static_cast<double>(total.deliveries) / seconds, fs::load::Quantile(total.histogram, 0.5),
         fs::load::Quantile(total.histogram, 0.99), fs::load::Quantile(total.histogram, 0.999),
         static_cast<unsigned long long>(total.errors));
-    if (serverPid > 0)
-        std::printf(", \"server_peak_rss_kb\": %ld", PeakRssKb(serverPid));
+    if (f.serverCpuSeconds >= 0) {
+        std::printf(", \"server_cpu_seconds\": %.2f", f.serverCpuSeconds);
+        if (total.deliveries > 0) {
+            std::printf(", \"server_cpu_s_per_million_deliveries\": %.3f",
+                        f.serverCpuSeconds * 1e6 / static_cast<double>(total.deliveries));
+        }
+    }
+    if (f.serverPeakRssKb >= 0) {
+        std::printf(", \"server_peak_rss_kb\": %ld", f.serverPeakRssKb);
+        if (total.clients > 0) {
+            std::printf(
+                ", \"server_peak_rss_kb_per_client\": %.2f",
+                static_cast<double>(f.serverPeakRssKb) / static_cast<double>(total.clients));
+        }
+    }
     std::printf("}\n");
+    std::fflush(stdout);
+}
+
+// A comma-separated list of positive room counts; empty when the text is not one.
+std::vector<int> ParseSweep(const std::string& text) {
+    std::vector<int> out;
+    std::istringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        char* end = nullptr;
+        long n = std::strtol(item.c_str(), &end, 10);
+        if (item.empty() || *end != '\0' || n < 1 || n > 1000000)
+            return {};
+        out.push_back(static_cast<int>(n));
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string server;
+    int rooms = 0;
+    double rate = 1;
+    double seconds = 10;
+    int serverPid = 0;
+    int processes = 0;
+    std::string target = "others";
+    std::string sweep;
+    double p99Bound = 10;
+    LoadConfig config;
+    CLI::App app{"foursets-load: load generator for foursets-server"};
+    app.add_option("--server", server, "the server, ws://HOST:PORT")->required();
+    auto* roomsOption =
+        app.add_option("--rooms", rooms, "rooms of four clients")->check(CLI::Range(1, 1000000));
+    auto* sweepOption = app.add_option(
+        "--sweep", sweep,
+        "room counts to run in turn (e.g. 100,200,400); stops at the first over the bound");
+    roomsOption->excludes(sweepOption);
+    app.add_option("--p99-ms", p99Bound, "with --sweep: the bound on the 99th percentile")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--rate", rate, "calls per second per client")
+        ->check(CLI::Range(0.001, 10000.0))
+        ->capture_default_str();
+    app.add_option("--seconds", seconds, "seconds of sending")
+        ->check(CLI::Range(0.1, 86400.0))
+        ->capture_default_str();
+    app.add_option("--server-pid", serverPid,
+                   "the server's process id, for its CPU time and peak memory");
+    app.add_option("--app-id", config.appId, "application id")->capture_default_str();
+    app.add_option("--app-version", config.appVersion, "application version")
+        ->capture_default_str();
+    app.add_option("--threads", config.threads, "I/O threads per process")
+        ->check(CLI::Range(1, 256))
+        ->capture_default_str();
+    app.add_option("--processes", processes, "client processes (0: one per 9000 clients)")
+        ->check(CLI::Range(0, 256));
+    app.add_option("--target", target, "others, all or all_via_server")
+        ->check(CLI::IsMember({"others", "all", "all_via_server"}))
+        ->capture_default_str();
+    app.add_option("--room-prefix", config.roomPrefix, "prefix of the room names")
+        ->capture_default_str();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "error: " << e.what() << "\n";
+        return 2;
+    }
+    std::vector<int> steps;
+    if (!sweep.empty()) {
+        steps = ParseSweep(sweep);
+        if (steps.empty()) {
+            std::cerr << "error: --sweep must be room counts separated by commas\n";
+            return 2;
+        }
+    } else if (rooms > 0) {
+        steps = {rooms};
+    } else {
+        std::cerr << "error: --rooms or --sweep is required\n";
+        return 2;
+    }
+    const std::string scheme = "ws://";
+    std::string authority = server.rfind(scheme, 0) == 0 ? server.substr(scheme.size()) : "";
+    authority = authority.substr(0, authority.find('/'));
+    std::size_t colon = authority.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == authority.size()) {
+        std::cerr << "error: --server must be ws://HOST:PORT\n";
+        return 2;
+    }
+    config.host = authority.substr(0, colon);
+    config.port = authority.substr(colon + 1);
+    config.rate = rate;
+    config.seconds = seconds;
+    config.target = target == "all"              ? fs::protocol::Target::All
+                    : target == "all_via_server" ? fs::protocol::Target::AllViaServer
+                                                 : fs::protocol::Target::Others;
+    RaiseFileLimit();
+
+    if (sweep.empty()) {
+        RunFigures f = RunRooms(config, rooms, processes, serverPid);
+        if (!f.started) {
+            std::cerr << "error: cannot start a client process\n";
+            return 1;
+        }
+        PrintFigures(rooms, seconds, f);
+        return 0;
+    }
+    int capacity = 0;
+    const std::string prefix = config.roomPrefix;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        LoadConfig step = config;
+        step.roomPrefix = prefix + "-s" + std::to_string(i);
+        RunFigures f = RunRooms(step, steps[i], processes, serverPid);
+        if (!f.started) {
+            std::cerr << "error: cannot start a client process\n";
+            return 1;
+        }
+        PrintFigures(steps[i], seconds, f);
+        const bool within = f.total.errors == 0 && f.total.deliveries > 0 &&
+                            fs::load::Quantile(f.total.histogram, 0.99) <= p99Bound;
+        if (!within)
+            break;
+        capacity = steps[i];
+        // The last step's clients leave the server before the next step connects.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
+    std::printf("{\"sweep_p99_ms_bound\": %.3f, \"largest_rooms_within\": %d}\n", p99Bound,
+                capacity);
     return 0;
 }

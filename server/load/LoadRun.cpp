@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string_view>
 #include <thread>
 
 #include "protocol/Codec.h"
@@ -37,6 +38,30 @@ std::int64_t NowNanos() {
         .count();
 }
 
+// The time stamp of one of our own calls as delivered, read without decoding the whole frame:
+// an "rpc" whose arguments start with a whole number. False for anything else, which then
+// takes the full decoder.
+bool RpcStamp(std::string_view frame, std::int64_t& sentAt) {
+    if (frame.find("\"t\":\"rpc\"") == std::string_view::npos)
+        return false;
+    const std::string_view args = "\"args\":[";
+    std::size_t at = frame.find(args);
+    if (at == std::string_view::npos)
+        return false;
+    at += args.size();
+    std::int64_t value = 0;
+    std::size_t digits = 0;
+    while (at < frame.size() && frame[at] >= '0' && frame[at] <= '9' && digits < 18) {
+        value = value * 10 + (frame[at] - '0');
+        ++at;
+        ++digits;
+    }
+    if (digits == 0 || at >= frame.size() || (frame[at] != ',' && frame[at] != ']'))
+        return false;
+    sentAt = value;
+    return true;
+}
+
 struct Run;
 struct Shard;
 struct LoadRoom;
@@ -53,6 +78,7 @@ class Client {
     void Fail();
     void Read();
     void OnMessage(p::ServerMessage& message);
+    void Delivered(std::int64_t sentAt);
     void Send(const p::ClientMessage& message);
     void WriteNext();
     void Tick();
@@ -135,6 +161,15 @@ void Client::Fail() {
     beast::get_lowest_layer(m_ws).socket().close(ec);
 }
 
+void Client::Delivered(std::int64_t sentAt) {
+    if (m_shard.run.phase.load() == 0)
+        return;
+    std::int64_t micros = (NowNanos() - sentAt) / 1000;
+    std::int64_t bucket = std::clamp<std::int64_t>(micros / kBucketMicros, 0, kBuckets - 1);
+    ++m_shard.histogram[static_cast<std::size_t>(bucket)];
+    ++m_shard.deliveries;
+}
+
 void Client::Connect() {
     beast::get_lowest_layer(m_ws).expires_after(std::chrono::seconds(30));
     beast::get_lowest_layer(m_ws).async_connect(
@@ -162,9 +197,15 @@ void Client::Read() {
     m_ws.async_read(m_in, [this](beast::error_code ec, std::size_t) {
         if (ec)
             return Fail();
-        std::string text = beast::buffers_to_string(m_in.data());
-        m_in.consume(m_in.size());
+        std::string_view text(static_cast<const char*>(m_in.data().data()), m_in.size());
+        if (std::int64_t sentAt = 0; RpcStamp(text, sentAt)) {
+            m_in.consume(m_in.size());
+            Delivered(sentAt);
+            Read();
+            return;
+        }
         auto decoded = m_shard.run.codec->DecodeServer(text);
+        m_in.consume(m_in.size());
         if (!decoded.ok())
             return Fail();
         OnMessage(*decoded.message);
@@ -177,13 +218,8 @@ void Client::OnMessage(p::ServerMessage& message) {
     if (auto* rpc = std::get_if<p::Rpc>(&message)) {
         if (rpc->args.empty())
             return;
-        const auto* sentAt = std::get_if<std::int64_t>(&rpc->args[0]);
-        if (!sentAt || m_shard.run.phase.load() == 0)
-            return;
-        std::int64_t micros = (NowNanos() - *sentAt) / 1000;
-        std::int64_t bucket = std::clamp<std::int64_t>(micros / kBucketMicros, 0, kBuckets - 1);
-        ++m_shard.histogram[static_cast<std::size_t>(bucket)];
-        ++m_shard.deliveries;
+        if (const auto* sentAt = std::get_if<std::int64_t>(&rpc->args[0]))
+            Delivered(*sentAt);
         return;
     }
     if (std::holds_alternative<p::Welcome>(message)) {
@@ -255,8 +291,7 @@ void Client::Tick() {
     if (m_dead || Clock::now() >= m_shard.run.end)
         return;
     const LoadConfig& c = m_shard.run.config;
-    Send(p::Call{
-        "load", {p::Value{NowNanos()}}, c.viaServer ? p::Target::AllViaServer : p::Target::All, 0});
+    Send(p::Call{"load", {p::Value{NowNanos()}}, c.target, 0});
     ++m_shard.sent;
     m_next += std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / c.rate));
     m_timer.expires_at(m_next);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/Types.h"
+
 namespace fs::load {
 
 // What one load run is asked to do.
@@ -18,7 +20,7 @@ struct LoadConfig {
     double rate = 1;      // calls per second per client
     double seconds = 10;  // of sending, once every client is in its room
     int threads = 4;
-    bool viaServer = false;  // all via server instead of all
+    protocol::Target target = protocol::Target::Others;  // of every call
     std::string roomPrefix = "load";
 };
 

@@ -2,7 +2,7 @@
 
 namespace fs::protocol {
 
-std::string CheckName(const Limits& limits, const std::string& what, const std::string& name,
+std::string CheckName(const Limits& limits, const std::string& what, std::string_view name,
                       bool allowEmpty) {
     if (name.empty() && !allowEmpty)
         return what + " is empty";

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "protocol/Messages.h"
 
@@ -48,7 +49,7 @@ struct Refusal {
 
 // Checks one name (room, lobby, player, method, property key): not empty unless `allowEmpty`,
 // at most maxNameBytes. Returns an empty message when it passes.
-std::string CheckName(const Limits& limits, const std::string& what, const std::string& name,
+std::string CheckName(const Limits& limits, const std::string& what, std::string_view name,
                       bool allowEmpty = false);
 // Checks a set of properties (count, key and value sizes).
 std::string CheckProperties(const Limits& limits, const Properties& props);

@@ -250,43 +250,53 @@ std::optional<Refusal> RoomCore::SetPlayerProps(int actor,
     return std::nullopt;
 }
 
-std::optional<Refusal> RoomCore::Send(int actor, const Call& call, Outbox& out) {
+std::optional<Refusal> RoomCore::Receivers(int actor, std::string_view method, Target target,
+                                           int receiver, std::vector<int>& to) const {
+    to.clear();
     if (!HasMember(actor))
         return Refusal{errc::kNotInRoom, "not in a room", false};
-    if (auto e = CheckName(m_limits, "method name", call.method); !e.empty())
+    if (auto e = CheckName(m_limits, "method name", method); !e.empty())
         return OverLimit(e);
-    Rpc rpc{actor, call.method, call.args};
-    switch (call.target) {
-        case Target::AllBuffered: {
-            if (m_buffer.size() >= m_limits.maxBufferedCalls) {
-                return Refusal{errc::kBufferFull, "the room's call buffer is full"};
-            }
-            auto frame = std::make_shared<const std::string>(m_codec.Encode(ServerMessage{rpc}));
-            if (m_bufferBytes + frame->size() > m_limits.maxBufferedBytes) {
-                return Refusal{errc::kBufferFull, "the room's call buffer is full"};
-            }
-            m_bufferBytes += frame->size();
-            m_buffer.push_back(frame);
-            std::vector<int> to = Actors(actor);
-            if (!to.empty())
-                out.push_back({std::move(to), LeftRoom{}, std::move(frame)});
-            break;
-        }
+    switch (target) {
+        case Target::AllBuffered:
         case Target::All:
-        case Target::Others: {
-            std::vector<int> to = Actors(actor);
-            if (!to.empty())
-                out.push_back({std::move(to), std::move(rpc), nullptr});
+        case Target::Others:
+            for (const PlayerInfo& p : m_players) {
+                if (p.actor != actor)
+                    to.push_back(p.actor);
+            }
             break;
-        }
         case Target::AllViaServer:
-            out.push_back({Actors(), std::move(rpc), nullptr});
+            for (const PlayerInfo& p : m_players)
+                to.push_back(p.actor);
             break;
         case Target::Actor:
-            if (HasMember(call.actor))
-                out.push_back({{call.actor}, std::move(rpc), nullptr});
+            if (HasMember(receiver))
+                to.push_back(receiver);
             break;
     }
+    return std::nullopt;
+}
+
+std::optional<Refusal> RoomCore::Send(int actor, const Call& call, Outbox& out) {
+    std::vector<int> to;
+    if (auto refusal = Receivers(actor, call.method, call.target, call.actor, to))
+        return refusal;
+    if (call.target == Target::AllBuffered) {
+        if (m_buffer.size() >= m_limits.maxBufferedCalls)
+            return Refusal{errc::kBufferFull, "the room's call buffer is full"};
+        auto frame = std::make_shared<const std::string>(
+            m_codec.Encode(ServerMessage{Rpc{actor, call.method, call.args}}));
+        if (m_bufferBytes + frame->size() > m_limits.maxBufferedBytes)
+            return Refusal{errc::kBufferFull, "the room's call buffer is full"};
+        m_bufferBytes += frame->size();
+        m_buffer.push_back(frame);
+        if (!to.empty())
+            out.push_back({std::move(to), LeftRoom{}, std::move(frame)});
+        return std::nullopt;
+    }
+    if (!to.empty())
+        out.push_back({std::move(to), Rpc{actor, call.method, call.args}, nullptr});
     return std::nullopt;
 }
 

@@ -63,6 +63,11 @@ class RoomCore {
                                           Outbox& out);
     // Relays a call from `actor`, stamped with that actor as its sender.
     std::optional<Refusal> Send(int actor, const Call& call, Outbox& out);
+    // The members a call from `actor` reaches (as Send delivers it, in actor order), or the
+    // refusal of the call; `to` is cleared first. For relaying a call without decoding its
+    // arguments; a Target::AllBuffered call must go through Send, which keeps it.
+    std::optional<Refusal> Receivers(int actor, std::string_view method, Target target,
+                                     int receiver, std::vector<int>& to) const;
 
     const std::string& name() const { return m_name; }
     const std::string& lobby() const { return m_lobby; }

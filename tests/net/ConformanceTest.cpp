@@ -459,7 +459,8 @@ TEST_P(Conformance, StoppingClosesEveryConnectionCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, Conformance,
-                         ::testing::Values(BackendKind::Server, BackendKind::InProcess),
+                         ::testing::Values(BackendKind::Server, BackendKind::ServerOneThread,
+                                           BackendKind::InProcess),
                          [](const auto& info) { return BackendName(info.param); });
 
 }  // namespace

@@ -29,13 +29,17 @@ namespace {
 
 class ServerBackend final : public Backend {
   public:
-    bool Start(std::string& error) { return m_child.Start({"--threads", "2"}, error); }
+    explicit ServerBackend(int threads) : m_threads(threads) {}
+    bool Start(std::string& error) {
+        return m_child.Start({"--threads", std::to_string(m_threads)}, error);
+    }
     std::unique_ptr<ProtocolClient> MakeClient() override { return MakeWebSocketMultiplayer(); }
     std::string url() const override { return m_child.url(); }
     void Stop() override { m_child.Signal(SIGTERM); }
     bool EndedCleanly() override { return m_child.WaitExit(15) == 0; }
 
   private:
+    int m_threads;
     ChildServer m_child;
 };
 
@@ -56,14 +60,22 @@ class InProcessBackend final : public Backend {
 std::unique_ptr<Backend> MakeBackend(BackendKind kind, std::string& error) {
     if (kind == BackendKind::InProcess)
         return std::make_unique<InProcessBackend>();
-    auto server = std::make_unique<ServerBackend>();
+    auto server = std::make_unique<ServerBackend>(kind == BackendKind::ServerOneThread ? 1 : 2);
     if (!server->Start(error))
         return nullptr;
     return server;
 }
 
 std::string BackendName(BackendKind kind) {
-    return kind == BackendKind::Server ? "Server" : "InProcess";
+    switch (kind) {
+        case BackendKind::Server:
+            return "Server";
+        case BackendKind::ServerOneThread:
+            return "ServerOneThread";
+        case BackendKind::InProcess:
+            break;
+    }
+    return "InProcess";
 }
 
 TestClient& Clients::Add() {

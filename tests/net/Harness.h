@@ -97,7 +97,9 @@ class Backend {
     virtual bool EndedCleanly() = 0;
 };
 
-enum class BackendKind { Server, InProcess };
+// The server with two I/O threads (strands between rooms and connections), the server with one
+// (handlers run at once, without posts), or the in-process service.
+enum class BackendKind { Server, ServerOneThread, InProcess };
 std::unique_ptr<Backend> MakeBackend(BackendKind kind, std::string& error);
 std::string BackendName(BackendKind kind);
 

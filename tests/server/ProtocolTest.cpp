@@ -1,6 +1,10 @@
-// The shared protocol pieces: the lobby filter, the codec's refusals and the room rules.
+// The shared protocol pieces: the lobby filter, the codec's refusals, the relay's call reader
+// and the room rules.
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "protocol/CallFrame.h"
 #include "protocol/Codec.h"
 #include "protocol/LobbyFilter.h"
 #include "protocol/RoomCore.h"
@@ -119,6 +123,145 @@ TEST(JsonCodec, CarriesRoomsAndCallsBothWays) {
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(std::get<Rpc>(*r.message).args, rpc.args);
     EXPECT_EQ(std::get<Rpc>(*r.message).sender, 2);
+}
+
+// The rpc frame the relay writes for a call it read with ScanCall.
+std::string RelayedRpc(const CallFrame& call, int sender) {
+    std::string out;
+    const std::size_t at = AppendRpcHead(out, call.method, call.args);
+    EXPECT_EQ(out.substr(at, call.method.size()), call.method);
+    StampSender(out, sender);
+    return out;
+}
+
+// Whatever the relay's reader takes, the codec reads as the same call, and the relayed frame is
+// byte for byte the codec's own rpc frame.
+void ExpectAgreement(const Codec& codec, const std::string& frame) {
+    CallFrame scanned;
+    if (!ScanCall(frame, scanned))
+        return;
+    auto decoded = codec.DecodeClient(frame);
+    ASSERT_TRUE(decoded.ok()) << "taken by the relay, refused by the codec: " << frame;
+    const auto* call = std::get_if<Call>(&*decoded.message);
+    ASSERT_NE(call, nullptr) << frame;
+    EXPECT_EQ(scanned.method, call->method) << frame;
+    EXPECT_EQ(scanned.target, call->target) << frame;
+    EXPECT_EQ(scanned.actor, call->actor) << frame;
+    EXPECT_EQ(RelayedRpc(scanned, 3), codec.Encode(ServerMessage{Rpc{3, call->method, call->args}}))
+        << frame;
+}
+
+TEST(CallFrame, TakesEveryCallTheCodecWritesAndRelaysItAsTheCodecWould) {
+    auto codec = MakeJsonCodec();
+    const std::string awkward =
+        "quote\" back\\ nl\n tab\t bell\x07 del\x7f \xc3\xa9 \xc4\x9f \xf0\x9f\x82\xa1 /";
+    const Call calls[] = {
+        {"M", {}, Target::All, 0},
+        {"RPCEmoji", {std::string("b"), std::int64_t{7}}, Target::Others, 0},
+        {"x",
+         {awkward, std::vector<std::string>{"a", "\"b\"", ""}, std::vector<std::string>{},
+          std::int64_t{INT64_MIN}, std::int64_t{INT64_MAX}, std::int64_t{0}, std::int64_t{-1}},
+         Target::AllViaServer,
+         0},
+        {"to", {std::string("")}, Target::Actor, 3},
+        {"to", {}, Target::Actor, INT32_MIN},
+        {"\xc3\xa9t\xc3\xa9", {}, Target::AllBuffered, 0},
+    };
+    for (const Call& call : calls) {
+        const std::string frame = codec->Encode(ClientMessage{call});
+        CallFrame scanned;
+        ASSERT_TRUE(ScanCall(frame, scanned)) << frame;
+        ExpectAgreement(*codec, frame);
+    }
+    // White space between the fields is fine; the arguments keep their form.
+    ExpectAgreement(
+        *codec,
+        " {\n\"target\" : \"others\" ,\t\"args\":[1,\"a\"], \"method\":\"m\",\"t\":\"call\"}\r\n");
+    CallFrame spaced;
+    EXPECT_TRUE(ScanCall(R"( { "t" : "call" , "method" : "m" , "args" : [] , "target" : "all" } )",
+                         spaced));
+}
+
+TEST(CallFrame, LeavesEverythingElseToTheFullDecoder) {
+    const char* frames[] = {
+        R"({"t":"call","method":"m","args":[ 1],"target":"all"})",        // space inside the args
+        R"({"t":"call","method":"m","args":["\u0041"],"target":"all"})",  // not the codec's escape
+        R"({"t":"call","method":"m","args":["\/"],"target":"all"})",
+        R"({"t":"call","method":"m","args":["\u001F"],"target":"all"})",
+        R"({"t":"call","method":"m","args":["\u000a"],"target":"all"})",
+        R"({"t":"call","method":"m","args":[-0],"target":"all"})",
+        R"({"t":"call","method":"m","args":[01],"target":"all"})",
+        R"({"t":"call","method":"m","args":[1.0],"target":"all"})",
+        R"({"t":"call","method":"m","args":[1e3],"target":"all"})",
+        R"({"t":"call","method":"m","args":[9223372036854775808],"target":"all"})",
+        R"({"t":"call","method":"m","args":[-9223372036854775809],"target":"all"})",
+        R"({"t":"call","method":"m","args":[true],"target":"all"})",
+        R"({"t":"call","method":"m","args":[[1]],"target":"all"})",
+        R"({"t":"call","method":"m","args":[{"a":1}],"target":"all"})",
+        R"({"t":"call","method":"m","args":[],"target":"all","extra":1})",
+        R"({"t":"call","method":"m","args":[],"target":"all","method":"n"})",
+        R"({"t":"call","method":"m\"","args":[],"target":"all"})",
+        R"({"t":"call","method":"m","args":[],"target":"everyone"})",
+        R"({"t":"call","method":"m","args":[],"target":"actor"})",
+        R"({"t":"call","method":"m","args":[],"target":"actor","actor":2147483648})",
+        R"({"t":"call","method":"m","args":[],"target":"actor","actor":1.5})",
+        R"({"t":"call","method":"m","target":"all"})",
+        R"({"t":"hello","app_id":"a","app_version":"1","protocol":1})",
+        R"({"t":"call","method":"m","args":[],"target":"all"}x)",
+        R"({"t":"call","method":"m","args":[],"target":"all")",
+        R"([{"t":"call","method":"m","args":[],"target":"all"}])",
+        "{\"t\":\"call\",\"method\":\"m\",\"args\":[\"\xc0\xaf\"],\"target\":\"all\"}",
+        "{\"t\":\"call\",\"method\":\"m\",\"args\":[\"\xed\xa0\x80\"],\"target\":\"all\"}",
+        "{\"t\":\"call\",\"method\":\"m\",\"args\":[\"\xf4\x90\x80\x80\"],\"target\":\"all\"}",
+        "{\"t\":\"call\",\"method\":\"m\",\"args\":[\"\xe2\x82\"],\"target\":\"all\"}",
+        "{\"t\":\"call\",\"method\":\"m\x01\",\"args\":[],\"target\":\"all\"}",
+        "",
+    };
+    for (const char* f : frames) {
+        CallFrame call;
+        EXPECT_FALSE(ScanCall(f, call)) << f;
+    }
+}
+
+TEST(CallFrame, AgreesWithTheCodecOnDamagedFrames) {
+    auto codec = MakeJsonCodec();
+    const std::string bases[] = {
+        codec->Encode(ClientMessage{Call{
+            "RPCPlay",
+            {std::string("3-14"), std::int64_t{-42}, std::vector<std::string>{"a\\n", "\xc3\xa9"}},
+            Target::Others,
+            0}}),
+        codec->Encode(ClientMessage{Call{"m", {std::int64_t{INT64_MAX}}, Target::Actor, 12}}),
+    };
+    const char pieces[] = {'"', '\\', ',', ':', '[', ']', '{',    '}',    ' ',    '0',    '9',
+                           '-', 'e',  '.', 'u', 'n', 'a', '\x01', '\x7f', '\xc3', '\xa9', '\xff'};
+    std::mt19937 rng(20261223);
+    int taken = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string frame = bases[i % 2];
+        const int edits = 1 + static_cast<int>(rng() % 3);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = rng() % frame.size();
+            const char c = pieces[rng() % sizeof pieces];
+            switch (rng() % 3) {
+                case 0:
+                    frame[at] = c;
+                    break;
+                case 1:
+                    frame.insert(frame.begin() + static_cast<std::ptrdiff_t>(at), c);
+                    break;
+                default:
+                    frame.erase(at, 1);
+                    break;
+            }
+        }
+        CallFrame call;
+        taken += ScanCall(frame, call) ? 1 : 0;
+        ExpectAgreement(*codec, frame);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_GT(taken, 0) << "some damaged frames are still calls";
 }
 
 class RoomRules : public ::testing::Test {

@@ -10,9 +10,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <regex>
+#include <thread>
 
 #include "net/ChildServer.h"
 #include "net/Harness.h"
@@ -42,9 +44,18 @@ std::pair<int, std::string> RunToEnd(const std::string& args) {
 // A WebSocket peer that reads only when told to.
 class RawPeer {
   public:
-    explicit RawPeer(int port) : m_ws(m_io) {
-        tcp::resolver resolver(m_io);
-        asio::connect(m_ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
+    // With `receiveBuffer`, the socket's receive buffer is set to that many bytes first (so
+    // that a peer reading slowly holds back the server's writes soon).
+    explicit RawPeer(int port, int receiveBuffer = 0) : m_ws(m_io) {
+        if (receiveBuffer > 0) {
+            m_ws.next_layer().open(tcp::v4());
+            m_ws.next_layer().set_option(asio::socket_base::receive_buffer_size(receiveBuffer));
+            m_ws.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"),
+                                                    static_cast<unsigned short>(port)));
+        } else {
+            tcp::resolver resolver(m_io);
+            asio::connect(m_ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
+        }
         m_ws.handshake("127.0.0.1", "/");
     }
     void Send(const protocol::ClientMessage& m) { m_ws.write(asio::buffer(m_codec->Encode(m))); }
@@ -74,6 +85,36 @@ class RawPeer {
             if (n <= 0)
                 return true;
             bytes += static_cast<std::size_t>(n);
+        }
+    }
+    // Reads the raw bytes a little at a time, pausing between reads, until the server closes
+    // the connection or `stop` is set.
+    void ReadSlowly(const std::atomic<bool>& stop) {
+        int fd = m_ws.next_layer().native_handle();
+        while (!stop) {
+            pollfd pfd{fd, POLLIN, 0};
+            if (poll(&pfd, 1, 50) < 0)
+                return;
+            if (pfd.revents == 0)
+                continue;
+            char buf[1024];
+            if (::read(fd, buf, sizeof buf) <= 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    // Reads messages until one of type T comes (true) or the connection ends (false).
+    template <typename T>
+    bool ReadUntil() {
+        while (true) {
+            beast::flat_buffer buffer;
+            beast::error_code ec;
+            m_ws.read(buffer, ec);
+            if (ec)
+                return false;
+            auto decoded = m_codec->DecodeServer(beast::buffers_to_string(buffer.data()));
+            if (decoded.ok() && std::holds_alternative<T>(*decoded.message))
+                return true;
         }
     }
 
@@ -174,6 +215,84 @@ TEST(ServerProgram, AClientThatDoesNotReadIsDroppedAndTheRoomGoesOn) {
     EXPECT_TRUE(fast.mp->IsMasterClient());
     fast.mp->Call("After", {std::string("x")}, RpcTarget::AllViaServer);
     ASSERT_TRUE(clients.PumpUntil([&] { return !mate.rec.CallsOf("After").empty(); }));
+}
+
+TEST(ServerProgram, SlowReadersCutOffInTheMiddleOfAWriteLeaveTheServerSound) {
+    // Several I/O threads; each slow reader gets frames meant for it alone (not shared with
+    // other members), so the frame being written when its queue overflows is freed unless the
+    // session keeps it alive until the write completes. The sanitizers of this build end the
+    // server on any use after free.
+    ChildServer server;
+    std::string error;
+    ASSERT_TRUE(
+        server.Start({"--threads", "4", "--max-queued-bytes", "65536", "--max-room-props-bytes",
+                      "8192", "--max-player-props-bytes", "4096", "--max-buffered-bytes", "8192",
+                      "--max-list-bytes", "8192", "--rate", "100000", "--burst", "100000"},
+                     error))
+        << error;
+    constexpr int kRooms = 6;
+    std::vector<std::unique_ptr<RawPeer>> slow;
+    std::vector<std::unique_ptr<RawPeer>> senders;
+    const protocol::Hello hello{"foursets", "1", protocol::kProtocolVersion};
+    for (int r = 0; r < kRooms; ++r) {
+        slow.push_back(std::make_unique<RawPeer>(server.port(), 4096));
+        slow.back()->Send(hello);
+        ASSERT_TRUE(std::holds_alternative<protocol::Welcome>(slow.back()->Read()));
+        protocol::CreateRoom create;
+        create.room = "slow-" + std::to_string(r);
+        slow.back()->Send(create);
+        ASSERT_TRUE(std::holds_alternative<protocol::JoinedRoom>(slow.back()->Read()));
+        senders.push_back(std::make_unique<RawPeer>(server.port()));
+        senders.back()->Send(hello);
+        ASSERT_TRUE(senders.back()->ReadUntil<protocol::Welcome>());
+        senders.back()->Send(protocol::JoinRoom{create.room, "", {}});
+        ASSERT_TRUE(senders.back()->ReadUntil<protocol::JoinedRoom>());
+    }
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    for (auto& peer : slow)
+        readers.emplace_back([&, p = peer.get()] { p->ReadSlowly(stop); });
+    std::vector<std::thread> writers;
+    std::atomic<int> cutOff{0};
+    for (auto& peer : senders) {
+        writers.emplace_back([&, p = peer.get()] {
+            const protocol::Call call{
+                "Big", {std::string(16 * 1024, 'b')}, protocol::Target::Actor, 1};
+            for (int i = 0; i < 600; ++i)
+                p->Send(call);
+            if (p->ReadUntil<protocol::MasterSwitched>())
+                ++cutOff;
+        });
+    }
+    for (auto& t : writers)
+        t.join();
+    stop = true;
+    for (auto& t : readers)
+        t.join();
+    EXPECT_EQ(cutOff.load(), kRooms) << "every slow reader was dropped and its room went on";
+
+    // The server still serves: a new room relays a call. Once its clients have gone it stops
+    // cleanly, with nothing leaked.
+    {
+        RawPeer a(server.port());
+        RawPeer b(server.port());
+        a.Send(hello);
+        b.Send(hello);
+        ASSERT_TRUE(a.ReadUntil<protocol::Welcome>());
+        ASSERT_TRUE(b.ReadUntil<protocol::Welcome>());
+        protocol::CreateRoom create;
+        create.room = "after";
+        a.Send(create);
+        ASSERT_TRUE(a.ReadUntil<protocol::JoinedRoom>());
+        b.Send(protocol::JoinRoom{"after", "", {}});
+        ASSERT_TRUE(b.ReadUntil<protocol::JoinedRoom>());
+        b.Send(protocol::Call{"After", {std::string("x")}, protocol::Target::Others, 0});
+        EXPECT_TRUE(a.ReadUntil<protocol::Rpc>());
+    }
+    slow.clear();
+    senders.clear();
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.WaitExit(15), 0);
 }
 
 }  // namespace
