@@ -35,7 +35,9 @@ TEST(Base64, EncodesAndDecodesTheStandardVectors) {
 
 TEST(Base64, RefusesAnythingButCanonicalPaddedText) {
     for (const char* text : {"Zg", "Zg=", "Zm9v\n", " Zm9v", "Zm9v YmFy", "Zm-v", "Zm_v",
-                             "Zh==", "Zm9=", "====", "Zg==Zg==", "not base64!!"}) {
+                             "Zh==", "Zm9=", "====", "Zg==Zg==", "not base64!!",
+                             // bytes above 0x7f, which the underlying decoder took for letters
+                             "\xc8/+/", "A\xc8+/", "AAE\xc8", "Zm9v\xc8\xc8\xc8\xc8"}) {
         EXPECT_FALSE(Base64Decode(text)) << '"' << text << '"';
     }
 }
