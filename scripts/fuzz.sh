@@ -31,7 +31,7 @@ for t in "${targets[@]}"; do
   echo "== $t (${seconds} s)"
   # stdout and stderr of the code under test are closed (libFuzzer keeps its own output and
   # the sanitizers' reports).
-  if ! "$dir/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64} "$dir/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$artifacts/" "${dict[@]}" \
       "$work" "$seeds" >"$dir/$t.log" 2>&1; then
     status=1

@@ -8,6 +8,7 @@
 #include "app/CliSupport.h"
 #include "app/Commands.h"
 #include "app/GameSession.h"
+#include "platform/local/LocalServicesConfig.h"
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
 #include "match/Settlement.h"
@@ -66,14 +67,27 @@ int RunSim(int argc, char** argv) {
     int matches = 1;
     std::optional<std::uint64_t> seed;
     std::optional<double> speed;
+    std::string profileDir;
     app.add_option("--matches", matches, "Number of matches to play")
         ->check(CLI::Range(1, 1000000))
         ->capture_default_str();
     app.add_option("--seed", seed, "Seed for a reproducible run");
     app.add_option("--speed", speed, "Game speed in seconds (default: the profile's, 2)")
         ->check(CLI::Range(0.0, 60.0));
+    app.add_option("--profile", profileDir,
+                   "Play on the stores of this data directory (the account's profile, settings "
+                   "...) instead of a fresh profile in memory; the log goes there too");
+    LocalServicesConfig config;
+    std::string envError;
+    bool envOk = config.ApplyEnvironment(&envError);
     if (int rc = ParseArguments(app, argc, argv); rc >= 0)
         return rc;
+    if (!profileDir.empty() && !envOk) {
+        PrintError(envError);
+        return 2;
+    }
+    if (!profileDir.empty())
+        common.dataDir = profileDir;
     common.Apply();
     LogSetup logs;
     logs.ForCommand(common.log);
@@ -83,7 +97,17 @@ int RunSim(int argc, char** argv) {
     } else {
         Random::ReseedDefaultFromSystem();
     }
-    std::unique_ptr<GameSession> session = GameSession::OpenInMemory();
+    std::unique_ptr<GameSession> session;
+    if (profileDir.empty()) {
+        session = GameSession::OpenInMemory();
+    } else {
+        std::string error;
+        session = GameSession::OpenLocal(config, &error);
+        if (!session) {
+            PrintError(error);
+            return 1;
+        }
+    }
     session->Load();
     if (!session->driver().RunUntil(GameSession::AtMainMenu, kStartLimit)) {
         PrintError("the profile did not load");

@@ -44,7 +44,7 @@ void GameManager::StartOfflineGame() {
     }
     m_entenceFee = kOfflineFee;
     if (CloudService::m_instance)
-        CloudService::m_instance->SetCoin(CloudService::m_coin - m_entenceFee);
+        CloudService::m_instance->TakeMatchFee(m_entenceFee);
     if (ui) {
         ui->NewNotification(-m_entenceFee);
         ui->StartCoinAnimation();

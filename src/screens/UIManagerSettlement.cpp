@@ -16,20 +16,14 @@ void UIManager::SettleLocalSeat(int place, int pay) {
     CloudService* cloud = CloudService::m_instance;
     GameManager* gm = GameManager::m_instance;
     Player* local = CardManager::m_instance->m_player;
-    if (cloud) {
-        cloud->SetCoin(CloudService::m_coin + pay);
-        NewNotification(pay);
-        if (place == 1) {
-            cloud->SetWon(CloudService::m_won + 1);
-        } else {
-            cloud->SetLost(CloudService::m_lost + 1);
-        }
-    }
     if (gm->m_gameMode == GameMode::Online && !local->m_score.empty()) {
         local->m_score[0] = static_cast<int>(local->m_score[0] * 1.5);
     }
-    if (cloud)
-        cloud->SetExperience(CloudService::m_experience + TotalOf(*local));
+    // Coins, record and experience in one write; the offline fee was journalled at the start.
+    if (cloud && cloud->SettleMatch(pay, place == 1, TotalOf(*local),
+                                    gm->m_gameMode == GameMode::Offline)) {
+        NewNotification(pay);
+    }
     if (GameService::m_instance) {
         GameService::m_instance->ReportScoreWithGlobalID(
             static_cast<std::int64_t>(std::floor(CloudService::m_experience)));
