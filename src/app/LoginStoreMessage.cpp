@@ -32,8 +32,8 @@ void BuildLoginStoreMessage(Scene& scene, SceneObject* loginPanel, UIManager& ui
         l.ui = u;
         l.line = u->m_storeMessageLogin;
     });
-    Button* fresh = MakeButton(scene, loginPanel, "FreshStartButton", {0, -360, 0},
-                               "Start afresh", [u] { u->FreshStartButton(); });
+    Button* fresh = MakeButton(scene, loginPanel, "FreshStartButton", {0, -360, 0}, "Start afresh",
+                               [u] { u->FreshStartButton(); });
     ui.m_freshStartButtonLogin = &fresh->object();
     ui.m_freshStartButtonLogin->SetActive(false);
 }

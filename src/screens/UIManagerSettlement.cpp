@@ -20,8 +20,8 @@ void UIManager::SettleLocalSeat(int place, int pay) {
         local->m_score[0] = static_cast<int>(local->m_score[0] * 1.5);
     }
     // Coins, record and experience in one write; the offline fee was journalled at the start.
-    if (cloud && cloud->SettleMatch(pay, place == 1, TotalOf(*local),
-                                    gm->m_gameMode == GameMode::Offline)) {
+    if (cloud &&
+        cloud->SettleMatch(pay, place == 1, TotalOf(*local), gm->m_gameMode == GameMode::Offline)) {
         NewNotification(pay);
     }
     if (GameService::m_instance) {

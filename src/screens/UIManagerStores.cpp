@@ -12,7 +12,8 @@ namespace fs {
 
 void UIManager::ShowProfileDamaged(const std::string& keptAs) {
     if (keptAs.empty()) {
-        m_profileDamage = "Your profile could not be read. It was left as it is; nothing replaced it.";
+        m_profileDamage =
+            "Your profile could not be read. It was left as it is; nothing replaced it.";
     } else {
         m_profileDamage = "Your profile could not be read. It was kept as " +
                           std::filesystem::path(keptAs).filename().string() +

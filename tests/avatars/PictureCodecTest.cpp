@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -142,6 +143,25 @@ TEST(PictureCodec, PngDataBeyondItsRowsIsRefusedBeforeDecoding) {
         EXPECT_FALSE(DecodePicture(test::MakePng(src, interlaced, std::size_t{4} << 20)))
             << interlaced;
     }
+}
+
+// Peak resident memory of this process so far, in bytes.
+long PeakResidentBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss * 1024L;
+}
+
+TEST(PictureCodec, ASecondHeaderCannotSizeTheCheckOfTheData) {
+    // A 1 x 1 PNG with a second header of 8000 x 8000 after the first: the decoder reads the
+    // first, so the check of the image data must not allocate the rows of the second (256 MB).
+    std::vector<std::uint8_t> png = EncodePng(test::Gradient(1, 1));
+    const std::uint8_t second[] = {0, 0,    0,    13, 'I', 'H', 'D', 'R', 0, 0, 0x1f, 0x40, 0,
+                                   0, 0x1f, 0x40, 8,  6,   0,   0,   0,   0, 0, 0,    0};
+    png.insert(png.begin() + 8 + 25, std::begin(second), std::end(second));
+    const long before = PeakResidentBytes();
+    EXPECT_FALSE(DecodePicture(png));
+    EXPECT_LT(PeakResidentBytes() - before, 64L << 20);
 }
 
 TEST(PictureCodec, LoadsAFileAndNamesThePictureAfterIt) {

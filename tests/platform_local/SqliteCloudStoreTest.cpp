@@ -132,14 +132,22 @@ TEST_F(SqliteCloudStoreTest, UnreadableFilesAreSetAsideWholeAndNothingReplacesTh
         std::function<std::string()> make;  // writes the file, returns its bytes
     };
     const Case cases[] = {
-        {"empty file", [&] { test::WriteBytes(path, ""); return std::string(); }},
+        {"empty file",
+         [&] {
+             test::WriteBytes(path, "");
+             return std::string();
+         }},
         {"not a database",
          [&] {
              std::string garbage(4096, '\x5a');
              test::WriteBytes(path, garbage);
              return garbage;
          }},
-        {"damaged page", [&] { return ProfileWithADamagedPage(path, [this](std::function<void()> t) { scene.Post(std::move(t)); }); }},
+        {"damaged page",
+         [&] {
+             return ProfileWithADamagedPage(
+                 path, [this](std::function<void()> t) { scene.Post(std::move(t)); });
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -123,7 +123,8 @@ TEST_F(DamagedStoresTest, DamagedGameServicesAreSetAsideAndTheGameGoesOn) {
 
 TEST_F(DamagedStoresTest, DamagedSettingsAndRemindersAreSetAsideAndTheGameOpens) {
     test::WriteBytes(dir.File("settings.sqlite"), std::string(4096, '\x22'));
-    test::WriteBytes(dir.File("notifications.sqlite"), "SQLite format 3" + std::string(5000, '\x01'));
+    test::WriteBytes(dir.File("notifications.sqlite"),
+                     "SQLite format 3" + std::string(5000, '\x01'));
     DataDir::Set(dir.path());
     LocalServicesConfig config;
     config.alias = "Ada";

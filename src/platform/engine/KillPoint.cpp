@@ -17,7 +17,9 @@ void KillPoint(const char* name) {
     std::size_t colon = spec.find(':');
     if (spec.substr(0, colon) != name)
         return;
-    int nth = colon == std::string_view::npos ? 1 : std::atoi(std::string(spec.substr(colon + 1)).c_str());
+    int nth = colon == std::string_view::npos
+                  ? 1
+                  : std::atoi(std::string(spec.substr(colon + 1)).c_str());
     if (++passes >= nth)
         raise(SIGKILL);
 }

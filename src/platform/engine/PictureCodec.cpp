@@ -55,7 +55,9 @@ bool PngDataFitsItsHeader(std::span<const std::uint8_t> b) {
         const std::uint8_t* type = &b[at + 4];
         const std::uint8_t* body = &b[at + 8];
         if (std::memcmp(type, "IHDR", 4) == 0) {
-            if (length < 13)
+            // One header, the first chunk: a later one would set the size of the buffer
+            // below while the decoder reads the first.
+            if (header || at != 8 || length < 13)
                 return false;
             width = ReadU32(b, at + 8);
             height = ReadU32(b, at + 12);
