@@ -122,6 +122,57 @@ bool PngDataFitsItsHeader(std::span<const std::uint8_t> b) {
     return inflated >= 0 && static_cast<std::uint64_t>(inflated) <= expected;
 }
 
+// Whether every Huffman table of the JPEG's DHT segments lists at most 256 codes, within its
+// segment. The decoder writes a table's code lengths into 257 bytes without that check, so a
+// larger table would write past them. Segments are walked from marker to marker, skipping the
+// entropy-coded data after each scan header; a file whose structure ends early is left to the
+// decoder, which refuses it.
+bool JpegTablesAreSound(std::span<const std::uint8_t> b) {
+    std::size_t at = 2;  // after SOI
+    while (at + 1 < b.size()) {
+        if (b[at] != 0xFF)
+            return true;  // not a marker: the decoder stops here
+        while (at + 1 < b.size() && b[at + 1] == 0xFF)
+            ++at;  // fill bytes
+        if (at + 1 >= b.size())
+            return true;
+        const std::uint8_t marker = b[at + 1];
+        at += 2;
+        if (marker == 0xD9)
+            return true;  // EOI
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;  // no length
+        if (at + 2 > b.size())
+            return true;
+        const std::size_t length = (std::size_t{b[at]} << 8) | b[at + 1];
+        if (length < 2 || at + length > b.size())
+            return true;
+        if (marker == 0xC4) {
+            std::size_t t = at + 2;
+            const std::size_t end = at + length;
+            while (t < end) {
+                if (t + 17 > end)
+                    return false;
+                std::size_t codes = 0;
+                for (std::size_t i = 1; i <= 16; ++i)
+                    codes += b[t + i];
+                if (codes > 256 || t + 17 + codes > end)
+                    return false;
+                t += 17 + codes;
+            }
+        }
+        at += length;
+        if (marker == 0xDA) {
+            // Entropy-coded data up to the next marker other than a restart.
+            while (at + 1 < b.size() && !(b[at] == 0xFF && b[at + 1] != 0x00 && b[at + 1] != 0xFF &&
+                                          !(b[at + 1] >= 0xD0 && b[at + 1] <= 0xD7))) {
+                ++at;
+            }
+        }
+    }
+    return true;
+}
+
 struct StbFree {
     void operator()(stbi_uc* p) const { stbi_image_free(p); }
 };
@@ -197,6 +248,9 @@ std::optional<Picture> DecodePicture(std::span<const std::uint8_t> bytes, std::s
         return std::nullopt;
     }
     if (IsPng(bytes) && !PngDataFitsItsHeader(bytes)) {
+        return std::nullopt;
+    }
+    if (IsJpeg(bytes) && !JpegTablesAreSound(bytes)) {
         return std::nullopt;
     }
     int w = 0, h = 0;
