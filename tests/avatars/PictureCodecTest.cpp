@@ -167,23 +167,33 @@ TEST(PictureCodec, ASecondHeaderCannotSizeTheCheckOfTheData) {
 TEST(PictureCodec, AJpegHuffmanTableOfMoreThan256CodesIsRefused) {
     // The first table of the first DHT segment gets 250 more codes of 16 bits (and their
     // values), 250 + its own > 256: the decoder would write its code lengths past their array.
-    std::vector<std::uint8_t> jpeg = test::EncodeJpeg(test::Gradient(16, 16));
+    // Where the segment stands: its own place after SOF, or before SOF (read with the header).
+    const std::vector<std::uint8_t> good = test::EncodeJpeg(test::Gradient(16, 16));
+    ASSERT_TRUE(DecodePicture(good));
     std::size_t dht = 2;
-    while (dht + 4 < jpeg.size() && !(jpeg[dht] == 0xFF && jpeg[dht + 1] == 0xC4))
-        dht += 2 + ((std::size_t{jpeg[dht + 2]} << 8) | jpeg[dht + 3]);
-    ASSERT_LT(dht + 4, jpeg.size()) << "no DHT segment";
-    const std::size_t length = (std::size_t{jpeg[dht + 2]} << 8) | jpeg[dht + 3];
+    while (dht + 4 < good.size() && !(good[dht] == 0xFF && good[dht + 1] == 0xC4))
+        dht += 2 + ((std::size_t{good[dht + 2]} << 8) | good[dht + 3]);
+    ASSERT_LT(dht + 4, good.size()) << "no DHT segment";
+    const std::size_t length = (std::size_t{good[dht + 2]} << 8) | good[dht + 3];
+    std::vector<std::uint8_t> segment(good.begin() + static_cast<long>(dht),
+                                      good.begin() + static_cast<long>(dht + 2 + length));
     std::size_t codes = 0;
     for (std::size_t i = 0; i < 16; ++i)
-        codes += jpeg[dht + 5 + i];
+        codes += segment[5 + i];
     ASSERT_LE(codes, 256u);
-    jpeg[dht + 5 + 15] = static_cast<std::uint8_t>(jpeg[dht + 5 + 15] + 250);
-    jpeg.insert(jpeg.begin() + static_cast<long>(dht + 5 + 16 + codes), 250, 0x01);
-    jpeg[dht + 2] = static_cast<std::uint8_t>((length + 250) >> 8);
-    jpeg[dht + 3] = static_cast<std::uint8_t>(length + 250);
-    EXPECT_FALSE(DecodePicture(jpeg));
-    // The same file with its own table count decodes.
-    EXPECT_TRUE(DecodePicture(test::EncodeJpeg(test::Gradient(16, 16))));
+    segment[5 + 15] = static_cast<std::uint8_t>(segment[5 + 15] + 250);
+    segment.insert(segment.begin() + static_cast<long>(5 + 16 + codes), 250, 0x01);
+    segment[2] = static_cast<std::uint8_t>((length + 250) >> 8);
+    segment[3] = static_cast<std::uint8_t>(length + 250);
+
+    for (std::size_t at : {dht, std::size_t{2}}) {
+        std::vector<std::uint8_t> jpeg = good;
+        if (at == dht)
+            jpeg.erase(jpeg.begin() + static_cast<long>(dht),
+                       jpeg.begin() + static_cast<long>(dht + 2 + length));
+        jpeg.insert(jpeg.begin() + static_cast<long>(at), segment.begin(), segment.end());
+        EXPECT_FALSE(DecodePicture(jpeg)) << "bad table at " << at;
+    }
 }
 
 TEST(PictureCodec, LoadsAFileAndNamesThePictureAfterIt) {

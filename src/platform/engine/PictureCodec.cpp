@@ -3,6 +3,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -122,50 +123,50 @@ bool PngDataFitsItsHeader(std::span<const std::uint8_t> b) {
     return inflated >= 0 && static_cast<std::uint64_t>(inflated) <= expected;
 }
 
-// Whether every Huffman table of the JPEG's DHT segments lists at most 256 codes, within its
-// segment. The decoder writes a table's code lengths into 257 bytes without that check, so a
-// larger table would write past them. Segments are walked from marker to marker, skipping the
-// entropy-coded data after each scan header; a file whose structure ends early is left to the
-// decoder, which refuses it.
+// Whether every Huffman table of the JPEG's DHT segments lists at most 256 codes. The decoder
+// writes a table's code lengths into 257 bytes without that check, so a larger table would write
+// past them. The walk reads the file as the decoder does: marker to marker, looking for the next
+// marker over padding, each table's 17 bytes read even where its segment's length is short, and
+// zeros past the end of the file; the entropy-coded data after a scan header is skipped up to
+// the next marker other than a restart.
 bool JpegTablesAreSound(std::span<const std::uint8_t> b) {
+    auto byteAt = [&](std::size_t i) -> std::size_t { return i < b.size() ? b[i] : 0; };
+    auto isRestart = [](std::size_t m) { return m >= 0xD0 && m <= 0xD7; };
     std::size_t at = 2;  // after SOI
-    while (at + 1 < b.size()) {
-        if (b[at] != 0xFF)
-            return true;  // not a marker: the decoder stops here
-        while (at + 1 < b.size() && b[at + 1] == 0xFF)
-            ++at;  // fill bytes
-        if (at + 1 >= b.size())
+    while (at < b.size()) {
+        if (b[at] != 0xFF) {
+            ++at;  // padding
+            continue;
+        }
+        std::size_t m = at + 1;
+        while (m < b.size() && b[m] == 0xFF)
+            ++m;  // fill bytes
+        if (m >= b.size())
             return true;
-        const std::uint8_t marker = b[at + 1];
-        at += 2;
+        const std::size_t marker = b[m];
+        at = m + 1;
         if (marker == 0xD9)
             return true;  // EOI
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+        if (marker == 0x00 || marker == 0x01 || isRestart(marker))
             continue;  // no length
-        if (at + 2 > b.size())
-            return true;
-        const std::size_t length = (std::size_t{b[at]} << 8) | b[at + 1];
-        if (length < 2 || at + length > b.size())
-            return true;
+        const std::size_t length = (byteAt(at) << 8) | byteAt(at + 1);
         if (marker == 0xC4) {
+            long remaining = static_cast<long>(length) - 2;
             std::size_t t = at + 2;
-            const std::size_t end = at + length;
-            while (t < end) {
-                if (t + 17 > end)
-                    return false;
+            while (remaining > 0 && t < b.size()) {
                 std::size_t codes = 0;
                 for (std::size_t i = 1; i <= 16; ++i)
-                    codes += b[t + i];
-                if (codes > 256 || t + 17 + codes > end)
+                    codes += byteAt(t + i);
+                if (codes > 256)
                     return false;
+                remaining -= static_cast<long>(17 + codes);
                 t += 17 + codes;
             }
         }
-        at += length;
+        at += std::max<std::size_t>(length, 2);
         if (marker == 0xDA) {
-            // Entropy-coded data up to the next marker other than a restart.
             while (at + 1 < b.size() && !(b[at] == 0xFF && b[at + 1] != 0x00 && b[at + 1] != 0xFF &&
-                                          !(b[at + 1] >= 0xD0 && b[at + 1] <= 0xD7))) {
+                                          !isRestart(b[at + 1]))) {
                 ++at;
             }
         }
@@ -238,6 +239,10 @@ std::optional<Picture> DecodePicture(std::span<const std::uint8_t> bytes, std::s
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         return std::nullopt;
     }
+    // Before the header is read: reading it already builds the tables that come before SOF.
+    if (IsJpeg(bytes) && !JpegTablesAreSound(bytes)) {
+        return std::nullopt;
+    }
     const int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
     if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0) {
@@ -248,9 +253,6 @@ std::optional<Picture> DecodePicture(std::span<const std::uint8_t> bytes, std::s
         return std::nullopt;
     }
     if (IsPng(bytes) && !PngDataFitsItsHeader(bytes)) {
-        return std::nullopt;
-    }
-    if (IsJpeg(bytes) && !JpegTablesAreSound(bytes)) {
         return std::nullopt;
     }
     int w = 0, h = 0;
