@@ -30,7 +30,8 @@ for t in "${targets[@]}"; do
   fi
   echo "== $t (${seconds} s)"
   # stdout and stderr of the code under test are closed (libFuzzer keeps its own output and
-  # the sanitizers' reports).
+  # the sanitizers' reports). A smaller quarantine than AddressSanitizer's default keeps the
+  # large, short-lived buffers of the picture decoder from adding up to the memory limit.
   if ! ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64} "$dir/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$artifacts/" "${dict[@]}" \
       "$work" "$seeds" >"$dir/$t.log" 2>&1; then
