@@ -110,7 +110,15 @@ int RunSim(int argc, char** argv) {
     }
     session->Load();
     if (!session->driver().RunUntil(GameSession::AtMainMenu, kStartLimit)) {
-        PrintError("the profile did not load");
+        CloudStoreDamage damage = session->profileStore().Damage();
+        if (damage.damaged) {
+            PrintError("the profile store cannot be read" +
+                       (damage.keptAs.empty() ? std::string(" (left in place)")
+                                              : "; kept as " + damage.keptAs) +
+                       "; start the game to begin a fresh profile");
+        } else {
+            PrintError("the profile did not load");
+        }
         return 1;
     }
     if (speed)

@@ -39,6 +39,8 @@ class GameSession {
     // Haptic feedback goes to the window's device instead of the session's recorder.
     void UseHaptics(Haptics& haptics) { m_windowHaptics = &haptics; }
     RecordingHaptics& haptics() { return m_haptics; }
+    // The profile's store.
+    SqliteCloudStore& profileStore() { return m_backends->store(); }
     // The local game services under the session's stores.
     LocalGameServices& localGameServices() { return m_backends->gameServices(); }
     Scene& scene() { return *m_scene; }

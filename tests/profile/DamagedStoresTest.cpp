@@ -95,6 +95,17 @@ TEST_F(DamagedStoresTest, AnUnreadableProfileIsKeptAsideAndReplacedOnlyByThePlay
 
         Settle();  // nothing happens by itself
         EXPECT_FALSE(CloudService::m_loaded);
+        // Nor at the next launch: the choice is still the player's.
+        Quit();
+        log.Clear();
+        Launch();
+        EXPECT_FALSE(CloudService::m_loaded);
+        EXPECT_FALSE(Logged("NotRegistered"));
+        EXPECT_FALSE(std::filesystem::exists(StorePath()));
+        EXPECT_NE(ui->m_storeMessageLogin->text.find(std::filesystem::path(kept[0]).filename()),
+                  std::string::npos)
+            << ui->m_storeMessageLogin->text;
+        ASSERT_TRUE(ui->m_freshStartButtonLogin->activeSelf());
 
         ui->FreshStartButton();
         Settle();

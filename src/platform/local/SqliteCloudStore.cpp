@@ -80,6 +80,20 @@ bool SqliteCloudStore::EnsureOpen() const {
         return true;
     if (m_openFailed)
         return false;
+    if (m_options.path != kInMemory && !m_startAfresh) {
+        // A profile set aside earlier and no new one yet: the player has not chosen.
+        std::error_code ec;
+        if (!std::filesystem::exists(m_options.path, ec)) {
+            std::string kept = LatestSetAside(m_options.path);
+            if (!kept.empty()) {
+                Log::Error("profile store ", m_options.path, " was set aside as ", kept,
+                           "; waiting for the player to start afresh");
+                m_damage = {true, kept};
+                m_openFailed = true;
+                return false;
+            }
+        }
+    }
     if (m_options.path != kInMemory) {
         SetAsideStore report;
         bool free = SetAsideIfDamaged(m_options.path, "profile store", {"kv"}, &report);
@@ -141,6 +155,7 @@ void SqliteCloudStore::InitialiseAfresh() {
         Log::Debug("profile store ", m_options.path, " starts afresh");
         m_openFailed = false;
         m_damage = {};
+        m_startAfresh = true;
     }
     Initialise();
 }

@@ -47,7 +47,8 @@ class SqliteCloudStore : public CloudKeyValueStore {
     // Opens (or creates) the database; the answer is posted. An existing file that cannot be
     // read (not a database, damaged pages, no table of values: an empty file too) is moved aside
     // with SetStoreAside, logged, and the initialisation fails: nothing is created in its place
-    // until InitialiseAfresh.
+    // until InitialiseAfresh, in this run or a later one (a missing file next to one set aside
+    // fails the same way).
     void Initialise() override;
     void InitialiseAfresh() override;
     CloudStoreDamage Damage() const override { return m_damage; }
@@ -94,7 +95,8 @@ class SqliteCloudStore : public CloudKeyValueStore {
     mutable sqlite3* m_db = nullptr;
     mutable bool m_openFailed = false;
     mutable CloudStoreDamage m_damage;
-    int m_writeDepth = 0;  // BeginWrites nesting
+    bool m_startAfresh = false;  // the player chose a new profile over one set aside
+    int m_writeDepth = 0;        // BeginWrites nesting
     mutable std::unique_ptr<SqliteStatement> m_select;
     mutable std::unique_ptr<SqliteStatement> m_upsert;
     bool m_initialised = false;

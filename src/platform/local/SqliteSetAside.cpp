@@ -92,6 +92,25 @@ std::string SetStoreAside(const std::string& path, std::string* why) {
     return target;
 }
 
+std::string LatestSetAside(const std::string& path) {
+    const std::filesystem::path file(path);
+    const std::string prefix = file.filename().string() + ".damaged-";
+    std::error_code ec;
+    std::string latest, latestName;
+    for (const auto& e : std::filesystem::directory_iterator(file.parent_path(), ec)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || name.ends_with("-wal") || name.ends_with("-shm"))
+            continue;
+        // Same prefix and a fixed-width stamp: the greater name is the later one ("-2" after
+        // the plain name of the same second).
+        if (latest.empty() || name > latestName) {
+            latest = e.path().string();
+            latestName = name;
+        }
+    }
+    return latest;
+}
+
 bool SetAsideIfDamaged(const std::string& path, const char* what,
                        std::initializer_list<const char*> tables, SetAsideStore* report) {
     StoreFileCheck check = CheckStoreFile(path, tables);

@@ -23,6 +23,9 @@ StoreFileCheck CheckStoreFile(const std::string& path, std::initializer_list<con
 // moved (then it stays where it is).
 std::string SetStoreAside(const std::string& path, std::string* why);
 
+// The newest file that SetStoreAside made of `path` (by its time stamp in the name), or empty.
+std::string LatestSetAside(const std::string& path);
+
 // A store found damaged on opening and kept aside: the log's error line and what the store
 // reports. `what` names the store ("settings", "profile store"...).
 struct SetAsideStore {
