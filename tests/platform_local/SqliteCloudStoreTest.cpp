@@ -96,13 +96,14 @@ TEST_F(SqliteCloudStoreTest, FailureSwitchFailsInitialisation) {
     EXPECT_EQ(initialised, false);
 }
 
-// The files of the store's folder other than the store itself.
+// The files the store was set aside as (without their -wal and -shm companions).
 std::vector<std::string> SetAsideFiles(const std::string& storePath) {
     std::vector<std::string> names;
     std::filesystem::path store(storePath);
     for (const auto& e : std::filesystem::directory_iterator(store.parent_path())) {
         std::string name = e.path().filename().string();
-        if (name.rfind(store.filename().string() + ".damaged-", 0) == 0)
+        if (name.rfind(store.filename().string() + ".damaged-", 0) == 0 &&
+            !name.ends_with("-wal") && !name.ends_with("-shm"))
             names.push_back(e.path().string());
     }
     return names;

@@ -43,6 +43,8 @@ StoreFileCheck CheckStoreFile(const std::string& path, std::initializer_list<con
         return check;
     }
     sqlite3_busy_timeout(db, 2000);
+    // Closing must not copy the WAL into a file that is about to be set aside.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     {
         SqliteStatement quick(db, "PRAGMA quick_check");
         int rc = quick ? quick.Step() : SQLITE_ERROR;
