@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,19 @@ TEST(PictureCodec, AJpegHuffmanTableOfMoreThan256CodesIsRefused) {
                        jpeg.begin() + static_cast<long>(dht + 2 + length));
         jpeg.insert(jpeg.begin() + static_cast<long>(at), segment.begin(), segment.end());
         EXPECT_FALSE(DecodePicture(jpeg)) << "bad table at " << at;
+    }
+}
+
+TEST(PictureCodec, DamagedJpegFilesAreRefusedWithoutReadingOutOfBounds) {
+    // Found by fuzzing: scan data that runs out of bits, a code no table defines, a Huffman
+    // table before the frame header. Each is refused whole.
+    for (const char* name : {"jpeg-bits-run-out.jpg", "jpeg-bad-huffman-code.jpg",
+                             "jpeg-huffman-table-before-sof.jpg"}) {
+        std::ifstream in(std::string(FOURSETS_PICTURE_DATA) + "/" + name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << name;
+        EXPECT_FALSE(DecodePicture(Bytes(bytes))) << name;
     }
 }
 

@@ -10,6 +10,8 @@
 #include <limits>
 #include <memory>
 
+#include "platform/engine/JpegDecode.h"
+
 namespace fs {
 
 namespace {
@@ -123,57 +125,6 @@ bool PngDataFitsItsHeader(std::span<const std::uint8_t> b) {
     return inflated >= 0 && static_cast<std::uint64_t>(inflated) <= expected;
 }
 
-// Whether every Huffman table of the JPEG's DHT segments lists at most 256 codes. The decoder
-// writes a table's code lengths into 257 bytes without that check, so a larger table would write
-// past them. The walk reads the file as the decoder does: marker to marker, looking for the next
-// marker over padding, each table's 17 bytes read even where its segment's length is short, and
-// zeros past the end of the file; the entropy-coded data after a scan header is skipped up to
-// the next marker other than a restart.
-bool JpegTablesAreSound(std::span<const std::uint8_t> b) {
-    auto byteAt = [&](std::size_t i) -> std::size_t { return i < b.size() ? b[i] : 0; };
-    auto isRestart = [](std::size_t m) { return m >= 0xD0 && m <= 0xD7; };
-    std::size_t at = 2;  // after SOI
-    while (at < b.size()) {
-        if (b[at] != 0xFF) {
-            ++at;  // padding
-            continue;
-        }
-        std::size_t m = at + 1;
-        while (m < b.size() && b[m] == 0xFF)
-            ++m;  // fill bytes
-        if (m >= b.size())
-            return true;
-        const std::size_t marker = b[m];
-        at = m + 1;
-        if (marker == 0xD9)
-            return true;  // EOI
-        if (marker == 0x00 || marker == 0x01 || isRestart(marker))
-            continue;  // no length
-        const std::size_t length = (byteAt(at) << 8) | byteAt(at + 1);
-        if (marker == 0xC4) {
-            long remaining = static_cast<long>(length) - 2;
-            std::size_t t = at + 2;
-            while (remaining > 0 && t < b.size()) {
-                std::size_t codes = 0;
-                for (std::size_t i = 1; i <= 16; ++i)
-                    codes += byteAt(t + i);
-                if (codes > 256)
-                    return false;
-                remaining -= static_cast<long>(17 + codes);
-                t += 17 + codes;
-            }
-        }
-        at += std::max<std::size_t>(length, 2);
-        if (marker == 0xDA) {
-            while (at + 1 < b.size() && !(b[at] == 0xFF && b[at + 1] != 0x00 && b[at + 1] != 0xFF &&
-                                          !isRestart(b[at + 1]))) {
-                ++at;
-            }
-        }
-    }
-    return true;
-}
-
 struct StbFree {
     void operator()(stbi_uc* p) const { stbi_image_free(p); }
 };
@@ -239,10 +190,8 @@ std::optional<Picture> DecodePicture(std::span<const std::uint8_t> bytes, std::s
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         return std::nullopt;
     }
-    // Before the header is read: reading it already builds the tables that come before SOF.
-    if (IsJpeg(bytes) && !JpegTablesAreSound(bytes)) {
-        return std::nullopt;
-    }
+    if (IsJpeg(bytes))
+        return DecodeJpeg(bytes, std::move(name), kMaxDecodedPictureSide);
     const int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
     if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0) {
