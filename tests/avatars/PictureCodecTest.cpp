@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -164,6 +165,39 @@ TEST(PictureCodec, ASecondHeaderCannotSizeTheCheckOfTheData) {
     const long before = PeakResidentBytes();
     EXPECT_FALSE(DecodePicture(png));
     EXPECT_LT(PeakResidentBytes() - before, 64L << 20);
+}
+
+// The largest single allocation since the last Reset, seen through AddressSanitizer's hooks
+// (absent from a build without it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*,
+                                                                  std::size_t),
+                                                         void (*)(const volatile void*))
+    __attribute__((weak));
+std::atomic<std::size_t> g_largestAllocation{0};
+bool WatchAllocations() {
+    static const bool installed =
+        __sanitizer_install_malloc_and_free_hooks &&
+        __sanitizer_install_malloc_and_free_hooks(
+            [](const volatile void*, std::size_t size) {
+                std::size_t seen = g_largestAllocation.load();
+                while (size > seen && !g_largestAllocation.compare_exchange_weak(seen, size)) {
+                }
+            },
+            [](const volatile void*) {}) != 0;
+    g_largestAllocation = 0;
+    return installed;
+}
+
+TEST(PictureCodec, APngCutShortIsRefusedBeforeTheDecoderMakesRoomForItsLastChunk) {
+    // A 1 x 1 PNG whose IEND is replaced by the head of an IDAT chunk that claims 1 GiB.
+    std::vector<std::uint8_t> png = EncodePng(test::Gradient(1, 1));
+    png.resize(png.size() - 12);
+    const std::uint8_t head[] = {0x40, 0, 0, 0, 'I', 'D', 'A', 'T'};
+    png.insert(png.end(), std::begin(head), std::end(head));
+    if (!WatchAllocations())
+        GTEST_SKIP() << "needs AddressSanitizer's allocation hooks";
+    EXPECT_FALSE(DecodePicture(png));
+    EXPECT_LT(g_largestAllocation.load(), std::size_t{1} << 20);
 }
 
 TEST(PictureCodec, AJpegHuffmanTableOfMoreThan256CodesIsRefused) {

@@ -49,7 +49,7 @@ std::uint64_t RowBytes(std::uint64_t w, std::uint64_t h, std::uint64_t bitsPerPi
 bool PngDataFitsItsHeader(std::span<const std::uint8_t> b) {
     std::uint32_t width = 0, height = 0;
     int depth = 0, colourType = -1, interlace = 0;
-    bool header = false;
+    bool header = false, ended = false;
     std::vector<std::uint8_t> data;
     for (std::size_t at = 8; at + 12 <= b.size();) {
         const std::uint32_t length = ReadU32(b, at);
@@ -71,11 +71,14 @@ bool PngDataFitsItsHeader(std::span<const std::uint8_t> b) {
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
             data.insert(data.end(), body, body + length);
         } else if (std::memcmp(type, "IEND", 4) == 0) {
+            ended = true;
             break;
         }
         at += 12 + static_cast<std::size_t>(length);
     }
-    if (!header || data.empty())
+    // Without IEND the file is cut short: its last chunk may claim more data than there is,
+    // which the decoder would make room for (up to 2 GiB) before finding it missing.
+    if (!header || !ended || data.empty())
         return false;
     int channels = 0;
     switch (colourType) {
