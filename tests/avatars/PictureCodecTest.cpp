@@ -200,6 +200,13 @@ TEST(PictureCodec, APngCutShortIsRefusedBeforeTheDecoderMakesRoomForItsLastChunk
     EXPECT_LT(g_largestAllocation.load(), std::size_t{1} << 20);
 }
 
+TEST(PictureCodec, APngWhoseFirstImageChunkIsEmptyIsRefused) {
+    std::vector<std::uint8_t> png = EncodePng(test::Gradient(2, 2));
+    const std::uint8_t empty[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    png.insert(png.begin() + 8 + 25, std::begin(empty), std::end(empty));  // after IHDR
+    EXPECT_FALSE(DecodePicture(png));
+}
+
 TEST(PictureCodec, AJpegHuffmanTableOfMoreThan256CodesIsRefused) {
     // The first table of the first DHT segment gets 250 more codes of 16 bits (and their
     // values), 250 + its own > 256: the decoder would write its code lengths past their array.

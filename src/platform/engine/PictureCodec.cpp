@@ -69,6 +69,10 @@ bool PngDataFitsItsHeader(std::span<const std::uint8_t> b) {
             interlace = body[12];
             header = true;
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            // An empty first IDAT has the decoder copy nothing into a buffer it has not made
+            // yet (a null pointer): refused, as no encoder writes one.
+            if (length == 0 && data.empty())
+                return false;
             data.insert(data.end(), body, body + length);
         } else if (std::memcmp(type, "IEND", 4) == 0) {
             ended = true;
