@@ -50,6 +50,9 @@ bool ReadPixels(jpeg_decompress_struct& info, ErrorManager& errors, std::uint8_t
     jpeg_start_decompress(&info);
     const std::size_t stride = static_cast<std::size_t>(info.output_width) * 4;
     while (info.output_scanline < info.output_height) {
+        // Damaged data makes the rest of the picture filler: stop at the first warning.
+        if (errors.warnings > 0)
+            return false;
         JSAMPROW row = out + stride * info.output_scanline;
         jpeg_read_scanlines(&info, &row, 1);
     }
