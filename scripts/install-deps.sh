@@ -8,8 +8,10 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzzing (scripts/fuzz.sh)
+  clang-14 libclang-rt-14-dev libfuzzer-14-dev
   # engine layer and stores
-  libsodium-dev libsqlite3-dev libstb-dev
+  libsodium-dev libsqlite3-dev libstb-dev libjpeg62-turbo-dev
   # command line, wire format, room server
   libcli11-dev nlohmann-json3-dev libboost-dev
   # window, text, sound

@@ -11,6 +11,8 @@
 #include "app/MatchReport.h"
 #include "app/SimMatch.h"
 #include "platform/engine/Random.h"
+#include "platform/engine/Widgets.h"
+#include "platform/local/LocalServicesConfig.h"
 #include "profile/CloudService.h"
 #include "seats/BotLevel.h"
 
@@ -31,6 +33,7 @@ int RunSim(int argc, char** argv) {
     int matches = 1;
     std::optional<std::uint64_t> seed;
     std::optional<double> speed;
+    std::string profileDir;
     app.add_option("--matches", matches, "Number of matches to play")
         ->check(CLI::Range(1, 1000000))
         ->capture_default_str();
@@ -44,8 +47,20 @@ int RunSim(int argc, char** argv) {
     app.add_option("--bot-level", botLevel, "The level of the three bots: classic or strong")
         ->check(CLI::IsMember({"classic", "strong"}))
         ->capture_default_str();
+    app.add_option("--profile", profileDir,
+                   "Play on the stores of this data directory (the account's profile, settings "
+                   "...) instead of a fresh profile in memory; the log goes there too");
+    LocalServicesConfig config;
+    std::string envError;
+    bool envOk = config.ApplyEnvironment(&envError);
     if (int rc = ParseArguments(app, argc, argv); rc >= 0)
         return rc;
+    if (!profileDir.empty() && !envOk) {
+        PrintError(envError);
+        return 2;
+    }
+    if (!profileDir.empty())
+        common.dataDir = profileDir;
     common.Apply();
     LogSetup logs;
     logs.ForCommand(common.log);
@@ -55,10 +70,28 @@ int RunSim(int argc, char** argv) {
     } else {
         Random::ReseedDefaultFromSystem();
     }
-    std::unique_ptr<GameSession> session = GameSession::OpenInMemory();
+    std::unique_ptr<GameSession> session;
+    if (profileDir.empty()) {
+        session = GameSession::OpenInMemory();
+    } else {
+        std::string error;
+        session = GameSession::OpenLocal(config, &error);
+        if (!session) {
+            PrintError(error);
+            return 1;
+        }
+    }
     session->Load();
     if (!session->driver().RunUntil(GameSession::AtMainMenu, kStartLimit)) {
-        PrintError("the profile did not load");
+        CloudStoreDamage damage = session->profileStore().Damage();
+        if (damage.damaged) {
+            PrintError("the profile store cannot be read" +
+                       (damage.keptAs.empty() ? std::string(" (left in place)")
+                                              : "; kept as " + damage.keptAs) +
+                       "; start the game to begin a fresh profile");
+        } else {
+            PrintError("the profile did not load");
+        }
         return 1;
     }
     if (speed)

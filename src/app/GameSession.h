@@ -45,6 +45,8 @@ class GameSession {
         m_multiplayer = service;
         m_multiplayerSettings = std::move(settings);
     }
+    // The profile's store.
+    SqliteCloudStore& profileStore() { return m_backends->store(); }
     // The local game services under the session's stores.
     LocalGameServices& localGameServices() { return m_backends->gameServices(); }
     Scene& scene() { return *m_scene; }

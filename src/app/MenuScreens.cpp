@@ -2,6 +2,7 @@
 
 #include "app/Content.h"
 #include "app/Layout.h"
+#include "app/LoginStoreMessage.h"
 #include "app/RoomScreens.h"
 #include "app/SpinnerScreen.h"
 #include "app/Widgets.h"
@@ -41,6 +42,7 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
     MakeBox(scene, ui.m_loginPanel, "Spinner", {0, 0, 0}, 90, 90, {0.96f, 0.78f, 0.25f, 1})
         ->object()
         .AddComponent<LoadingAnimation>();
+    BuildLoginStoreMessage(scene, ui.m_loginPanel, ui);
 
     // Main menu.
     SceneObject* main = ui.m_mainPanel = Panel(scene, root, "MainPanel", "foursets");

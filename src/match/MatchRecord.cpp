@@ -11,22 +11,19 @@ namespace fs {
 
 void TakeEntranceFee(int entranceFee) {
     if (CloudService::m_instance)
-        CloudService::m_instance->SetCoin(CloudService::m_coin - entranceFee);
+        CloudService::m_instance->TakeMatchFee(entranceFee);
 }
 
 void RecordSettlement(const Settlement& settlement, GameMode mode, int entranceFee,
                       const std::function<void(int)>& coinNotice) {
+    // Coins, record and experience are kept in one write. An offline match settles against the
+    // fee journalled at its start, so it settles once and never without its fee; an online room's
+    // fee is taken on entry and its match settles as it comes.
     CloudService* cloud = CloudService::m_instance;
-    if (cloud) {
-        cloud->SetCoin(CloudService::m_coin + settlement.pay);
+    if (cloud && cloud->SettleMatch(settlement.pay, settlement.won, settlement.experience,
+                                    mode == GameMode::Offline)) {
         if (coinNotice)
             coinNotice(settlement.pay);
-        if (settlement.won) {
-            cloud->SetWon(CloudService::m_won + 1);
-        } else {
-            cloud->SetLost(CloudService::m_lost + 1);
-        }
-        cloud->SetExperience(CloudService::m_experience + settlement.experience);
     }
     if (GameService::m_instance) {
         GameService::m_instance->ReportScoreWithGlobalID(

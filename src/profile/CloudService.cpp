@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/engine/KillPoint.h"
 #include "platform/engine/Log.h"
 #include "platform/services/Device.h"
 #include "platform/services/GameServices.h"
@@ -30,6 +31,7 @@ bool CloudService::m_audio = true;
 bool CloudService::m_vibrate = true;
 bool CloudService::m_gameInvite = true;
 double CloudService::m_gameSpeed = 2;
+double CloudService::m_pendingMatch = 0;
 
 namespace {
 // Coins as a whole number, the fraction dropped toward zero; balances beyond the range of an int
@@ -64,6 +66,7 @@ void CloudService::ResetCache() {
     m_vibrate = true;
     m_gameInvite = true;
     m_gameSpeed = 2;
+    m_pendingMatch = 0;
 }
 
 void CloudService::Awake() {
@@ -104,8 +107,12 @@ void CloudService::Initialise() {
 
 void CloudService::OnKeyValueStoreInitialised(bool _success) {
     Log::Debug("!!! OnKeyValueStoreInitialised ", _success);
-    if (!_success)
+    if (!_success) {
+        CloudStoreDamage damage = m_store->Damage();
+        if (damage.damaged && UIManager::m_instance)
+            UIManager::m_instance->ShowProfileDamaged(damage.keptAs);
         return;
+    }
 
     if (!m_store->GetBool(m_registeredKey)) {
         Log::Debug("!!! CloudService NotRegistered");
@@ -134,7 +141,14 @@ void CloudService::OnKeyValueStoreInitialised(bool _success) {
     RefreshMenus();
 }
 
+void CloudService::StartAfresh() {
+    Log::Debug("the player starts a fresh profile");
+    m_store->InitialiseAfresh();
+}
+
 void CloudService::Register() {
+    // One transaction: a registration cut short leaves no half profile behind.
+    m_store->BeginWrites();
     SetAvatar("");
     SetNickname(m_gameServices ? m_gameServices->LocalPlayerAlias() : std::string());
     SetExperience(0);
@@ -150,6 +164,7 @@ void CloudService::Register() {
     SetGameInvite(true);
     SetGameSpeed(2);
     m_store->SetBool(m_registeredKey, true);
+    m_store->EndWrites();
     Log::Debug("!!! CloudService Registered");
 }
 
@@ -206,6 +221,41 @@ bool CloudService::AdoptStoredValue(const std::string& key) {
     } else {
         return false;
     }
+    return true;
+}
+
+void CloudService::TakeMatchFee(double fee) {
+    m_pendingMatch = 0;
+    m_store->BeginWrites();
+    const double match = m_store->GetDouble(m_matchFeeKey) + 1;
+    SetCoin(m_coin - fee);
+    m_store->SetDouble(m_feesPaidKey, m_store->GetDouble(m_feesPaidKey) + fee);
+    m_store->SetDouble(m_matchFeeKey, match);
+    KillPoint("fee");
+    if (m_store->EndWrites())
+        m_pendingMatch = match;
+}
+
+bool CloudService::SettleMatch(double pay, bool won, double experience, bool journalled) {
+    if (journalled && m_pendingMatch == 0) {
+        Log::Error("a settlement without a pending match fee is refused");
+        return false;
+    }
+    m_store->BeginWrites();
+    SetCoin(m_coin + pay);
+    if (won) {
+        SetWon(m_won + 1);
+    } else {
+        SetLost(m_lost + 1);
+    }
+    SetExperience(m_experience + experience);
+    if (journalled) {
+        m_store->SetDouble(m_paidOutKey, m_store->GetDouble(m_paidOutKey) + pay);
+        m_store->SetDouble(m_matchSettledKey, m_pendingMatch);
+    }
+    KillPoint("settlement");
+    m_store->EndWrites();
+    m_pendingMatch = 0;
     return true;
 }
 

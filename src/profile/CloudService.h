@@ -39,6 +39,12 @@ class CloudService : public Behaviour {
     const std::string m_vibrateKey = "VIBRATE";
     const std::string m_gameInviteKey = "GAMEINVITE";
     const std::string m_gameSpeedKey = "SPEED";
+    // The match journal: the number of the last match whose fee was taken and of the last one
+    // settled, and the coins taken in fees and paid by settlements over the account's life.
+    const std::string m_matchFeeKey = "MATCHFEE";
+    const std::string m_matchSettledKey = "MATCHSETTLED";
+    const std::string m_feesPaidKey = "FEESPAID";
+    const std::string m_paidOutKey = "PAIDOUT";
 
     // The store has loaded in this process (the cache holds the account's values).
     static bool m_loaded;
@@ -65,7 +71,10 @@ class CloudService : public Behaviour {
     // Opens the profile store (once the player is signed in); loading follows its answer.
     void Initialise();
     // The store's initialised notification: loads the profile, registering a new account first.
+    // A store that set damaged values aside puts its message on the login panel instead.
     void OnKeyValueStoreInitialised(bool _success);
+    // The player's choice after damage: a new profile in place of the one set aside.
+    void StartAfresh();
     // The store's changed-elsewhere notification: takes the store's values of the changed
     // profile keys into the cache, then refreshes the menus.
     void OnKeyValueStoreChanged(CloudChangeReason _reason,
@@ -87,6 +96,17 @@ class CloudService : public Behaviour {
     void SetVibrate(bool vibrate);
     void SetGameInvite(bool gameInvite);
     void SetGameSpeed(double speed);
+
+    // The fee of a new match with its entry in the match journal, kept together: the coins go
+    // down by `fee`, "FEESPAID" up, and "MATCHFEE" counts the match. Once kept, the match is
+    // pending: this process may settle it, once.
+    void TakeMatchFee(double fee);
+    // The local seat's settlement, kept all together: `pay` coins, a win or a loss, `experience`
+    // more; with `journalled` also "PAIDOUT" and "MATCHSETTLED". A journalled settlement needs
+    // the pending match (its fee kept) and ends it, so a match settles at most once and never
+    // without its fee; a mode without a journalled fee settles as it comes. False when nothing
+    // was settled.
+    bool SettleMatch(double pay, bool won, double experience, bool journalled);
 
     // Getters: the cached values; none touches the store.
     static const std::string& GetAvatar() { return m_avatar; }
@@ -114,6 +134,9 @@ class CloudService : public Behaviour {
     void Register();
     // Reads the store's value of one profile key into its cached field; false for any other key.
     bool AdoptStoredValue(const std::string& key);
+
+    // The match whose fee this process took and has not settled (0: none).
+    static double m_pendingMatch;
 
     int m_initialisedSubscription = 0;
     int m_changedSubscription = 0;

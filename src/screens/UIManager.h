@@ -151,6 +151,17 @@ class UIManager : public Behaviour {
     Text* m_shareSummaryFinish = nullptr;  // the share view's picture of the result
     Text* m_coinTextNotification = nullptr;
 
+    // --- login panel: what is said about the stores (UIManagerStores.cpp) ---
+    Text* m_storeMessageLogin = nullptr;
+    SceneObject* m_freshStartButtonLogin = nullptr;
+    // The profile could not be read and was kept as `keptAs` (empty: left in place): the login
+    // panel says so and, when it was kept aside, offers a fresh profile.
+    void ShowProfileDamaged(const std::string& keptAs);
+    // The player chose a fresh profile in place of the damaged one.
+    void FreshStartButton();
+    // The login panel's message: the profile's trouble, then each device store set aside.
+    std::string StoreMessage() const;
+
     // --- shell ---
     // Fills every menu from the profile cache and shows the main menu.
     void Initialize();
@@ -329,6 +340,7 @@ class UIManager : public Behaviour {
 
     Routine IHideNotification();
     static constexpr double kNoticeSeconds = 2.5;
+    std::string m_profileDamage;  // the login panel's line about the profile, when damaged
     RoutineId m_hideNotification;
     std::string m_lastNotification;
     int m_notificationCount = 0;

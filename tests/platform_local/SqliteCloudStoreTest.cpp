@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -92,19 +96,142 @@ TEST_F(SqliteCloudStoreTest, FailureSwitchFailsInitialisation) {
     EXPECT_EQ(initialised, false);
 }
 
-TEST_F(SqliteCloudStoreTest, DamagedFileFailsAndIsLeftAsItIs) {
-    const std::string garbage(4096, '\x5a');
-    test::WriteBytes(path, garbage);
+// The files the store was set aside as (without their -wal and -shm companions).
+std::vector<std::string> SetAsideFiles(const std::string& storePath) {
+    std::vector<std::string> names;
+    std::filesystem::path store(storePath);
+    for (const auto& e : std::filesystem::directory_iterator(store.parent_path())) {
+        std::string name = e.path().filename().string();
+        if (name.rfind(store.filename().string() + ".damaged-", 0) == 0 &&
+            !name.ends_with("-wal") && !name.ends_with("-shm"))
+            names.push_back(e.path().string());
+    }
+    return names;
+}
+
+// A profile of many rows whose second page is then overwritten: the header and the table list
+// still read, the values do not.
+std::string ProfileWithADamagedPage(const std::string& path, PostToMain post) {
     {
+        SqliteCloudStore store({path, false, 0}, post);
+        store.Initialise();
+        store.SetBool("REGISTER", true);
+        for (int i = 0; i < 200; ++i)
+            store.SetString("KEY" + std::to_string(i), std::string(100, 'x'));
+    }
+    std::string bytes = test::ReadBytes(path);
+    EXPECT_GT(bytes.size(), 3u * 4096);
+    for (std::size_t i = 4096; i < 2 * 4096; ++i)
+        bytes[i] = static_cast<char>(0xA5 ^ i);
+    test::WriteBytes(path, bytes);
+    return bytes;
+}
+
+TEST_F(SqliteCloudStoreTest, UnreadableFilesAreSetAsideWholeAndNothingReplacesThem) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> make;  // writes the file, returns its bytes
+    };
+    const Case cases[] = {
+        {"empty file",
+         [&] {
+             test::WriteBytes(path, "");
+             return std::string();
+         }},
+        {"not a database",
+         [&] {
+             std::string garbage(4096, '\x5a');
+             test::WriteBytes(path, garbage);
+             return garbage;
+         }},
+        {"damaged page",
+         [&] {
+             return ProfileWithADamagedPage(
+                 path, [this](std::function<void()> t) { scene.Post(std::move(t)); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        const std::string bytes = c.make();
+        initialised.reset();
         auto store = Make();
         Watch(*store);
         EXPECT_FALSE(InitialiseNow(*store));
+        ASSERT_TRUE(store->Damage().damaged);
+        std::vector<std::string> aside = SetAsideFiles(path);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(store->Damage().keptAs, aside[0]);
+        EXPECT_EQ(test::ReadBytes(aside[0]), bytes);
+        // Nothing is created, read or written in its place until the player chooses.
         store->SetDouble("COIN", 1);
-        EXPECT_EQ(store->GetDouble("COIN"), 0);
+        EXPECT_FALSE(store->GetBool("REGISTER"));
+        EXPECT_FALSE(std::filesystem::exists(path));
+
+        initialised.reset();
+        store->InitialiseAfresh();
+        driver.Step(0);
+        EXPECT_EQ(initialised, true);
+        EXPECT_FALSE(store->Damage().damaged);
+        EXPECT_FALSE(store->GetBool("REGISTER"));
+        store->SetDouble("COIN", 2);
+        EXPECT_EQ(store->GetDouble("COIN"), 2);
+        EXPECT_EQ(SetAsideFiles(path).size(), 1u);
     }
-    EXPECT_EQ(test::ReadBytes(path), garbage);
+}
+
+TEST_F(SqliteCloudStoreTest, ASoundStoreIsNotSetAside) {
+    {
+        auto store = Make();
+        Watch(*store);
+        EXPECT_TRUE(InitialiseNow(*store));
+        store->SetDouble("COIN", 7);
+    }
+    initialised.reset();
+    auto store = Make();
+    Watch(*store);
+    EXPECT_TRUE(InitialiseNow(*store));
+    EXPECT_EQ(store->GetDouble("COIN"), 7);
+    EXPECT_TRUE(SetAsideFiles(path).empty());
+}
+
+TEST_F(SqliteCloudStoreTest, WritesBetweenBeginAndEndAreKeptTogether) {
+    auto store = Make();
+    Watch(*store);
+    ASSERT_TRUE(InitialiseNow(*store));
+    auto reader = Make();  // another connection sees nothing before the end
+    store->BeginWrites();
+    store->SetDouble("COIN", 1);
+    store->BeginWrites();  // nested: joins the outer one
+    store->SetDouble("WON", 1);
+    EXPECT_TRUE(store->EndWrites());
+    EXPECT_EQ(store->GetDouble("COIN"), 1);
+    EXPECT_EQ(reader->GetDouble("COIN"), 0);
+    EXPECT_TRUE(store->EndWrites());
+    EXPECT_EQ(reader->GetDouble("COIN"), 1);
+    EXPECT_EQ(reader->GetDouble("WON"), 1);
+}
+
+TEST_F(SqliteCloudStoreTest, DamagedFileIsAnErrorForReadAllAndAFileWithoutItsTableIsEmpty) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::vector<std::pair<std::string, SqliteCloudStore::Value>> values;
     std::string error;
+    for (bool emptyFile : {true, false}) {
+        if (emptyFile) {
+            test::WriteBytes(path, "");
+        } else {  // a database that holds no table yet
+            test::WriteBytes(path, "");
+            sqlite3* db = nullptr;
+            sqlite3_open(path.c_str(), &db);
+            sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA user_version=1;", nullptr, nullptr,
+                         nullptr);
+            sqlite3_close(db);
+        }
+        EXPECT_TRUE(SqliteCloudStore::ReadAll(path, &values, &error)) << error;
+        EXPECT_TRUE(values.empty());
+    }
+    test::WriteBytes(path, std::string(4096, '\x5a'));
     EXPECT_FALSE(SqliteCloudStore::ReadAll(path, &values, &error));
     EXPECT_NE(error.find("not a database"), std::string::npos) << error;
 }

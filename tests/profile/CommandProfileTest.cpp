@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -43,6 +44,22 @@ TEST_F(CommandProfileTest, AnAccountNeverRegisteredPrintsAnEmptyObject) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "{}\n");
     EXPECT_FALSE(std::filesystem::exists(StorePath())) << "the command created the store";
+}
+
+TEST_F(CommandProfileTest, AProfileFileWithoutItsTableYetPrintsAnEmptyObject) {
+    std::filesystem::create_directories(std::filesystem::path(StorePath()).parent_path());
+    for (bool emptyFile : {true, false}) {
+        test::WriteBytes(StorePath(), "");
+        if (!emptyFile) {  // opened by SQLite, no table created yet
+            sqlite3* db = nullptr;
+            sqlite3_open(StorePath().c_str(), &db);
+            sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        }
+        CommandRun r = Profile();
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "{}\n");
+    }
 }
 
 TEST_F(CommandProfileTest, PrintsTheStoredProfileInKeyOrderWithTheAvatarAsItsLength) {

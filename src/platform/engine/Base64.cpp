@@ -6,7 +6,19 @@ namespace fs {
 
 namespace {
 constexpr int kVariant = sodium_base64_VARIANT_ORIGINAL;
+
+// libsodium's decoder maps some bytes above 0x7f to letters of the alphabet, so the characters
+// are checked here first.
+bool OnlyAlphabet(std::string_view text) {
+    for (char c : text) {
+        bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '+' || c == '/' || c == '=';
+        if (!letter)
+            return false;
+    }
+    return true;
 }
+}  // namespace
 
 std::string Base64Encode(std::span<const std::uint8_t> bytes) {
     // The encoded length counts the terminating NUL that libsodium writes.
@@ -18,7 +30,7 @@ std::string Base64Encode(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<std::vector<std::uint8_t>> Base64Decode(std::string_view text) {
-    if (text.size() > kMaxBase64TextBytes)
+    if (text.size() > kMaxBase64TextBytes || !OnlyAlphabet(text))
         return std::nullopt;
     std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
     std::size_t length = 0;

@@ -3,11 +3,14 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+
+#include "platform/engine/JpegDecode.h"
 
 namespace fs {
 
@@ -46,7 +49,7 @@ std::uint64_t RowBytes(std::uint64_t w, std::uint64_t h, std::uint64_t bitsPerPi
 bool PngDataFitsItsHeader(std::span<const std::uint8_t> b) {
     std::uint32_t width = 0, height = 0;
     int depth = 0, colourType = -1, interlace = 0;
-    bool header = false;
+    bool header = false, ended = false;
     std::vector<std::uint8_t> data;
     for (std::size_t at = 8; at + 12 <= b.size();) {
         const std::uint32_t length = ReadU32(b, at);
@@ -55,7 +58,9 @@ bool PngDataFitsItsHeader(std::span<const std::uint8_t> b) {
         const std::uint8_t* type = &b[at + 4];
         const std::uint8_t* body = &b[at + 8];
         if (std::memcmp(type, "IHDR", 4) == 0) {
-            if (length < 13)
+            // One header, the first chunk: a later one would set the size of the buffer
+            // below while the decoder reads the first.
+            if (header || at != 8 || length < 13)
                 return false;
             width = ReadU32(b, at + 8);
             height = ReadU32(b, at + 12);
@@ -64,13 +69,20 @@ bool PngDataFitsItsHeader(std::span<const std::uint8_t> b) {
             interlace = body[12];
             header = true;
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            // An empty first IDAT has the decoder copy nothing into a buffer it has not made
+            // yet (a null pointer): refused, as no encoder writes one.
+            if (length == 0 && data.empty())
+                return false;
             data.insert(data.end(), body, body + length);
         } else if (std::memcmp(type, "IEND", 4) == 0) {
+            ended = true;
             break;
         }
         at += 12 + static_cast<std::size_t>(length);
     }
-    if (!header || data.empty())
+    // Without IEND the file is cut short: its last chunk may claim more data than there is,
+    // which the decoder would make room for (up to 2 GiB) before finding it missing.
+    if (!header || !ended || data.empty())
         return false;
     int channels = 0;
     switch (colourType) {
@@ -185,6 +197,8 @@ std::optional<Picture> DecodePicture(std::span<const std::uint8_t> bytes, std::s
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         return std::nullopt;
     }
+    if (IsJpeg(bytes))
+        return DecodeJpeg(bytes, std::move(name), kMaxDecodedPictureSide);
     const int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
     if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0) {

@@ -36,7 +36,8 @@ std::vector<std::uint8_t> EncodePng(const Picture& picture);
 // first: anything that is not PNG or JPEG, a picture wider or taller than
 // kMaxDecodedPictureSide, or malformed data gives nullopt without decoding further. PNG data
 // that inflates beyond the rows its header describes is malformed too, so memory stays bounded
-// by the picture's size whatever the file holds.
+// by the picture's size whatever the file holds. JPEG files go to libjpeg (JpegDecode.h), which
+// refuses damaged data it would otherwise only warn about.
 std::optional<Picture> DecodePicture(std::span<const std::uint8_t> bytes, std::string name = {});
 
 // Reads and decodes a PNG or JPEG file as DecodePicture does; nullopt when the file cannot be

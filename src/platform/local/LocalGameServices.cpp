@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "platform/local/SqliteOpen.h"
+#include "platform/local/SqliteSetAside.h"
 
 #include <chrono>
 #include <filesystem>
@@ -49,6 +50,8 @@ void LocalGameServices::Later(std::function<void()> task) {
 bool LocalGameServices::Open(std::string* error) {
     if (m_db)
         return true;
+    if (m_options.path != ":memory:")
+        SetAsideDeviceStore(m_options.path, "game services store", "Achievements and scores");
     std::string why;
     sqlite3* db = OpenSqliteStore(
         m_options.path, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", kSchema, true, &why);

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "platform/local/SqliteOpen.h"
+#include "platform/local/SqliteSetAside.h"
 
 #include <algorithm>
 #include <cassert>
@@ -79,6 +80,29 @@ bool SqliteCloudStore::EnsureOpen() const {
         return true;
     if (m_openFailed)
         return false;
+    if (m_options.path != kInMemory && !m_startAfresh) {
+        // A profile set aside earlier and no new one yet: the player has not chosen.
+        std::error_code ec;
+        if (!std::filesystem::exists(m_options.path, ec)) {
+            std::string kept = LatestSetAside(m_options.path);
+            if (!kept.empty()) {
+                Log::Error("profile store ", m_options.path, " was set aside as ", kept,
+                           "; waiting for the player to start afresh");
+                m_damage = {true, kept};
+                m_openFailed = true;
+                return false;
+            }
+        }
+    }
+    if (m_options.path != kInMemory) {
+        SetAsideStore report;
+        bool free = SetAsideIfDamaged(m_options.path, "profile store", {"kv"}, &report);
+        if (!report.why.empty() || !free) {
+            m_damage = {true, report.keptAs};
+            m_openFailed = true;
+            return false;
+        }
+    }
     std::string why;
     sqlite3* db = OpenSqliteStore(
         m_options.path, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", kSchema, true, &why);
@@ -124,6 +148,37 @@ void SqliteCloudStore::Initialise() {
         if (alive.lock())
             initialised.Emit(ok);
     });
+}
+
+void SqliteCloudStore::InitialiseAfresh() {
+    if (m_damage.damaged && !m_damage.keptAs.empty() && !m_db) {
+        Log::Debug("profile store ", m_options.path, " starts afresh");
+        m_openFailed = false;
+        m_damage = {};
+        m_startAfresh = true;
+    }
+    Initialise();
+}
+
+void SqliteCloudStore::BeginWrites() {
+    if (m_writeDepth++ > 0 || !EnsureOpen())
+        return;
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        Log::Error("cloud store cannot begin its writes: ", ErrorOf(m_db));
+}
+
+bool SqliteCloudStore::EndWrites() {
+    assert(m_writeDepth > 0 && "EndWrites without BeginWrites");
+    if (--m_writeDepth > 0)
+        return true;
+    if (!m_db || sqlite3_get_autocommit(m_db))
+        return false;  // never begun: each write went (or failed) on its own
+    if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        Log::Error("cloud store writes lost: ", ErrorOf(m_db));
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    return true;
 }
 
 bool SqliteCloudStore::Read(const std::string& key, int kind, Row* row) const {
@@ -270,8 +325,18 @@ bool SqliteCloudStore::ReadAll(const std::string& path,
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     std::string failure;
+    bool hasTable = false;
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db, 2000);
+        SqliteStatement has(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kv'");
+        rc = has ? has.Step() : SQLITE_ERROR;
+        hasTable = rc == SQLITE_ROW;
+        if (rc == SQLITE_DONE || rc == SQLITE_ROW)
+            rc = SQLITE_OK;
+    }
+    if (rc == SQLITE_OK && !hasTable) {
+        // Created but not yet given its table (an empty file too): nothing is stored.
+    } else if (rc == SQLITE_OK) {
         SqliteStatement st(db, "SELECT key, kind, value FROM kv ORDER BY key");
         rc = st ? SQLITE_OK : SQLITE_ERROR;
         while (rc == SQLITE_OK || rc == SQLITE_ROW) {

@@ -44,9 +44,16 @@ class SqliteCloudStore : public CloudKeyValueStore {
     SqliteCloudStore(const SqliteCloudStore&) = delete;
     SqliteCloudStore& operator=(const SqliteCloudStore&) = delete;
 
-    // Opens (or creates) the database; the answer is posted. A file that is not a usable
-    // database fails and is left as it is.
+    // Opens (or creates) the database; the answer is posted. An existing file that cannot be
+    // read (not a database, damaged pages, no table of values: an empty file too) is moved aside
+    // with SetStoreAside, logged, and the initialisation fails: nothing is created in its place
+    // until InitialiseAfresh, in this run or a later one (a missing file next to one set aside
+    // fails the same way).
     void Initialise() override;
+    void InitialiseAfresh() override;
+    CloudStoreDamage Damage() const override { return m_damage; }
+    void BeginWrites() override;
+    bool EndWrites() override;
 
     bool GetBool(const std::string& key) const override;
     double GetDouble(const std::string& key) const override;
@@ -65,7 +72,8 @@ class SqliteCloudStore : public CloudKeyValueStore {
     // letters, digits, '-' and '_' are written as %XX, so the name stays inside "cloud/".
     static std::string PathFor(const std::string& dataDir, const std::string& account);
     // Reads every stored key and value of the file at `path`, read-only: nothing is created or
-    // written. A missing file gives an empty list. False, with `error`, when it cannot be read.
+    // written. A missing file, or one created but without its table yet (an empty file), gives
+    // an empty list. False, with `error`, when it cannot be read.
     static bool ReadAll(const std::string& path, std::vector<std::pair<std::string, Value>>* out,
                         std::string* error);
 
@@ -86,6 +94,9 @@ class SqliteCloudStore : public CloudKeyValueStore {
     // Main connection (main thread), opened on first use.
     mutable sqlite3* m_db = nullptr;
     mutable bool m_openFailed = false;
+    mutable CloudStoreDamage m_damage;
+    bool m_startAfresh = false;  // the player chose a new profile over one set aside
+    int m_writeDepth = 0;        // BeginWrites nesting
     mutable std::unique_ptr<SqliteStatement> m_select;
     mutable std::unique_ptr<SqliteStatement> m_upsert;
     bool m_initialised = false;

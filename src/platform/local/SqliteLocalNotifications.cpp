@@ -13,6 +13,7 @@
 #include "platform/engine/Widgets.h"
 #include "platform/local/DesktopNotifier.h"
 #include "platform/local/OverlayLayer.h"
+#include "platform/local/SqliteSetAside.h"
 #include "platform/local/SqliteStatement.h"
 #include "platform/services/Device.h"
 
@@ -44,6 +45,8 @@ std::unique_ptr<SqliteLocalNotifications> SqliteLocalNotifications::Open(Scene& 
                                                                          const Device& device,
                                                                          Options options,
                                                                          std::string* error) {
+    if (options.path != ":memory:")
+        SetAsideDeviceStore(options.path, "notifications", "Reminders");
     std::string why;
     sqlite3* db = OpenSqliteStore(options.path, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;",
                                   kSchema, false, &why);

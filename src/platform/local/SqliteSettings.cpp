@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "platform/local/SqliteOpen.h"
+#include "platform/local/SqliteSetAside.h"
 
 #include "platform/engine/Log.h"
 
@@ -44,6 +45,8 @@ void Exec(sqlite3* db, Statement& st) {
 }  // namespace
 
 std::unique_ptr<SqliteSettings> SqliteSettings::Open(const std::string& path, std::string* error) {
+    if (path != ":memory:")
+        SetAsideDeviceStore(path, "settings", "Device settings");
     std::string why;
     sqlite3* db = OpenSqliteStore(path, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;",
                                   kSchema, false, &why);

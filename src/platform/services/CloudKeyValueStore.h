@@ -16,6 +16,13 @@ enum class CloudChangeReason {
     AccountChange,   // the signed-in account changed
 };
 
+// A store whose saved values could not be read when it was opened: it moved them aside and
+// opened nothing in their place.
+struct CloudStoreDamage {
+    bool damaged = false;
+    std::string keptAs;  // where the unreadable values were kept (empty: they stay in place)
+};
+
 // The reason's name as the log shows it ("FromServer", ...).
 const char* CloudChangeReasonName(CloudChangeReason reason);
 
@@ -29,8 +36,20 @@ class CloudKeyValueStore {
 
     virtual ~CloudKeyValueStore() = default;
 
-    // Starts opening the store; the answer comes later through `initialised`.
+    // Starts opening the store; the answer comes later through `initialised`. A store whose
+    // saved values cannot be read fails (see Damage) and never replaces them by itself.
     virtual void Initialise() = 0;
+    // After a failed initialisation that set damaged values aside: opens a new, empty store in
+    // their place (the player's choice), answered through `initialised` like Initialise.
+    virtual void InitialiseAfresh() { Initialise(); }
+    // Why the last initialisation failed, when it was damage.
+    virtual CloudStoreDamage Damage() const { return {}; }
+
+    // Writes between BeginWrites and EndWrites are kept all together or not at all (nested
+    // pairs join the outer one). Reads in between see the writes. EndWrites tells whether the
+    // outermost pair's writes were kept.
+    virtual void BeginWrites() {}
+    virtual bool EndWrites() { return true; }
 
     virtual bool GetBool(const std::string& key) const = 0;
     virtual double GetDouble(const std::string& key) const = 0;

@@ -1,0 +1,50 @@
+// What the login panel says about stores that could not be read.
+#include <filesystem>
+
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/StoreNotices.h"
+#include "platform/engine/Widgets.h"
+#include "profile/CloudService.h"
+#include "screens/UIManager.h"
+
+namespace fs {
+
+void UIManager::ShowProfileDamaged(const std::string& keptAs) {
+    if (keptAs.empty()) {
+        m_profileDamage =
+            "Your profile could not be read. It was left as it is; nothing replaced it.";
+    } else {
+        m_profileDamage = "Your profile could not be read. It was kept as " +
+                          std::filesystem::path(keptAs).filename().string() +
+                          " and nothing replaced it. Press \"Start afresh\" for a new profile.";
+    }
+    Log::Error(m_profileDamage);
+    if (m_storeMessageLogin)
+        m_storeMessageLogin->text = StoreMessage();
+    if (m_freshStartButtonLogin)
+        m_freshStartButtonLogin->SetActive(!keptAs.empty());
+    LoginPanel();
+}
+
+void UIManager::FreshStartButton() {
+    m_profileDamage.clear();
+    if (m_freshStartButtonLogin)
+        m_freshStartButtonLogin->SetActive(false);
+    if (m_storeMessageLogin)
+        m_storeMessageLogin->text = StoreMessage();
+    if (CloudService::m_instance)
+        CloudService::m_instance->StartAfresh();
+}
+
+std::string UIManager::StoreMessage() const {
+    std::string message = m_profileDamage;
+    for (const std::string& line : StoreNotices::All()) {
+        if (!message.empty())
+            message += "\n";
+        message += line;
+    }
+    return message;
+}
+
+}  // namespace fs

@@ -1,0 +1,137 @@
+// `foursets sim --profile DIR` killed with SIGKILL at named points and at random moments: the
+// profile it leaves always adds up (every coin taken in fees or paid by settlements is in the
+// journal, a fee is taken once per match, no settlement without its fee).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/local/SqliteCloudStore.h"
+#include "platform_local/TempDir.h"
+
+namespace fs {
+namespace {
+
+struct Child {
+    pid_t pid = -1;
+};
+
+// Starts `foursets sim --profile dir --matches matches --seed seed`, output to /dev/null, with
+// FOURSETS_KILL_AT set to `killAt` when not empty.
+Child StartSim(const std::string& dir, int matches, int seed, const std::string& killAt) {
+    Child c;
+    c.pid = fork();
+    if (c.pid == 0) {
+        std::string m = std::to_string(matches), s = std::to_string(seed);
+        if (!killAt.empty())
+            setenv("FOURSETS_KILL_AT", killAt.c_str(), 1);
+        else
+            unsetenv("FOURSETS_KILL_AT");
+        setenv("FOURSETS_ALIAS", "Sim", 1);
+        std::freopen("/dev/null", "w", stdout);
+        execl(FOURSETS_BIN, FOURSETS_BIN, "sim", "--profile", dir.c_str(), "--matches", m.c_str(),
+              "--seed", s.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return c;
+}
+
+// Waits for the child: its exit status, or 128 + the signal that ended it.
+int Wait(const Child& c) {
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// The stored profile's numbers by key (bools as 0 or 1).
+std::map<std::string, double> Numbers(const std::string& dir) {
+    std::vector<std::pair<std::string, SqliteCloudStore::Value>> values;
+    std::string error;
+    EXPECT_TRUE(SqliteCloudStore::ReadAll(SqliteCloudStore::PathFor(dir, "local"), &values, &error))
+        << error;
+    std::map<std::string, double> out;
+    for (const auto& [k, v] : values) {
+        if (const double* d = std::get_if<double>(&v))
+            out[k] = *d;
+        if (const bool* b = std::get_if<bool>(&v))
+            out[k] = *b;
+    }
+    return out;
+}
+
+// The journal adds up: registration's 15000 coins, less the fees, plus the pays; no more
+// matches settled (won or lost) than fees taken.
+::testing::AssertionResult Consistent(const std::map<std::string, double>& p) {
+    auto at = [&](const char* k) { return p.count(k) ? p.at(k) : 0.0; };
+    if (!at("REGISTER")) {
+        if (p.empty() || p.size() == 0)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "values stored without registration";
+    }
+    double expected = 15000 - at("FEESPAID") + at("PAIDOUT");
+    if (at("COIN") != expected)
+        return ::testing::AssertionFailure()
+               << "COIN " << at("COIN") << " but the journal says " << expected;
+    if (at("FEESPAID") != 1500 * at("MATCHFEE"))
+        return ::testing::AssertionFailure() << "fees do not match the matches";
+    if (at("MATCHSETTLED") > at("MATCHFEE") || at("WON") + at("LOST") > at("MATCHFEE"))
+        return ::testing::AssertionFailure() << "a settlement without its fee";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(SimCrash, AKillInsideTheFeeOrTheSettlementKeepsNeitherHalf) {
+    struct Case {
+        std::string killAt;
+        double fees, settled;  // what the store holds after the kill
+    };
+    const Case cases[] = {
+        {"fee:1", 0, 0},
+        {"settlement:1", 1, 0},
+        {"fee:3", 2, 2},
+        {"settlement:2", 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.killAt);
+        test::TempDir dir;
+        EXPECT_EQ(Wait(StartSim(dir.path(), 5, 7, c.killAt)), 128 + SIGKILL);
+        std::map<std::string, double> p = Numbers(dir.path());
+        EXPECT_TRUE(Consistent(p));
+        EXPECT_EQ(p["MATCHFEE"], c.fees);
+        EXPECT_EQ(p["WON"] + p["LOST"], c.settled);
+        // The next run goes on from there.
+        EXPECT_EQ(Wait(StartSim(dir.path(), 1, 8, "")), 0);
+        std::map<std::string, double> after = Numbers(dir.path());
+        EXPECT_TRUE(Consistent(after));
+        EXPECT_EQ(after["MATCHFEE"], c.fees + 1);
+        EXPECT_EQ(after["MATCHSETTLED"], c.fees + 1);
+        EXPECT_EQ(after["WON"] + after["LOST"], c.settled + 1);
+    }
+}
+
+TEST(SimCrash, KillsAtRandomMomentsLeaveAConsistentProfile) {
+    test::TempDir dir;
+    std::mt19937 random(20261223);
+    std::uniform_int_distribution<int> delayMs(0, 900);
+    double lastFees = 0;
+    for (int run = 0; run < 12; ++run) {
+        Child c = StartSim(dir.path(), 3, run, "");
+        int delay = delayMs(random);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        kill(c.pid, SIGKILL);
+        Wait(c);
+        std::map<std::string, double> p = Numbers(dir.path());
+        EXPECT_TRUE(Consistent(p)) << "run " << run << " killed after " << delay << " ms";
+        EXPECT_GE(p["MATCHFEE"], lastFees) << "the journal went back";
+        lastFees = p["MATCHFEE"];
+    }
+}
+
+}  // namespace
+}  // namespace fs
