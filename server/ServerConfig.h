@@ -6,6 +6,10 @@
 
 namespace fs::server {
 
+namespace accounts {
+class AccountService;
+}
+
 // What the room server is started with.
 struct ServerConfig {
     std::string host = "127.0.0.1";
@@ -14,6 +18,8 @@ struct ServerConfig {
     std::string appVersion = "1";
     int threads = 4;  // I/O threads
     protocol::Limits limits;
+    // The account service; nullptr: the server offers rooms only.
+    accounts::AccountService* accounts = nullptr;
 };
 
 }  // namespace fs::server

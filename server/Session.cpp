@@ -7,11 +7,13 @@
 #include <chrono>
 #include <type_traits>
 
+#include "protocol/AccountCodec.h"
 #include "protocol/LobbyFilter.h"
 #include "protocol/RoomCore.h"
 #include "protocol/Secrets.h"
 #include "server/Room.h"
 #include "server/RoomServer.h"
+#include "server/accounts/AccountService.h"
 
 namespace fs::server {
 
@@ -42,6 +44,8 @@ Session::~Session() = default;
 void Session::Start() {
     beast::error_code ec;
     beast::get_lowest_layer(m_ws).socket().set_option(asio::ip::tcp::no_delay(true), ec);
+    auto peer = beast::get_lowest_layer(m_ws).socket().remote_endpoint(ec);
+    m_address = ec ? std::string() : peer.address().to_string();
     const p::Limits& limits = m_server.limits();
     websocket::stream_base::timeout timeout{};
     timeout.handshake_timeout = std::chrono::seconds(10);
@@ -60,6 +64,12 @@ void Session::OnAccepted(beast::error_code ec) {
         return Finish();
     m_accepted = true;
     m_server.Register(shared_from_this());
+    if (accounts::AccountService* service = m_server.config().accounts) {
+        m_account = service->Attach(m_address, [weak = weak_from_this()](std::string frame) {
+            if (auto self = weak.lock())
+                self->Deliver(std::make_shared<const std::string>(std::move(frame)));
+        });
+    }
     ReadNext();
 }
 
@@ -86,11 +96,33 @@ void Session::OnRead(beast::error_code ec, std::size_t /*bytes*/) {
         return FailAndClose(p::errc::kRateLimited, "too many messages", kClosePolicy);
     }
     p::Decoded<p::ClientMessage> decoded = m_server.codec().DecodeClient(text);
-    if (!decoded.ok())
-        return FailAndClose(p::errc::kMalformed, decoded.error, kClosePolicy);
+    if (!decoded.ok()) {
+        if (!HandleAccountFrame(text))
+            return FailAndClose(p::errc::kMalformed, decoded.error, kClosePolicy);
+        if (!m_closing)
+            ReadNext();
+        return;
+    }
     Handle(*decoded.message);
     if (!m_closing)
         ReadNext();
+}
+
+bool Session::HandleAccountFrame(const std::string& text) {
+    auto request = p::DecodeAccountRequest(text);
+    if (!request)
+        return false;
+    if (!request->ok())
+        FailAndClose(p::errc::kMalformed, request->error, kClosePolicy);
+    else if (!m_greeted)
+        FailAndClose(p::errc::kHelloRequired, "the first message must be hello", kClosePolicy);
+    else if (m_account)
+        m_account->Handle(std::move(*request->message));
+    else
+        Queue(std::make_shared<const std::string>(p::EncodeAccount(
+            p::AccountRefused{std::visit([](const auto& r) { return r.rid; }, *request->message),
+                              p::acc::kAccountsOff, "this server keeps no accounts", 0})));
+    return true;
 }
 
 void Session::SendNow(const p::ServerMessage& message) {
@@ -283,6 +315,8 @@ void Session::Finish() {
     if (m_finished)
         return;
     m_finished = true;
+    if (m_account)
+        std::exchange(m_account, nullptr)->Detach();
     if (m_room)
         std::exchange(m_room, nullptr)->Leave(shared_from_this(), false, false);
     m_out.clear();

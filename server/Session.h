@@ -16,6 +16,9 @@ namespace fs::server {
 
 class Room;
 class RoomServer;
+namespace accounts {
+class AccountLink;
+}
 
 using Frame = std::shared_ptr<const std::string>;
 
@@ -47,6 +50,8 @@ class Session : public std::enable_shared_from_this<Session> {
     void ReadNext();
     void OnRead(boost::beast::error_code ec, std::size_t bytes);
     void Handle(protocol::ClientMessage& message);
+    // Hands a frame that is an account request to the account link; false for any other frame.
+    bool HandleAccountFrame(const std::string& text);
     void Queue(Frame frame);
     void WriteNext();
     void SendNow(const protocol::ServerMessage& message);
@@ -72,6 +77,8 @@ class Session : public std::enable_shared_from_this<Session> {
     bool m_inLobby = false;
     std::string m_userId;
     std::shared_ptr<Room> m_room;  // the room it is in or entering
+    std::string m_address;         // the peer's address
+    std::shared_ptr<accounts::AccountLink> m_account;
 };
 
 }  // namespace fs::server
