@@ -359,11 +359,16 @@ void AccountLink::Run(p::AccountRequest& request) {
                     const char* code = nullptr;
                     if (auto e = CheckWrite(r, config.maxValueBytes, code); !e.empty())
                         return Refuse(r.rid, code, e);
+                    if (r.device.size() > kMaxName)
+                        return Refuse(r.rid, p::acc::kBadName, "a device id has at most 32 bytes");
+                    bool repeated = false;
                     std::vector<p::ProfileEntry> changed =
-                        s.m_store->Write(account, r.key, r.add, r.value);
+                        s.m_store->Write(account, r.key, r.add, r.value, r.device, r.op, &repeated);
                     if (changed.empty())
                         return Refuse(r.rid, p::acc::kInternal, "the accounts database failed");
                     Reply(p::ProfileWritten{r.rid, changed.front()});
+                    if (repeated)
+                        return;
                     for (std::size_t i = 1; i < changed.size(); ++i)
                         Reply(p::ProfileChanged{changed[i]});
                     for (AccountLink* other : s.Others(*this)) {

@@ -28,6 +28,9 @@ CREATE TABLE IF NOT EXISTS profile(
 CREATE TABLE IF NOT EXISTS achievements(
   account INTEGER NOT NULL, id TEXT NOT NULL, unlocked_at INTEGER NOT NULL, ord INTEGER NOT NULL,
   PRIMARY KEY(account, id)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS applied(
+  account INTEGER NOT NULL, device TEXT NOT NULL, last_op INTEGER NOT NULL,
+  PRIMARY KEY(account, device)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS scores(
   leaderboard TEXT NOT NULL, account INTEGER NOT NULL, day INTEGER NOT NULL, best INTEGER NOT NULL,
   PRIMARY KEY(leaderboard, account, day)) WITHOUT ROWID;
@@ -206,10 +209,34 @@ bool AccountStore::Put(std::int64_t account, const std::string& key, const p::Pr
 }
 
 std::vector<p::ProfileEntry> AccountStore::Write(std::int64_t account, const std::string& key,
-                                                 bool add, const p::ProfileValue& value) {
+                                                 bool add, const p::ProfileValue& value,
+                                                 const std::string& device, std::int64_t op,
+                                                 bool* repeated) {
+    if (repeated)
+        *repeated = false;
     Transaction tx(m_db);
     if (!tx.ok())
         return {};
+    if (!device.empty() && op > 0) {
+        SqliteStatement last(m_db, "SELECT last_op FROM applied WHERE account = ? AND device = ?");
+        last.Bind(1, account).Bind(2, device);
+        if (last.Step() == SQLITE_ROW && last.ColumnInt(0) >= op) {
+            if (repeated)
+                *repeated = true;
+            SqliteStatement cur(m_db, "SELECT seq FROM profile WHERE account = ? AND key = ?");
+            cur.Bind(1, account).Bind(2, key);
+            std::int64_t seq = cur.Step() == SQLITE_ROW ? cur.ColumnInt(0) : 0;
+            auto stored = Stored(account, key);
+            return {{key, stored.value_or(value), seq}};
+        }
+        SqliteStatement mark(
+            m_db,
+            "INSERT INTO applied(account, device, last_op) VALUES(?, ?, ?) "
+            "ON CONFLICT(account, device) DO UPDATE SET last_op = excluded.last_op");
+        mark.Bind(1, account).Bind(2, device).Bind(3, op);
+        if (mark.Step() != SQLITE_DONE)
+            return {};
+    }
     SqliteStatement seqRead(m_db, "SELECT seq FROM accounts WHERE id = ?");
     seqRead.Bind(1, account);
     if (seqRead.Step() != SQLITE_ROW)

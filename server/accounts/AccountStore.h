@@ -63,8 +63,12 @@ class AccountStore {
     // Applies one write (the caller has checked key and type): a set, or an addition to a
     // counter; raising the peak coin when the merged coins pass it. Returns the entries it
     // changed, the written key first, each with its new sequence number; empty on failure.
+    // A write numbered `op` (> 0) by `device` that was applied before changes nothing: the
+    // answer is the key's stored entry alone and `repeated` is set.
     std::vector<protocol::ProfileEntry> Write(std::int64_t account, const std::string& key,
-                                              bool add, const protocol::ProfileValue& value);
+                                              bool add, const protocol::ProfileValue& value,
+                                              const std::string& device = "", std::int64_t op = 0,
+                                              bool* repeated = nullptr);
 
     // Unlocks an achievement once, keeping the first time; `first` tells whether this call did.
     std::optional<protocol::AchievementEntry> Unlock(std::int64_t account, const std::string& id,

@@ -123,10 +123,15 @@ json RequestJson(const AccountRequest& r) {
             } else if constexpr (std::is_same_v<T, GetProfile>) {
                 return {{"t", "get_profile"}};
             } else if constexpr (std::is_same_v<T, WriteProfile>) {
-                return {{"t", "write_profile"},
-                        {"key", x.key},
-                        {"op", x.add ? "add" : "set"},
-                        {"value", ToJson(x.value)}};
+                json j = {{"t", "write_profile"},
+                          {"key", x.key},
+                          {"op", x.add ? "add" : "set"},
+                          {"value", ToJson(x.value)}};
+                if (!x.device.empty()) {
+                    j["device"] = x.device;
+                    j["op_id"] = x.op;
+                }
+                return j;
             } else if constexpr (std::is_same_v<T, UnlockAchievement>) {
                 return {{"t", "unlock_achievement"}, {"id", x.id}};
             } else if constexpr (std::is_same_v<T, GetAchievements>) {
@@ -162,7 +167,12 @@ std::optional<AccountRequest> RequestFrom(const std::string& t, const json& j) {
         std::string op = Str(j, "op");
         if (op != "set" && op != "add")
             Fail("op is neither set nor add");
-        return WriteProfile{rid(), Str(j, "key"), op == "add", ValueOf(j, "value")};
+        WriteProfile w{rid(), Str(j, "key"), op == "add", ValueOf(j, "value"), "", 0};
+        if (j.contains("device")) {
+            w.device = Str(j, "device");
+            w.op = Int(j, "op_id");
+        }
+        return w;
     }
     if (t == "unlock_achievement")
         return UnlockAchievement{rid(), Str(j, "id")};

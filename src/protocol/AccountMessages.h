@@ -49,12 +49,16 @@ struct ChangePassword {
 struct GetProfile {
     std::int64_t rid = 0;
 };
-// Sets a key, or (`add`) adds a signed change to a counter key.
+// Sets a key, or (`add`) adds a signed change to a counter key. A device that numbers its
+// writes (`device` its id, `op` growing from 1) may send one again after a broken connection:
+// the server applies each number once.
 struct WriteProfile {
     std::int64_t rid = 0;
     std::string key;
     bool add = false;
     ProfileValue value;
+    std::string device;
+    std::int64_t op = 0;  // 0: not numbered
 };
 struct UnlockAchievement {
     std::int64_t rid = 0;

@@ -55,6 +55,14 @@ class AccountServerTest : public ::testing::Test {
     std::unique_ptr<ChildServer> m_server;
 };
 
+p::WriteProfile Write(std::string key, bool add, p::ProfileValue value) {
+    p::WriteProfile w;
+    w.key = std::move(key);
+    w.add = add;
+    w.value = std::move(value);
+    return w;
+}
+
 double CoinsOf(const p::ProfileSnapshot& profile) {
     for (const auto& e : profile.entries) {
         if (e.key == "COIN")
@@ -81,11 +89,11 @@ TEST_F(AccountServerTest, SignUpSignInAndTheirRefusals) {
         {p::GetProfile{0}, p::acc::kNotSignedIn},
         {p::SignIn{0, "alice", "wrong password"}, p::acc::kWrongPassword},
         {p::SignIn{0, "alice", kPassword}, ""},
-        {p::WriteProfile{0, "GOLD", false, 1.0}, p::acc::kUnknownKey},
-        {p::WriteProfile{0, "COIN", false, 1.0}, p::acc::kWrongType},  // counters only add
-        {p::WriteProfile{0, "NICKNAME", true, 1.0}, p::acc::kWrongType},
-        {p::WriteProfile{0, "SOUND", false, std::string("yes")}, p::acc::kWrongType},
-        {p::WriteProfile{0, "AVATAR", false, std::string(40000, 'x')}, p::acc::kOverLimit},
+        {Write("GOLD", false, 1.0), p::acc::kUnknownKey},
+        {Write("COIN", false, 1.0), p::acc::kWrongType},  // counters only add
+        {Write("NICKNAME", true, 1.0), p::acc::kWrongType},
+        {Write("SOUND", false, std::string("yes")), p::acc::kWrongType},
+        {Write("AVATAR", false, std::string(40000, 'x')), p::acc::kOverLimit},
         {p::ReportScore{0, "Other", 1}, p::acc::kUnknownLeaderboard},
         {p::UnlockAchievement{0, "no spaces"}, p::acc::kBadName},
     };
@@ -147,8 +155,8 @@ TEST_F(AccountServerTest, TwoConnectionsOfOneAccountMergeAndHearEachOther) {
     auto a = SignedIn("alice", nullptr, true);
     auto b = SignedIn("alice");
     // Both reward at the same moment: each device's addition reaches the balance.
-    std::thread ta([&] { a->AskFor<p::ProfileWritten>(p::WriteProfile{0, "COIN", true, 500.0}); });
-    std::thread tb([&] { b->AskFor<p::ProfileWritten>(p::WriteProfile{0, "COIN", true, 700.0}); });
+    std::thread ta([&] { a->AskFor<p::ProfileWritten>(Write("COIN", true, 500.0)); });
+    std::thread tb([&] { b->AskFor<p::ProfileWritten>(Write("COIN", true, 700.0)); });
     ta.join();
     tb.join();
     EXPECT_EQ(CoinsOf(a->AskFor<p::ProfileSnapshot>(p::GetProfile{0})), 1200);
@@ -156,7 +164,7 @@ TEST_F(AccountServerTest, TwoConnectionsOfOneAccountMergeAndHearEachOther) {
 
     // A nickname written on one is pushed to the other.
     p::ProfileWritten w =
-        a->AskFor<p::ProfileWritten>(p::WriteProfile{0, "NICKNAME", false, std::string("Ally")});
+        a->AskFor<p::ProfileWritten>(Write("NICKNAME", false, std::string("Ally")));
     for (;;) {
         p::AccountReply pushed = b->NextPushed();
         ASSERT_TRUE(std::holds_alternative<p::ProfileChanged>(pushed));
@@ -173,13 +181,13 @@ TEST_F(AccountServerTest, AcknowledgedWritesSurviveSigkill) {
     auto a = SignedIn("alice", nullptr, true);
     double expected = 0;
     for (int i = 1; i <= 20; ++i) {
-        a->AskFor<p::ProfileWritten>(p::WriteProfile{0, "COIN", true, double(i)});
+        a->AskFor<p::ProfileWritten>(Write("COIN", true, double(i)));
         expected += i;
     }
     a->AskFor<p::AchievementUnlocked>(p::UnlockAchievement{0, "FirstGame"});
     a->AskFor<p::ScoreReported>(p::ReportScore{0, "ExperienceLeaderboard", 77});
     // A write that may or may not have been applied when the process dies.
-    a->SendFrame(p::EncodeAccount(p::AccountRequest{p::WriteProfile{99, "COIN", true, 1000.0}}));
+    a->SendFrame(p::EncodeAccount(Write("COIN", true, 1000.0)));
     m_server->Signal(SIGKILL);
     m_server->WaitExit(10);
     StartServer();

@@ -123,6 +123,22 @@ TEST_F(AccountStoreTest, CountersAddUpLastWriteWinsPeakFollowsCoins) {
     EXPECT_TRUE(m_store->Profile(Create("bob")).empty());
 }
 
+TEST_F(AccountStoreTest, ANumberedWriteSentAgainIsAppliedOnce) {
+    std::int64_t a = Create("alice");
+    bool repeated = false;
+    m_store->Write(a, "COIN", true, 100.0, "phone", 1, &repeated);
+    EXPECT_FALSE(repeated);
+    auto again = m_store->Write(a, "COIN", true, 100.0, "phone", 1, &repeated);
+    EXPECT_TRUE(repeated);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(std::get<double>(again[0].value), 100);
+    m_store->Write(a, "COIN", true, 5.0, "tablet", 1, &repeated);  // another device's own numbers
+    EXPECT_FALSE(repeated);
+    m_store->Write(a, "COIN", true, 7.0, "phone", 2, &repeated);
+    EXPECT_FALSE(repeated);
+    EXPECT_EQ(Number(a, "COIN"), 112);
+}
+
 TEST_F(AccountStoreTest, AchievementsKeepTheirFirstTime) {
     std::int64_t a = Create("alice");
     bool first = false;
