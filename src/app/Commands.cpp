@@ -14,6 +14,7 @@ const std::vector<Command>& Commands() {
         {"value", "Print the set value of a played set", RunValue},
         {"sim", "Play complete offline matches headless, in virtual time", RunSim},
         {"profile", "Print the local account's stored profile as one JSON object", RunProfile},
+        {"account", "Sign up, in or out, or change the password on a foursets-server", RunAccount},
     };
     return commands;
 }

@@ -25,5 +25,6 @@ int RunValue(int argc, char** argv);
 int RunProfile(int argc, char** argv);
 int RunSim(int argc, char** argv);
 int RunGame(int argc, char** argv);
+int RunAccount(int argc, char** argv);
 
 }  // namespace fs
