@@ -106,14 +106,45 @@ AccountStore::~AccountStore() {
 
 std::optional<std::int64_t> AccountStore::Create(const std::string& name,
                                                  const std::string& passwordHash, bool& failed) {
-    failed = false;
+    failed = true;
+    Transaction tx(m_db);
+    if (!tx.ok())
+        return std::nullopt;
     SqliteStatement st(m_db, "INSERT INTO accounts(name, pwhash, created) VALUES(?, ?, ?)");
     st.Bind(1, name).Bind(2, passwordHash).Bind(3, Now());
-    int rc = st.Step();
-    if (rc == SQLITE_DONE)
-        return sqlite3_last_insert_rowid(m_db);
-    failed = sqlite3_extended_errcode(m_db) != SQLITE_CONSTRAINT_UNIQUE;
-    return std::nullopt;
+    if (st.Step() != SQLITE_DONE) {
+        failed = sqlite3_extended_errcode(m_db) != SQLITE_CONSTRAINT_UNIQUE;
+        return std::nullopt;
+    }
+    const std::int64_t id = sqlite3_last_insert_rowid(m_db);
+    // The account is registered here, once: devices that start on it at the same moment then
+    // all load these values instead of each writing its own starting profile over the others'.
+    const std::pair<const char*, p::ProfileValue> defaults[] = {
+        {"AVATAR", std::string()},
+        {"NICKNAME", name},
+        {"EXPERIENCE", 0.0},
+        {"COIN", 15000.0},
+        {"WON", 0.0},
+        {"LOST", 0.0},
+        {"PEAKCOIN", 30000.0},
+        {"PEAKHAND", std::string("Not Found")},
+        {"SOUND", true},
+        {"AUDIO", true},
+        {"VIBRATE", true},
+        {"GAMEINVITE", true},
+        {"SPEED", 2.0},
+        {"REGISTER", true}};
+    std::int64_t seq = 0;
+    for (const auto& [key, value] : defaults) {
+        if (!Put(id, key, value, ++seq))
+            return std::nullopt;
+    }
+    SqliteStatement seqWrite(m_db, "UPDATE accounts SET seq = ? WHERE id = ?");
+    seqWrite.Bind(1, seq).Bind(2, id);
+    if (seqWrite.Step() != SQLITE_DONE || !tx.Commit())
+        return std::nullopt;
+    failed = false;
+    return id;
 }
 
 std::optional<AccountRow> AccountStore::Find(const std::string& name) {

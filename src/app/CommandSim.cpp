@@ -8,11 +8,15 @@
 #include "app/CliSupport.h"
 #include "app/Commands.h"
 #include "app/GameSession.h"
+#include "app/RemoteSignIn.h"
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
 #include "match/Settlement.h"
+#include "platform/engine/DataDir.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Widgets.h"
+#include "platform/remote/AccountWait.h"
+#include "platform/remote/RemoteAccount.h"
 #include "profile/CloudService.h"
 #include "screens/UIManager.h"
 #include "seats/Player.h"
@@ -72,6 +76,10 @@ int RunSim(int argc, char** argv) {
     app.add_option("--seed", seed, "Seed for a reproducible run");
     app.add_option("--speed", speed, "Game speed in seconds (default: the profile's, 2)")
         ->check(CLI::Range(0.0, 60.0));
+    std::string server;
+    std::string account;
+    AddServerOption(app, server);
+    app.add_option("--account", account, "With --server: the account whose profile is played");
     if (int rc = ParseArguments(app, argc, argv); rc >= 0)
         return rc;
     common.Apply();
@@ -83,8 +91,36 @@ int RunSim(int argc, char** argv) {
     } else {
         Random::ReseedDefaultFromSystem();
     }
+    if (!server.empty() && account.empty()) {
+        PrintError("--server needs --account");
+        return 2;
+    }
+    std::unique_ptr<RemoteAccount> remote;  // outlives the session's scene
     std::unique_ptr<GameSession> session = GameSession::OpenInMemory();
-    session->Load();
+    if (!server.empty()) {
+        Scene& scene = session->scene();
+        remote = std::make_unique<RemoteAccount>(
+            DataDir::Get(), server, account,
+            [&scene](std::function<void()> task) { scene.Post(std::move(task)); });
+        std::string error;
+        if (!SignInForCommand(remote->client(), server, account, error)) {
+            PrintError(error);
+            return 1;
+        }
+        remote->SignedIn();
+        // The first match starts from the account's balance on the server.
+        if (!PollUntil(
+                remote->client(), [&] { return remote->store().fresh(); }, 30)) {
+            PrintError("the server did not send the profile");
+            return 1;
+        }
+        RemoteAccount* r = remote.get();
+        r->client().SetWake([&scene, r] { scene.Post([r] { r->client().Poll(); }); });
+        session->UseStore(remote->store());
+        session->Load(nullptr, nullptr, nullptr, &remote->games());
+    } else {
+        session->Load();
+    }
     if (!session->driver().RunUntil(GameSession::AtMainMenu, kStartLimit)) {
         PrintError("the profile did not load");
         return 1;
@@ -167,6 +203,13 @@ int RunSim(int argc, char** argv) {
             PrintError("the main menu did not come back after match " + std::to_string(m));
             return 1;
         }
+    }
+    if (remote) {
+        // Every change reaches the server before the run ends.
+        remote->client().SetWake(nullptr);
+        if (!PollUntil(
+                remote->client(), [&] { return remote->store().pending() == 0; }, 60))
+            PrintError("some profile changes are still waiting for the server");
     }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

@@ -38,6 +38,9 @@ class GameSession {
     void UseWindow(ScreenCapture& capture, Clipboard& clipboard);
     // Haptic feedback goes to the window's device instead of the session's recorder.
     void UseHaptics(Haptics& haptics) { m_windowHaptics = &haptics; }
+    // The profile lives in `store` (an account on a server) instead of the session's own; called
+    // before Load, and `store` outlives the session's scene.
+    void UseStore(CloudKeyValueStore& store) { m_storeOverride = &store; }
     RecordingHaptics& haptics() { return m_haptics; }
     // The local game services under the session's stores.
     LocalGameServices& localGameServices() { return m_backends->gameServices(); }
@@ -64,6 +67,7 @@ class GameSession {
     std::unique_ptr<LocalProfileBackends> m_backends;
     RecordingHaptics m_haptics;
     Haptics* m_windowHaptics = nullptr;
+    CloudKeyValueStore* m_storeOverride = nullptr;
     RecordingAudioOutput m_audio;
     RecordingPlatformShell m_shell;
     std::unique_ptr<Scene> m_scene;

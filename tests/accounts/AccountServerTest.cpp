@@ -159,8 +159,8 @@ TEST_F(AccountServerTest, TwoConnectionsOfOneAccountMergeAndHearEachOther) {
     std::thread tb([&] { b->AskFor<p::ProfileWritten>(Write("COIN", true, 700.0)); });
     ta.join();
     tb.join();
-    EXPECT_EQ(CoinsOf(a->AskFor<p::ProfileSnapshot>(p::GetProfile{0})), 1200);
-    EXPECT_EQ(CoinsOf(b->AskFor<p::ProfileSnapshot>(p::GetProfile{0})), 1200);
+    EXPECT_EQ(CoinsOf(a->AskFor<p::ProfileSnapshot>(p::GetProfile{0})), 16200);
+    EXPECT_EQ(CoinsOf(b->AskFor<p::ProfileSnapshot>(p::GetProfile{0})), 16200);
 
     // A nickname written on one is pushed to the other.
     p::ProfileWritten w =
@@ -179,7 +179,7 @@ TEST_F(AccountServerTest, TwoConnectionsOfOneAccountMergeAndHearEachOther) {
 
 TEST_F(AccountServerTest, AcknowledgedWritesSurviveSigkill) {
     auto a = SignedIn("alice", nullptr, true);
-    double expected = 0;
+    double expected = 15000;  // the starting coins
     for (int i = 1; i <= 20; ++i) {
         a->AskFor<p::ProfileWritten>(Write("COIN", true, double(i)));
         expected += i;

@@ -90,9 +90,10 @@ TEST_F(AccountStoreTest, CountersAddUpLastWriteWinsPeakFollowsCoins) {
         p::ProfileValue value;
         double coin, peak;  // expected afterwards (-1: not stored yet)
     };
+    // A new account starts registered: 15000 coins, peak 30000.
+    EXPECT_EQ(Number(a, "COIN"), 15000);
+    EXPECT_EQ(Number(a, "PEAKCOIN"), 30000);
     const Step steps[] = {
-        {"COIN", true, 15000.0, 15000, 15000},  // the peak starts at the merged coins
-        {"PEAKCOIN", false, 30000.0, 15000, 30000},
         {"COIN", true, 500.0, 15500, 30000},  // two devices' rewards both count
         {"COIN", true, 700.0, 16200, 30000},
         {"PEAKCOIN", false, 20000.0, 16200, 30000},  // a stale peak never lowers it
@@ -120,7 +121,13 @@ TEST_F(AccountStoreTest, CountersAddUpLastWriteWinsPeakFollowsCoins) {
     EXPECT_EQ(std::get<bool>(profile["SOUND"]), false);
     EXPECT_EQ(std::get<double>(profile["COIN"]), -3800);
     // Accounts do not see each other's profile.
-    EXPECT_TRUE(m_store->Profile(Create("bob")).empty());
+    std::int64_t bob = Create("bob");
+    EXPECT_EQ(Number(bob, "COIN"), 15000);
+    for (auto& e : m_store->Profile(bob)) {
+        if (e.key == "NICKNAME") {
+            EXPECT_EQ(std::get<std::string>(e.value), "bob");
+        }
+    }
 }
 
 TEST_F(AccountStoreTest, ANumberedWriteSentAgainIsAppliedOnce) {
@@ -131,12 +138,12 @@ TEST_F(AccountStoreTest, ANumberedWriteSentAgainIsAppliedOnce) {
     auto again = m_store->Write(a, "COIN", true, 100.0, "phone", 1, &repeated);
     EXPECT_TRUE(repeated);
     ASSERT_EQ(again.size(), 1u);
-    EXPECT_EQ(std::get<double>(again[0].value), 100);
+    EXPECT_EQ(std::get<double>(again[0].value), 15100);
     m_store->Write(a, "COIN", true, 5.0, "tablet", 1, &repeated);  // another device's own numbers
     EXPECT_FALSE(repeated);
     m_store->Write(a, "COIN", true, 7.0, "phone", 2, &repeated);
     EXPECT_FALSE(repeated);
-    EXPECT_EQ(Number(a, "COIN"), 112);
+    EXPECT_EQ(Number(a, "COIN"), 15112);
 }
 
 TEST_F(AccountStoreTest, AchievementsKeepTheirFirstTime) {

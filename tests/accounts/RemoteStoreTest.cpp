@@ -110,8 +110,6 @@ class RemoteStoreTest : public ::testing::Test {
 TEST_F(RemoteStoreTest, TwoDevicesAddUpTheirCoinsAndSeeEachOthersNickname) {
     auto a = NewDevice("phone"), b = NewDevice("tablet");
     Start(*a, p::SignUp{0, "alice", kPassword});
-    a->store.SetDouble("COIN", 15000);
-    a->store.SetDouble("PEAKCOIN", 30000);
     Start(*b, p::SignIn{0, "alice", kPassword});
     ASSERT_TRUE(Until({a.get(), b.get()}, [&] { return b->store.GetDouble("COIN") == 15000; }));
 
@@ -137,7 +135,6 @@ TEST_F(RemoteStoreTest, TwoDevicesAddUpTheirCoinsAndSeeEachOthersNickname) {
 TEST_F(RemoteStoreTest, ADeviceThatPlayedOfflineMergesOnReconnect) {
     auto a = NewDevice("phone"), b = NewDevice("tablet");
     Start(*a, p::SignUp{0, "alice", kPassword});
-    a->store.SetDouble("COIN", 15000);
     ASSERT_TRUE(Until({a.get()}, [&] { return a->store.pending() == 0; }));
     const std::string token = m_token;
 

@@ -50,6 +50,8 @@ class AccountClient {
 
     // Runs the answers and events that have arrived.
     void Poll();
+    // Runs `task` at the next Poll (a completion that needs no server).
+    void Later(std::function<void()> task) { m_later.push_back(std::move(task)); }
 
     std::function<void()> onOpened;
     std::function<void(const std::string& why)> onClosed;

@@ -76,6 +76,12 @@ void PollFor(AccountClient& client, double seconds) {
     PollUntil(client, signal, seconds, [] { return false; });
 }
 
+bool PollUntil(AccountClient& client, const std::function<bool()>& done, double seconds) {
+    auto signal = std::make_shared<WakeSignal>();
+    client.SetWakeSignal(signal);
+    return PollUntil(client, signal, seconds, done);
+}
+
 std::string RefusalText(const p::AccountRefused& r) {
     const std::string& c = r.code;
     if (c == p::acc::kNameTaken)

@@ -18,6 +18,8 @@ protocol::AccountReply AskAndWait(AccountClient& client, protocol::AccountReques
                                   double seconds = 30);
 // Runs the client for `seconds` (pushed messages reach their handler).
 void PollFor(AccountClient& client, double seconds);
+// Runs the client until `done` holds; false when `seconds` pass first.
+bool PollUntil(AccountClient& client, const std::function<bool()>& done, double seconds);
 
 // The message for a person of a refusal code ("that account name is taken", ...).
 std::string RefusalText(const protocol::AccountRefused& refused);

@@ -336,6 +336,7 @@ void RemoteCloudStore::SignedIn() {
                 changed.push_back(e.key);
         }
         const bool first = !m_synced;
+        m_fresh = true;
         if (first) {
             m_synced = true;
             SqliteStatement put(m_db,
@@ -357,6 +358,7 @@ void RemoteCloudStore::SignedIn() {
 
 void RemoteCloudStore::SignedOut(bool signInFailed) {
     m_online = false;
+    m_fresh = false;
     m_sentUpTo = 0;
     if (signInFailed && m_initialising && !m_synced) {
         m_initialising = false;

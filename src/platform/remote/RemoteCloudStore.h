@@ -55,6 +55,8 @@ class RemoteCloudStore : public CloudKeyValueStore {
     std::size_t pending() const { return m_queue.size(); }
     // The copy has been filled from the server at least once.
     bool synced() const { return m_synced; }
+    // The profile of the current sign-in has arrived and been merged.
+    bool fresh() const { return m_fresh; }
     // The local copy of the account at `dataDir` on the server `url`, one file per server and
     // account, inside "remote/".
     static std::string PathFor(const std::string& dataDir, const std::string& url,
@@ -88,6 +90,7 @@ class RemoteCloudStore : public CloudKeyValueStore {
     bool m_initialising = false;
     bool m_synced = false;
     bool m_online = false;
+    bool m_fresh = false;
     std::map<std::string, Value> m_server;
     std::map<std::string, std::int64_t> m_seq;
     std::deque<Op> m_queue;
