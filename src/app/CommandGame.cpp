@@ -10,6 +10,7 @@
 #include "app/GameSession.h"
 #include "app/MenuScreens.h"
 #include "app/PhotoPickerPanel.h"
+#include "app/RemoteSignIn.h"
 #include "app/ServicePanels.h"
 #include "platform/engine/LocalSettings.h"
 #include "platform/engine/Random.h"
@@ -26,15 +27,29 @@
 namespace fs {
 
 namespace {
+// Ends the account's connection before the session's scene goes, so its thread posts nothing
+// more to that scene.
+struct CloseBeforeScene {
+    std::unique_ptr<RemoteAccount>& remote;
+    ~CloseBeforeScene() {
+        if (remote)
+            remote->client().Close();
+    }
+};
+
 // The headless run: the real scene from its start, in virtual time, for `seconds`.
-int RunHeadless(double seconds, const LocalServicesConfig& config) {
+int RunHeadless(double seconds, const LocalServicesConfig& config, const std::string& server) {
+    std::unique_ptr<RemoteAccount> remote;  // outlives the session's scene
     std::string error;
     std::unique_ptr<GameSession> session = GameSession::OpenLocal(config, &error);
     if (!session) {
         PrintError(error);
         return 1;
     }
-    session->Load();
+    if (!server.empty())
+        remote = UseServerAccount(*session, server, config.account);
+    CloseBeforeScene closeFirst{remote};
+    session->Load(nullptr, nullptr, nullptr, remote ? &remote->games() : nullptr);
     std::vector<std::string> panels;
     SceneObject* shown = nullptr;
     // Frames at least every quarter second, so that every panel change is seen; idle spans
@@ -44,6 +59,8 @@ int RunHeadless(double seconds, const LocalServicesConfig& config) {
         const double step = std::min(0.25, seconds - scene.time().time);
         if (!session->driver().JumpToNextWake(step))
             scene.Frame(step);
+        if (remote)
+            remote->Tick();
         UIManager* ui = UIManager::m_instance;
         SceneObject* now = ui ? ui->ShownPanel() : nullptr;
         if (now && now != shown)
@@ -60,17 +77,24 @@ int RunHeadless(double seconds, const LocalServicesConfig& config) {
     return 0;
 }
 // The game in its window, on the player's stores.
-int RunWindowed(const WindowOptions& options, double timeScale, const LocalServicesConfig& config) {
+int RunWindowed(const WindowOptions& options, double timeScale, const LocalServicesConfig& config,
+                const std::string& server) {
+    std::unique_ptr<RemoteAccount> remote;  // outlives the session's scene
     std::string error;
     std::unique_ptr<GameSession> session = GameSession::OpenLocal(config, &error);
     if (!session) {
         PrintError(error);
         return 1;
     }
+    if (!server.empty())
+        remote = UseServerAccount(*session, server, config.account);
+    CloseBeforeScene closeFirst{remote};
     // The settings screen's four-colour switch takes effect on the next frame.
     WindowOptions windowOptions = options;
     SdlApp* shown = nullptr;
-    windowOptions.onFrame = [&shown, always = options.fourColourSuits] {
+    windowOptions.onFrame = [&shown, &remote, always = options.fourColourSuits] {
+        if (remote)
+            remote->Tick();
         if (shown) {
             shown->renderer().SetFourColourSuits(
                 always || LocalSettings::Current().GetInt(kFourColourSuitsKey) != 0);
@@ -88,7 +112,8 @@ int RunWindowed(const WindowOptions& options, double timeScale, const LocalServi
     session->UseWindow(capture, clipboard);
     shown = window.get();
     session->UseHaptics(window->haptics());
-    session->Load(&window->audio(), &window->shell(), &picker, &services);
+    session->Load(&window->audio(), &window->shell(), &picker,
+                  remote ? static_cast<GameServices*>(&remote->games()) : &services);
     session->scene().SetTimeScale(static_cast<float>(timeScale));
     window->Run();
     return 0;
@@ -121,6 +146,11 @@ int RunGame(int argc, char** argv) {
     LocalServicesConfig config;
     std::string envError;
     bool envOk = config.ApplyEnvironment(&envError);
+    std::string server;
+    AddServerOption(app, server);
+    app.add_option("--account", config.account,
+                   "The account: on the --server, or the local one (default $FOURSETS_ACCOUNT)")
+        ->capture_default_str();
     if (int rc = ParseArguments(app, argc, argv); rc >= 0)
         return rc;
     if (!envOk) {
@@ -132,7 +162,7 @@ int RunGame(int argc, char** argv) {
     logs.ForGame();
     Random::ReseedDefaultFromSystem();
     if (headless)
-        return RunHeadless(runFor.value_or(10), config);
+        return RunHeadless(runFor.value_or(10), config, server);
     WindowOptions options;
     options.runForSeconds = runFor.value_or(0);
     options.fourColourSuits = fourColours;
@@ -155,7 +185,7 @@ int RunGame(int argc, char** argv) {
         if (UIManager* ui = UIManager::m_instance)
             ui->BackButton();
     };
-    return RunWindowed(options, timeScale, config);
+    return RunWindowed(options, timeScale, config, server);
 }
 
 }  // namespace fs

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/CliSupport.h"
+#include "app/GameSession.h"
 #include "platform/engine/DataDir.h"
 #include "platform/remote/AccountWait.h"
 
@@ -81,6 +83,25 @@ bool SignInForCommand(AccountClient& client, const std::string& url, const std::
     }
     error = RefusalText(std::get<p::AccountRefused>(reply));
     return false;
+}
+
+std::unique_ptr<RemoteAccount> UseServerAccount(GameSession& session, const std::string& url,
+                                                const std::string& account) {
+    Scene& scene = session.scene();
+    auto remote = std::make_unique<RemoteAccount>(
+        DataDir::Get(), url, account,
+        [&scene](std::function<void()> task) { scene.Post(std::move(task)); });
+    RemoteAccount* r = remote.get();
+    r->client().SetWake([&scene, r] { scene.Post([r] { r->client().Poll(); }); });
+    TokenFile tokens(DataDir::Get(), url, account);
+    if (!tokens.Load()) {
+        PrintError("not signed in to " + account + " on " + url +
+                   ": run 'foursets account signin --server " + url + " --account " + account +
+                   "' first");
+    }
+    r->StayConnected(std::move(tokens));
+    session.UseStore(r->store());
+    return remote;
 }
 
 }  // namespace fs

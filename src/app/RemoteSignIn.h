@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/remote/AccountClient.h"
+#include "platform/remote/RemoteAccount.h"
 
 namespace fs {
 
@@ -23,5 +24,14 @@ std::optional<std::string> ReadPassword(const std::string& prompt,
 // `error` for a person, when that does not work.
 bool SignInForCommand(AccountClient& client, const std::string& url, const std::string& account,
                       std::string& error);
+
+class GameSession;
+
+// The account `account` on `url` as the profile of `session`'s game (called before Load): its
+// store and game services, connected with the token this device keeps and kept connected
+// (RemoteAccount::Tick). Without a kept token the game stays on the login panel; the message
+// says how to sign in.
+std::unique_ptr<RemoteAccount> UseServerAccount(GameSession& session, const std::string& url,
+                                                const std::string& account);
 
 }  // namespace fs

@@ -14,7 +14,7 @@ namespace {
 
 bool CarriesPassword(const p::AccountRequest& r) {
     return std::holds_alternative<p::SignUp>(r) || std::holds_alternative<p::SignIn>(r) ||
-           std::holds_alternative<p::ChangePassword>(r);
+           std::holds_alternative<p::ChangePassword>(r) || std::holds_alternative<p::Resume>(r);
 }
 
 std::int64_t RidOf(const p::AccountReply& reply) {
@@ -99,7 +99,7 @@ void AccountClient::Request(p::AccountRequest request, Answer answer) {
     else if (CarriesPassword(request) && !MaySendPassword(m_url))
         refusal = kAccountInsecure;
     if (refusal) {
-        m_later.push_back([answer = std::move(answer), rid, refusal] {
+        Later([answer = std::move(answer), rid, refusal] {
             answer(p::AccountRefused{rid, refusal,
                                      refusal == kAccountOffline
                                          ? "no connection to the server"
@@ -110,6 +110,14 @@ void AccountClient::Request(p::AccountRequest request, Answer answer) {
     }
     m_waiting.emplace(rid, std::move(answer));
     m_transport->Send(p::EncodeAccount(request));
+}
+
+void AccountClient::Later(std::function<void()> task) {
+    m_later.push_back(std::move(task));
+    if (m_signal)
+        m_signal->Notify();
+    if (m_wake)
+        m_wake();
 }
 
 void AccountClient::Poll() {

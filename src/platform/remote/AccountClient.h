@@ -17,7 +17,8 @@ inline constexpr const char* kAccountOffline = "offline";    // no connection to
 inline constexpr const char* kAccountInsecure = "insecure";  // a password over plain ws:// to
                                                              // an address not of this machine
 
-// Whether a password may go to `url`: over wss://, or over ws:// to a loopback address only.
+// Whether a password or a session token may go to `url`: over wss://, or over ws:// to a
+// loopback address only.
 bool MaySendPassword(const std::string& url);
 
 // A client of the account service over one transport: says hello, sends requests and hands
@@ -33,8 +34,14 @@ class AccountClient {
     AccountClient& operator=(const AccountClient&) = delete;
 
     // Calls `wake` (from any thread) when something has arrived for Poll.
-    void SetWake(std::function<void()> wake) { m_inbox.SetWake(std::move(wake)); }
-    void SetWakeSignal(std::shared_ptr<WakeSignal> signal) { m_inbox.SetSignal(std::move(signal)); }
+    void SetWake(std::function<void()> wake) {
+        m_wake = wake;
+        m_inbox.SetWake(std::move(wake));
+    }
+    void SetWakeSignal(std::shared_ptr<WakeSignal> signal) {
+        m_signal = signal;
+        m_inbox.SetSignal(std::move(signal));
+    }
 
     // Connects to `url` (nothing when connecting or connected already).
     void Open(const std::string& url);
@@ -51,7 +58,7 @@ class AccountClient {
     // Runs the answers and events that have arrived.
     void Poll();
     // Runs `task` at the next Poll (a completion that needs no server).
-    void Later(std::function<void()> task) { m_later.push_back(std::move(task)); }
+    void Later(std::function<void()> task);
 
     std::function<void()> onOpened;
     std::function<void(const std::string& why)> onClosed;
@@ -72,6 +79,8 @@ class AccountClient {
     std::int64_t m_lastRid = 0;
     std::map<std::int64_t, Answer> m_waiting;
     std::vector<std::function<void()>> m_later;
+    std::function<void()> m_wake;
+    std::shared_ptr<WakeSignal> m_signal;
 };
 
 }  // namespace fs

@@ -1,5 +1,6 @@
 #include "platform/remote/RemoteAccount.h"
 
+#include "platform/engine/Log.h"
 #include "platform/net/WebSocketTransport.h"
 
 namespace fs {
@@ -7,6 +8,7 @@ namespace fs {
 RemoteAccount::RemoteAccount(const std::string& dataDir, const std::string& url,
                              const std::string& account, PostToMain post)
     : m_account(account),
+      m_url(url),
       m_client(MakeWebSocketTransport),
       m_store(RemoteCloudStore::PathFor(dataDir, url, account), m_client, post),
       m_games(m_client) {
@@ -15,14 +17,64 @@ RemoteAccount::RemoteAccount(const std::string& dataDir, const std::string& url,
         if (std::holds_alternative<protocol::SessionEnded>(reply))
             m_games.SetSignedOut();
     };
-    m_client.onClosed = [this](const std::string&) {
+    m_client.onClosed = [this](const std::string& why) {
         m_store.SignedOut(false);
-        m_games.SetSignedOut();
+        if (!m_tokens)
+            m_games.SetSignedOut();
+        if (m_tokens && !m_retrying) {
+            Log::Debug("the account server is out of reach (", why, "); trying again in ",
+                       m_backoff, " s");
+            m_retrying = true;
+            m_retryAt = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<long long>(m_backoff * 1000));
+            m_backoff = std::min(60.0, m_backoff * 2);
+        }
     };
 }
 
 RemoteAccount::~RemoteAccount() {
     m_client.SetWake(nullptr);
+}
+
+void RemoteAccount::StayConnected(TokenFile tokens) {
+    if (!tokens.Load())
+        return;
+    m_tokens = std::move(tokens);
+    m_games.SetSignedIn(m_account);
+    m_client.onOpened = [this] {
+        auto token = m_tokens ? m_tokens->Load() : std::nullopt;
+        if (!token)
+            return;
+        m_client.Request(protocol::Resume{0, *token}, [this](const protocol::AccountReply& r) {
+            if (std::holds_alternative<protocol::SignedIn>(r)) {
+                m_backoff = 1;
+                return SignedIn();
+            }
+            const auto* refused = std::get_if<protocol::AccountRefused>(&r);
+            if (refused && refused->code == protocol::acc::kBadToken) {
+                // Signed out elsewhere or expired: the player signs in again.
+                Log::Error("the saved sign-in of ", m_account, " has ended");
+                m_tokens->Remove();
+                m_tokens.reset();
+                m_games.SetSignedOut();
+                m_store.SignedOut(true);
+                m_client.Close();
+            }
+        });
+    };
+    Connect();
+}
+
+void RemoteAccount::Connect() {
+    m_retrying = false;
+    m_client.Open(m_url);
+}
+
+void RemoteAccount::Tick() {
+    if (m_tokens && m_retrying && m_client.IsIdle() &&
+        std::chrono::steady_clock::now() >= m_retryAt) {
+        Connect();
+    }
 }
 
 void RemoteAccount::SignedIn() {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/remote/AccountClient.h"
+#include "platform/remote/AccountWait.h"
 #include "platform/remote/RemoteCloudStore.h"
 #include "platform/remote/RemoteGameServices.h"
 
@@ -24,8 +27,23 @@ class RemoteAccount {
     // The connection is signed in to the account (by the owner): the store syncs.
     void SignedIn();
 
+    // Keeps the account connected on its own, with the token this device keeps (from an
+    // earlier sign-in): connects now, and after a lost connection again when Tick finds the
+    // retry due. With a kept token the player counts as signed in at once, so the game starts
+    // from the local copy without the network.
+    void StayConnected(TokenFile tokens);
+    // Main thread, every frame or so.
+    void Tick();
+
   private:
+    void Connect();
+
     std::string m_account;
+    std::string m_url;
+    std::optional<TokenFile> m_tokens;
+    std::chrono::steady_clock::time_point m_retryAt{};
+    double m_backoff = 1;
+    bool m_retrying = false;
     AccountClient m_client;
     RemoteCloudStore m_store;
     RemoteGameServices m_games;

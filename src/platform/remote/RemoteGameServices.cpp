@@ -24,14 +24,14 @@ AccountClient::Answer Outcome(std::weak_ptr<int> alive, GameServices::Done done)
 }  // namespace
 
 void RemoteGameServices::Authenticate(Done done) {
-    // Answered on a later frame, like every completion: through the client's next Poll.
-    m_client.Request(p::GetAchievements{}, [this, alive = std::weak_ptr<int>(m_alive),
-                                            done = std::move(done)](const p::AccountReply& r) {
+    // Answered on a later frame, like every completion: at the client's next Poll. A player
+    // who stays signed in is so without the network too.
+    m_client.Later([this, alive = std::weak_ptr<int>(m_alive), done = std::move(done)] {
         if (!alive.lock())
             return;
-        if (!m_account.empty() && std::holds_alternative<p::AchievementList>(r))
+        if (!m_account.empty())
             return done(true, std::nullopt);
-        done(false, std::string("not signed in to the server"));
+        done(false, std::string("not signed in to the server (foursets account signin)"));
     });
 }
 
