@@ -211,8 +211,8 @@ int main(int argc, char** argv) {
         for (int t = 0; t < threadsN; ++t) {
             threads.emplace_back([&, t] {
                 for (std::size_t i = 0; i < peers[t].size(); ++i)
-                    peers[t][i]->Ask(
-                        p::SignUp{1, "acct" + std::to_string(t) + "x" + std::to_string(i), password});
+                    peers[t][i]->Ask(p::SignUp{
+                        1, "acct" + std::to_string(t) + "x" + std::to_string(i), password});
             });
         }
         for (auto& th : threads)
@@ -253,15 +253,17 @@ int main(int argc, char** argv) {
             latencies.insert(latencies.end(), l.begin(), l.end());
         usleep(25000);  // under the per-connection message rate
     }
-    std::printf("profile writes per second, %d signed-in connections, all writing at once: "
-                "median of %d rounds %.0f\n",
-                connections, rounds, Median(rates));
+    std::printf(
+        "profile writes per second, %d signed-in connections, all writing at once: "
+        "median of %d rounds %.0f\n",
+        connections, rounds, Median(rates));
     std::printf("write latency ms: median %.2f, p99 %.2f\n", Percentile(latencies, 0.5),
                 Percentile(latencies, 0.99));
-    std::printf("server memory: %ld KiB idle, +%.1f KiB per connection, +%.1f KiB more per "
-                "signed-in connection\n",
-                rssStart, double(rssConnected - rssStart) / connections,
-                double(rssSignedIn - rssConnected) / connections);
+    std::printf(
+        "server memory: %ld KiB idle, +%.1f KiB per connection, +%.1f KiB more per "
+        "signed-in connection\n",
+        rssStart, double(rssConnected - rssStart) / connections,
+        double(rssSignedIn - rssConnected) / connections);
     std::system(("rm -rf " + dir).c_str());
     return 0;
 }
