@@ -184,7 +184,7 @@ void AccountLink::Handle(p::AccountRequest request) {
     std::int64_t rid = std::visit([](const auto& r) { return r.rid; }, request);
     if (m_pending.fetch_add(1) >= kMaxPending) {
         m_pending.fetch_sub(1);
-        return Refuse(rid, p::acc::kOverLimit, "too many requests waiting");
+        return Refuse(rid, p::acc::kBusy, "too many requests waiting; send again later");
     }
     asio::post(m_strand, [self = shared_from_this(), request = std::move(request)]() mutable {
         self->Run(request);

@@ -207,8 +207,11 @@ int RunSim(int argc, char** argv) {
     if (remote) {
         // Every change reaches the server before the run ends.
         remote->client().SetWake(nullptr);
-        if (!PollUntil(
-                remote->client(), [&] { return remote->store().pending() == 0; }, 60))
+        auto sent = [&] {
+            remote->Tick();
+            return remote->store().pending() == 0;
+        };
+        if (!PollUntil(remote->client(), sent, 120))
             PrintError("some profile changes are still waiting for the server");
     }
     const double wall =

@@ -178,6 +178,7 @@ inline constexpr const char* kWrongType = "wrong_type";
 inline constexpr const char* kOverLimit = "over_limit";
 inline constexpr const char* kUnknownLeaderboard = "unknown_leaderboard";
 inline constexpr const char* kInternal = "internal";
+inline constexpr const char* kBusy = "busy";  // too many requests of the connection waiting
 }  // namespace acc
 
 }  // namespace fs::protocol

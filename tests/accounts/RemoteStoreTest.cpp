@@ -33,6 +33,7 @@ struct Device {
     // Runs what has arrived and what was posted.
     void Pump() {
         client.Poll();
+        store.Pump();
         std::vector<std::function<void()>> tasks;
         tasks.swap(posted);
         for (auto& t : tasks)
@@ -166,6 +167,23 @@ TEST_F(RemoteStoreTest, ADeviceThatPlayedOfflineMergesOnReconnect) {
                       }))
         << a->store.GetDouble("COIN") << " " << b->store.GetDouble("COIN");
     EXPECT_NE(std::find(a->changed.begin(), a->changed.end(), "COIN"), a->changed.end());
+}
+
+TEST_F(RemoteStoreTest, ALongOfflineQueueReachesTheServerWhole) {
+    auto a = NewDevice("phone");
+    Start(*a, p::SignUp{0, "alice", kPassword});
+    const std::string token = m_token;
+    a->client.Close();
+    a->store.SignedOut(false);
+    // More writes than the server lets one connection have waiting, or send at once.
+    for (int i = 0; i < 100; ++i)
+        a->store.SetDouble("COIN", a->store.GetDouble("COIN") + 1);
+    Connect(*a, p::Resume{0, token});
+    EXPECT_TRUE(Until({a.get()}, [&] { return a->store.pending() == 0; }));
+    auto b = NewDevice("tablet");
+    Start(*b, p::SignIn{0, "alice", kPassword});
+    EXPECT_EQ(b->store.GetDouble("COIN"), 15100);
+    EXPECT_TRUE(a->client.IsOpen()) << "the queue went faster than the server allows";
 }
 
 TEST_F(RemoteStoreTest, ANewDeviceWithoutTheServerCannotStart) {

@@ -71,6 +71,7 @@ void RemoteAccount::Connect() {
 }
 
 void RemoteAccount::Tick() {
+    m_store.Pump();
     if (m_tokens && m_retrying && m_client.IsIdle() &&
         std::chrono::steady_clock::now() >= m_retryAt) {
         Connect();

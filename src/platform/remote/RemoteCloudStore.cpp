@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/engine/Log.h"
 #include "platform/local/SqliteOpen.h"
@@ -237,13 +238,23 @@ void RemoteCloudStore::Write(const std::string& key, const Value& value) {
     SendQueue();
 }
 
+void RemoteCloudStore::Pump() {
+    SendQueue();
+}
+
 void RemoteCloudStore::SendQueue() {
+    constexpr int kInFlight = 16;
     if (!m_online || !m_synced)
         return;
+    const double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     for (const Op& op : m_queue) {
         if (op.id <= m_sentUpTo)
             continue;
+        if (m_inFlight >= kInFlight || !m_pace.Take(now))
+            return;
         m_sentUpTo = op.id;
+        ++m_inFlight;
         p::WriteProfile w;
         w.key = op.key;
         w.add = op.add;
@@ -252,8 +263,11 @@ void RemoteCloudStore::SendQueue() {
         w.op = op.id;
         std::weak_ptr<int> alive = m_alive;
         m_client.Request(w, [this, alive, id = op.id](const p::AccountReply& reply) {
-            if (alive.lock())
-                Acknowledged(id, reply);
+            if (!alive.lock())
+                return;
+            m_inFlight = std::max(0, m_inFlight - 1);
+            Acknowledged(id, reply);
+            SendQueue();
         });
     }
 }
@@ -266,7 +280,7 @@ void RemoteCloudStore::Acknowledged(std::int64_t id, const p::AccountReply& repl
     const std::string key = it->key;
     if (const auto* refused = std::get_if<p::AccountRefused>(&reply)) {
         if (refused->code == kAccountOffline || refused->code == p::acc::kNotSignedIn ||
-            refused->code == p::acc::kInternal) {
+            refused->code == p::acc::kInternal || refused->code == p::acc::kBusy) {
             // Sent again after the next sign-in.
             m_sentUpTo = std::min(m_sentUpTo, id - 1);
             return;
@@ -344,6 +358,7 @@ void RemoteCloudStore::SignedIn() {
             put.Step();
         }
         m_sentUpTo = 0;
+        m_inFlight = 0;
         SendQueue();
         if (m_initialising) {
             m_initialising = false;
@@ -358,6 +373,7 @@ void RemoteCloudStore::SignedIn() {
 
 void RemoteCloudStore::SignedOut(bool signInFailed) {
     m_online = false;
+    m_inFlight = 0;
     m_fresh = false;
     m_sentUpTo = 0;
     if (signInFailed && m_initialising && !m_synced) {

@@ -9,6 +9,7 @@
 #include "platform/remote/AccountClient.h"
 #include "platform/services/CloudKeyValueStore.h"
 #include "platform/services/MainThread.h"
+#include "protocol/RateLimiter.h"
 
 struct sqlite3;
 
@@ -50,6 +51,10 @@ class RemoteCloudStore : public CloudKeyValueStore {
     void SignedOut(bool signInFailed);
     // A message the server pushed.
     void Pushed(const protocol::AccountReply& reply);
+    // Sends the queued writes that the pace allows: at most kInFlight unanswered, and no more
+    // than the server's message rate takes. Called by the store itself and, for the writes held
+    // back, by the owner every frame or so.
+    void Pump();
 
     // Writes waiting for the server's acknowledgement.
     std::size_t pending() const { return m_queue.size(); }
@@ -95,6 +100,8 @@ class RemoteCloudStore : public CloudKeyValueStore {
     std::map<std::string, std::int64_t> m_seq;
     std::deque<Op> m_queue;
     std::int64_t m_sentUpTo = 0;  // ids up to this one are on their way
+    int m_inFlight = 0;
+    protocol::RateLimiter m_pace{30, 40};  // writes a second, and at once: under the server's 50
 };
 
 }  // namespace fs
