@@ -180,6 +180,10 @@ AccountLink::AccountLink(AccountService& service, std::string address, Send send
       m_send(std::move(send)),
       m_strand(asio::make_strand(service.m_pool.get_executor())) {}
 
+AccountLink::~AccountLink() {
+    Detach();
+}
+
 void AccountLink::Handle(p::AccountRequest request) {
     std::int64_t rid = std::visit([](const auto& r) { return r.rid; }, request);
     if (m_pending.fetch_add(1) >= kMaxPending) {
@@ -339,16 +343,14 @@ void AccountLink::Run(p::AccountRequest& request) {
                     }
                     if (!hash)
                         return Refuse(r.rid, p::acc::kInternal, "the password could not be hashed");
+                    // Signed out by another connection while the hashes were made: no change.
+                    if (m_account != row->id)
+                        return Refuse(r.rid, p::acc::kNotSignedIn, "sign in first");
                     NewToken token = MakeToken();
                     std::int64_t expires =
                         s.m_store->Now() + static_cast<std::int64_t>(config.tokenSeconds);
-                    if (!s.m_store->SetPasswordHash(row->id, *hash) ||
-                        !s.m_store->EndSessions(row->id, std::nullopt) ||
-                        !s.m_store->AddSession(row->id, token.hash, expires)) {
+                    if (!s.m_store->ChangePassword(row->id, *hash, token.hash, expires))
                         return Refuse(r.rid, p::acc::kInternal, "the accounts database failed");
-                    }
-                    if (m_account != row->id)
-                        return Refuse(r.rid, p::acc::kNotSignedIn, "sign in first");
                     s.EndOthers(*this, "password_changed");
                     m_token = token.hash;
                     s.Log("password changed: " + name);

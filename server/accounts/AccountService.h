@@ -46,6 +46,7 @@ class AccountLink : public std::enable_shared_from_this<AccountLink> {
   public:
     using Send = std::function<void(std::string frame)>;
     AccountLink(AccountService& service, std::string address, Send send);
+    ~AccountLink();
 
     // Queues one request (any thread).
     void Handle(protocol::AccountRequest request);

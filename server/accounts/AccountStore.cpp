@@ -155,10 +155,18 @@ std::optional<AccountRow> AccountStore::Find(const std::string& name) {
     return AccountRow{st.ColumnInt(0), st.ColumnText(1), st.ColumnText(2)};
 }
 
-bool AccountStore::SetPasswordHash(std::int64_t account, const std::string& passwordHash) {
+bool AccountStore::ChangePassword(std::int64_t account, const std::string& passwordHash,
+                                  const TokenHash& token, std::int64_t expiresAt) {
+    Transaction tx(m_db);
+    if (!tx.ok())
+        return false;
     SqliteStatement st(m_db, "UPDATE accounts SET pwhash = ? WHERE id = ?");
     st.Bind(1, passwordHash).Bind(2, account);
-    return st.Step() == SQLITE_DONE;
+    if (st.Step() != SQLITE_DONE || !EndSessions(account, std::nullopt) ||
+        !AddSession(account, token, expiresAt)) {
+        return false;
+    }
+    return tx.Commit();
 }
 
 bool AccountStore::AddSession(std::int64_t account, const TokenHash& token,

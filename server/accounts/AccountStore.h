@@ -49,7 +49,10 @@ class AccountStore {
     std::optional<std::int64_t> Create(const std::string& name, const std::string& passwordHash,
                                        bool& failed);
     std::optional<AccountRow> Find(const std::string& name);
-    bool SetPasswordHash(std::int64_t account, const std::string& passwordHash);
+    // A new password: its hash replaces the old one, every session ends, and `token` becomes
+    // the one session of the account; all or nothing.
+    bool ChangePassword(std::int64_t account, const std::string& passwordHash,
+                        const TokenHash& token, std::int64_t expiresAt);
 
     // Keeps a session token's hash, valid until `expiresAt`.
     bool AddSession(std::int64_t account, const TokenHash& token, std::int64_t expiresAt);
