@@ -8,6 +8,7 @@
 #include "app/CliSupport.h"
 #include "app/Commands.h"
 #include "app/GameSession.h"
+#include "app/LoginForm.h"
 #include "app/MenuScreens.h"
 #include "app/PhotoPickerPanel.h"
 #include "app/RemoteSignIn.h"
@@ -114,6 +115,11 @@ int RunWindowed(const WindowOptions& options, double timeScale, const LocalServi
     session->UseHaptics(window->haptics());
     session->Load(&window->audio(), &window->shell(), &picker,
                   remote ? static_cast<GameServices*>(&remote->games()) : &services);
+    std::unique_ptr<LoginForm> login;
+    if (remote) {
+        login = std::make_unique<LoginForm>(session->scene(), *remote);
+        login->ShowIfSignedOut();
+    }
     session->scene().SetTimeScale(static_cast<float>(timeScale));
     window->Run();
     return 0;

@@ -86,8 +86,9 @@ void AccountClient::Ended(const std::string& why) {
     waiting.swap(m_waiting);
     for (auto& [rid, answer] : waiting)
         answer(p::AccountRefused{rid, kAccountOffline, "the connection ended: " + why, 0});
-    if (onClosed)
-        onClosed(why);
+    // A copy: the handler may replace itself.
+    if (auto handler = onClosed)
+        handler(why);
 }
 
 void AccountClient::Request(p::AccountRequest request, Answer answer) {
@@ -148,8 +149,8 @@ void AccountClient::Handle(const TransportEvent& event) {
         auto decoded = m_codec->DecodeServer(event.data);
         if (decoded.ok() && std::holds_alternative<p::Welcome>(*decoded.message)) {
             m_state = State::Open;
-            if (onOpened)
-                onOpened();
+            if (auto handler = onOpened)
+                handler();
         } else if (decoded.ok() && std::holds_alternative<p::Error>(*decoded.message)) {
             const p::Error& e = std::get<p::Error>(*decoded.message);
             if (m_transport)

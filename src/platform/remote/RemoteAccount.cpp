@@ -9,6 +9,7 @@ RemoteAccount::RemoteAccount(const std::string& dataDir, const std::string& url,
                              const std::string& account, PostToMain post)
     : m_account(account),
       m_url(url),
+      m_dataDir(dataDir),
       m_client(MakeWebSocketTransport),
       m_store(RemoteCloudStore::PathFor(dataDir, url, account), m_client, post),
       m_games(m_client) {
@@ -41,6 +42,11 @@ void RemoteAccount::StayConnected(TokenFile tokens) {
         return;
     m_tokens = std::move(tokens);
     m_games.SetSignedIn(m_account);
+    ResumeWhenOpened();
+    Connect();
+}
+
+void RemoteAccount::ResumeWhenOpened() {
     m_client.onOpened = [this] {
         auto token = m_tokens ? m_tokens->Load() : std::nullopt;
         if (!token)
@@ -62,7 +68,49 @@ void RemoteAccount::StayConnected(TokenFile tokens) {
             }
         });
     };
-    Connect();
+}
+
+void RemoteAccount::SignInWithPassword(bool signUp, const std::string& account,
+                                       const std::string& password, SignInDone done) {
+    if (account != m_account &&
+        m_store.Retarget(RemoteCloudStore::PathFor(m_dataDir, m_url, account)))
+        m_account = account;
+    auto send = [this, signUp, account, password, done] {
+        protocol::AccountRequest request =
+            signUp ? protocol::AccountRequest{protocol::SignUp{0, account, password}}
+                   : protocol::AccountRequest{protocol::SignIn{0, account, password}};
+        m_client.Request(request, [this, done](const protocol::AccountReply& r) {
+            const auto* in = std::get_if<protocol::SignedIn>(&r);
+            if (!in) {
+                m_client.onOpened = nullptr;
+                const auto* refused = std::get_if<protocol::AccountRefused>(&r);
+                return done(refused ? *refused
+                                    : protocol::AccountRefused{0, protocol::acc::kInternal,
+                                                               "unexpected answer", 0});
+            }
+            TokenFile tokens(m_dataDir, m_url, m_account);
+            tokens.Save(in->token);
+            m_tokens = std::move(tokens);
+            m_backoff = 1;
+            ResumeWhenOpened();
+            SignedIn();
+            done(std::nullopt);
+        });
+    };
+    if (m_client.IsOpen())
+        return send();
+    auto previousClosed = m_client.onClosed;
+    m_client.onOpened = [this, send, previousClosed] {
+        m_client.onClosed = previousClosed;
+        send();
+    };
+    m_client.onClosed = [this, done, previousClosed](const std::string& why) {
+        m_client.onClosed = previousClosed;
+        m_client.onOpened = nullptr;
+        done(protocol::AccountRefused{0, kAccountOffline, "no server at " + m_url + ": " + why, 0});
+    };
+    if (m_client.IsIdle())
+        m_client.Open(m_url);
 }
 
 void RemoteAccount::Connect() {

@@ -35,11 +35,23 @@ class RemoteAccount {
     // Main thread, every frame or so.
     void Tick();
 
+    // Signs up or in with a password typed by the player, connecting first when needed; the
+    // account replaces the one given at construction when the profile has not been opened yet.
+    // On success the token is kept and the account stays connected; `done` gets the refusal
+    // otherwise.
+    using SignInDone = std::function<void(const std::optional<protocol::AccountRefused>&)>;
+    void SignInWithPassword(bool signUp, const std::string& account, const std::string& password,
+                            SignInDone done);
+    const std::string& account() const { return m_account; }
+    const std::string& url() const { return m_url; }
+
   private:
     void Connect();
+    void ResumeWhenOpened();
 
     std::string m_account;
     std::string m_url;
+    std::string m_dataDir;
     std::optional<TokenFile> m_tokens;
     std::chrono::steady_clock::time_point m_retryAt{};
     double m_backoff = 1;

@@ -94,6 +94,13 @@ RemoteCloudStore::~RemoteCloudStore() {
     sqlite3_close(m_db);
 }
 
+bool RemoteCloudStore::Retarget(std::string path) {
+    if (m_db)
+        return path == m_path;
+    m_path = std::move(path);
+    return true;
+}
+
 bool RemoteCloudStore::Open() {
     if (m_db)
         return true;

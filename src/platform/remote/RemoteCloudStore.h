@@ -56,6 +56,8 @@ class RemoteCloudStore : public CloudKeyValueStore {
     // back, by the owner every frame or so.
     void Pump();
 
+    // Moves the store to another local copy (another account); only before it is opened.
+    bool Retarget(std::string path);
     // Writes waiting for the server's acknowledgement.
     std::size_t pending() const { return m_queue.size(); }
     // The copy has been filled from the server at least once.
