@@ -1,6 +1,7 @@
 // The account service of foursets-server under load: sign-ins per second at the configured
 // Argon2id cost, profile writes per second and their latency with 1,000 signed-in connections,
-// and the server's memory per connection. Starts the server itself on 127.0.0.1.
+// and the server's memory per connection. Starts the server itself on 127.0.0.1, with the
+// per-connection message rate lifted so that it measures the service, not the limiter.
 //
 //   bench_accounts [--pwhash-ops N] [--pwhash-mem MiB] [--connections N] [--rounds N]
 #include <signal.h>
@@ -169,7 +170,7 @@ int main(int argc, char** argv) {
     // 1. Sign-ins per second at the configured cost, from several connections at once.
     {
         Server server({"--accounts", dir + "/a.sqlite", "--pwhash-ops", ops, "--pwhash-mem", mem,
-                       "--signin-failures", "1000000"});
+                       "--signin-failures", "1000000", "--rate", "1000000", "--burst", "1000000"});
         asio::io_context io;
         Peer(io, server.port).Ask(p::SignUp{1, "bench", password});
         std::atomic<long> done{0};
@@ -195,7 +196,7 @@ int main(int argc, char** argv) {
     // 2. Writes with many signed-in connections, one account each (the cheapest hash cost, so
     // that signing them all up is quick; writes do not hash).
     Server server({"--accounts", dir + "/b.sqlite", "--pwhash-ops", "1", "--pwhash-mem", "1",
-                   "--account-workers", "4"});
+                   "--account-workers", "4", "--rate", "1000000", "--burst", "1000000"});
     const int threadsN = 8;
     const long rssStart = server.RssKiB();
     std::vector<std::unique_ptr<asio::io_context>> ios;
