@@ -1,7 +1,8 @@
 // The account service of foursets-server under load: sign-ins per second at the configured
 // Argon2id cost, profile writes per second and their latency with 1,000 signed-in connections,
 // and the server's memory per connection. Starts the server itself on 127.0.0.1, with the
-// per-connection message rate lifted so that it measures the service, not the limiter.
+// per-connection message rate and the connections per address lifted so that it measures the
+// service, not the limiters.
 //
 //   bench_accounts [--pwhash-ops N] [--pwhash-mem MiB] [--connections N] [--rounds N]
 #include <signal.h>
@@ -196,7 +197,8 @@ int main(int argc, char** argv) {
     // 2. Writes with many signed-in connections, one account each (the cheapest hash cost, so
     // that signing them all up is quick; writes do not hash).
     Server server({"--accounts", dir + "/b.sqlite", "--pwhash-ops", "1", "--pwhash-mem", "1",
-                   "--account-workers", "4", "--rate", "1000000", "--burst", "1000000"});
+                   "--account-workers", "4", "--rate", "1000000", "--burst", "1000000",
+                   "--max-connections-per-address", std::to_string(connections + 16)});
     const int threadsN = 8;
     const long rssStart = server.RssKiB();
     std::vector<std::unique_ptr<asio::io_context>> ios;

@@ -1,7 +1,11 @@
 #include "server/Room.h"
 
+#include <malloc.h>
+
 #include <boost/asio/post.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <type_traits>
 
 #include "server/Session.h"
@@ -11,49 +15,94 @@ namespace fs::server {
 namespace asio = boost::asio;
 namespace p = protocol;
 
+namespace {
+
+// A room that kept this many bytes of calls gives them back to the system when it goes.
+constexpr std::size_t kTrimAfterBytes = 64 * 1024;
+
+// Hands freed heap pages back to the system, at most once a second for the whole server.
+void ReturnFreedMemory() {
+    static std::atomic<long long> last{0};
+    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    long long before = last.load();
+    if (now - before < 1000 || !last.compare_exchange_strong(before, now))
+        return;
+    malloc_trim(0);
+}
+
+}  // namespace
+
 Room::Room(asio::io_context& io, Directory& directory, const p::Codec& codec,
-           const p::Limits& limits, std::string name, std::string lobby, p::RoomOptions options)
+           const p::Limits& limits, const p::CreateRoom& request, std::string owner)
     : m_strand(asio::make_strand(io)),
       m_directory(directory),
       m_codec(codec),
-      m_name(name),
-      m_core(std::move(name), std::move(lobby), std::move(options), limits) {
-    listing.lobby = m_core.lobby();
-    listing.visible = m_core.visible();
-    listing.entry = m_core.ListEntry();
+      m_name(request.room),
+      m_owner(std::move(owner)),
+      m_hasPassword(!request.options.password.empty()),
+      m_core(request.room, request.lobby, request.options, limits, codec) {}
+
+Room::Listing Room::MakeListing() const {
+    Listing l;
+    l.lobby = m_core.lobby();
+    l.visible = m_core.visible();
+    l.entry = m_core.ListEntry();
+    const std::size_t empty = m_codec.Encode(p::RoomList{}).size();
+    l.bytes = m_codec.Encode(p::RoomList{{}, {l.entry}}).size() - empty + 1;
+    return l;
 }
 
 void Room::Deliver(p::Outbox& out) {
     for (p::Delivery& d : out) {
-        Frame frame = std::make_shared<const std::string>(m_codec.Encode(d.message));
+        Frame frame =
+            d.frame ? d.frame : std::make_shared<const std::string>(m_codec.Encode(d.message));
         for (int actor : d.to) {
             auto it = m_members.find(actor);
-            if (it != m_members.end())
-                it->second->Deliver(frame);
+            if (it == m_members.end())
+                continue;
+            if (auto session = it->second.lock())
+                session->Deliver(frame);
         }
     }
     out.clear();
 }
 
 void Room::Publish() {
+    Listing fresh = MakeListing();
     std::lock_guard lock(m_directory.mutex());
-    listing.visible = m_core.visible();
-    listing.entry = m_core.ListEntry();
+    listing = std::move(fresh);
 }
 
 void Room::Close() {
     m_closed = true;
     m_directory.Remove(*this);
+    const bool held = m_core.bufferedBytes() >= kTrimAfterBytes;
+    m_core.ReleaseBuffer();
+    if (held)
+        ReturnFreedMemory();
+}
+
+void Room::EnterCreator(const std::shared_ptr<Session>& session, const std::string& userId,
+                        p::PlayerSpec player) {
+    p::Outbox out;
+    const int actor = m_core.EnterCreator(userId, std::move(player), out);
+    m_actors[session.get()] = actor;
+    m_members[actor] = session;
+    Deliver(out);
+    listing = MakeListing();
 }
 
 void Room::Enter(std::shared_ptr<Session> session, std::string userId, p::PlayerSpec player,
-                 std::string password, bool create) {
+                 std::string password) {
     asio::post(m_strand, [self = shared_from_this(), session = std::move(session),
                           userId = std::move(userId), player = std::move(player),
-                          password = std::move(password), create]() mutable {
+                          password = std::move(password)]() mutable {
         auto refuse = [&](p::JoinFailure reason) {
-            session->EnterFailed(self, std::make_shared<const std::string>(self->m_codec.Encode(
-                                           p::JoinFailed{create, reason, ""})));
+            session->EnterFailed(self, reason,
+                                 std::make_shared<const std::string>(
+                                     self->m_codec.Encode(p::JoinFailed{false, reason, ""})));
         };
         if (self->m_closed)
             return refuse(p::JoinFailure::NotFound);
@@ -62,7 +111,7 @@ void Room::Enter(std::shared_ptr<Session> session, std::string userId, p::Player
         if (joined.failure)
             return refuse(*joined.failure);
         self->m_actors[session.get()] = joined.actor;
-        self->m_members[joined.actor] = std::move(session);
+        self->m_members[joined.actor] = session;
         self->Deliver(out);
         self->Publish();
     });
@@ -134,16 +183,26 @@ void Room::Apply(std::shared_ptr<Session> session, p::ClientMessage message) {
 }
 
 Directory::CreateOutcome Directory::Create(asio::io_context& io, const p::Codec& codec,
-                                           const p::CreateRoom& request,
+                                           p::CreateRoom& request,
+                                           const std::shared_ptr<Session>& creator,
+                                           const std::string& userId, const std::string& address,
                                            std::shared_ptr<Room>& room) {
     std::lock_guard lock(m_mutex);
     if (m_rooms.count(request.room))
         return CreateOutcome::NameTaken;
     if (m_rooms.size() >= m_limits.maxRooms)
         return CreateOutcome::ServerFull;
-    room = std::make_shared<Room>(io, *this, codec, m_limits, request.room, request.lobby,
-                                  request.options);
+    std::size_t& owned = m_roomsByAddress[address];
+    if (owned >= m_maxRoomsPerAddress) {
+        if (owned == 0)
+            m_roomsByAddress.erase(address);
+        return CreateOutcome::AddressFull;
+    }
+    room = std::make_shared<Room>(io, *this, codec, m_limits, request, address);
+    // Nobody else can reach the room before it is in the map: the creator is in it first.
+    room->EnterCreator(creator, userId, std::move(request.player));
     m_rooms.emplace(request.room, room);
+    ++owned;
     return CreateOutcome::Created;
 }
 
@@ -156,8 +215,12 @@ std::shared_ptr<Room> Directory::Find(const std::string& name) {
 void Directory::Remove(const Room& room) {
     std::lock_guard lock(m_mutex);
     auto it = m_rooms.find(room.name());
-    if (it != m_rooms.end() && it->second.get() == &room)
-        m_rooms.erase(it);
+    if (it == m_rooms.end() || it->second.get() != &room)
+        return;
+    m_rooms.erase(it);
+    auto owned = m_roomsByAddress.find(room.owner());
+    if (owned != m_roomsByAddress.end() && --owned->second == 0)
+        m_roomsByAddress.erase(owned);
 }
 
 std::size_t Directory::size() {

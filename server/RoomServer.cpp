@@ -1,5 +1,7 @@
 #include "server/RoomServer.h"
 
+#include <sys/resource.h>
+
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
@@ -20,7 +22,8 @@ RoomServer::RoomServer(asio::io_context& io, ServerConfig config)
     : m_io(io),
       m_config(std::move(config)),
       m_codec(protocol::MakeJsonCodec()),
-      m_directory(m_config.limits),
+      m_directory(m_config.limits, m_config.maxRoomsPerAddress),
+      m_passwords(m_config.passwordDelaySeconds, m_config.passwordMaxDelaySeconds),
       m_acceptor(asio::make_strand(io)),
       m_retry(m_acceptor.get_executor()),
       m_grace(io) {}
@@ -47,6 +50,10 @@ bool RoomServer::Listen(std::string& error) {
         return false;
     }
     m_endpoint = m_acceptor.local_endpoint();
+    rlimit rl{};
+    const std::size_t files =
+        getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY ? rl.rlim_cur : 1 << 20;
+    m_maxConnections = files > m_config.descriptorReserve ? files - m_config.descriptorReserve : 0;
     Accept();
     return true;
 }
@@ -66,7 +73,10 @@ void RoomServer::Accept() {
                                     });
                                     return;
                                 }
-                                std::make_shared<Session>(std::move(socket), *this)->Start();
+                                auto session = std::make_shared<Session>(std::move(socket), *this);
+                                // Refused connections are closed at once, with the session.
+                                if (Register(session))
+                                    session->Start();
                                 Accept();
                             });
 }
@@ -83,8 +93,8 @@ void RoomServer::Stop() {
         if (m_stopping)
             return;
         m_stopping = true;
-        for (auto& [ptr, weak] : m_sessions) {
-            if (auto s = weak.lock())
+        for (auto& [ptr, entry] : m_sessions) {
+            if (auto s = entry.session.lock())
                 sessions.push_back(std::move(s));
         }
         if (!m_sessions.empty()) {
@@ -105,16 +115,30 @@ std::size_t RoomServer::sessionCount() {
     return m_sessions.size();
 }
 
-void RoomServer::Register(const std::shared_ptr<Session>& session) {
+bool RoomServer::Register(const std::shared_ptr<Session>& session) {
     std::lock_guard lock(m_mutex);
-    m_sessions.emplace(session.get(), session);
-    if (m_stopping)
-        asio::post(m_io, [session] { session->Shutdown(); });
+    if (m_stopping || m_sessions.size() >= m_maxConnections)
+        return false;
+    std::size_t& fromAddress = m_byAddress[session->address()];
+    if (fromAddress >= m_config.maxConnectionsPerAddress) {
+        if (fromAddress == 0)
+            m_byAddress.erase(session->address());
+        return false;
+    }
+    ++fromAddress;
+    m_sessions.emplace(session.get(), Entry{session, session->address()});
+    return true;
 }
 
 void RoomServer::Unregister(const Session* session) {
     std::lock_guard lock(m_mutex);
-    m_sessions.erase(session);
+    auto it = m_sessions.find(session);
+    if (it == m_sessions.end())
+        return;
+    auto count = m_byAddress.find(it->second.address);
+    if (count != m_byAddress.end() && --count->second == 0)
+        m_byAddress.erase(count);
+    m_sessions.erase(it);
     if (m_stopping && m_sessions.empty())
         m_grace.cancel();
 }

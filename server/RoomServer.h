@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "protocol/Codec.h"
+#include "server/PasswordGuard.h"
 #include "server/Room.h"
 #include "server/ServerConfig.h"
 
@@ -36,25 +37,34 @@ class RoomServer {
     const protocol::Codec& codec() const { return *m_codec; }
     boost::asio::io_context& io() { return m_io; }
     Directory& directory() { return m_directory; }
+    PasswordGuard& passwordGuard() { return m_passwords; }
     std::size_t sessionCount();
 
     // --- used by sessions ---
-    void Register(const std::shared_ptr<Session>& session);
     void Unregister(const Session* session);
 
   private:
     void Accept();
+    // Counts a new connection in; false when the server or its address holds the maximum.
+    bool Register(const std::shared_ptr<Session>& session);
 
     boost::asio::io_context& m_io;
     ServerConfig m_config;
     std::unique_ptr<protocol::Codec> m_codec;
     Directory m_directory;
+    PasswordGuard m_passwords;
     boost::asio::ip::tcp::acceptor m_acceptor;
     boost::asio::steady_timer m_retry;
     boost::asio::steady_timer m_grace;
     boost::asio::ip::tcp::endpoint m_endpoint;
     std::mutex m_mutex;
-    std::unordered_map<const Session*, std::weak_ptr<Session>> m_sessions;
+    struct Entry {
+        std::weak_ptr<Session> session;
+        std::string address;
+    };
+    std::unordered_map<const Session*, Entry> m_sessions;
+    std::unordered_map<std::string, std::size_t> m_byAddress;
+    std::size_t m_maxConnections = 0;  // the descriptors not kept in reserve
     bool m_stopping = false;
 };
 

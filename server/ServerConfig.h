@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "protocol/Limits.h"
@@ -20,6 +21,16 @@ struct ServerConfig {
     protocol::Limits limits;
     // The account service; nullptr: the server offers rooms only.
     accounts::AccountService* accounts = nullptr;
+
+    // Defences against clients that hold resources without playing.
+    double helloTimeoutSeconds = 5;      // from TCP accept to a greeted connection
+    double frameTimeoutSeconds = 10;     // from the first frame of a message to its last
+    double closeTimeoutSeconds = 2;      // for the client to answer the server's close
+    std::size_t descriptorReserve = 64;  // descriptors never used for connections
+    std::size_t maxConnectionsPerAddress = 32;
+    std::size_t maxRoomsPerAddress = 16;
+    double passwordDelaySeconds = 0.5;  // after the first wrong password; doubles each time
+    double passwordMaxDelaySeconds = 8;
 };
 
 }  // namespace fs::server

@@ -32,44 +32,94 @@ double Now() {
 constexpr int kCloseGoingAway = 1001;
 constexpr int kClosePolicy = 1008;
 
+std::string AddressOf(const asio::ip::tcp::socket& socket) {
+    beast::error_code ec;
+    auto endpoint = socket.remote_endpoint(ec);
+    return ec ? std::string() : endpoint.address().to_string();
+}
+
+std::chrono::steady_clock::duration Seconds(double s) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(s));
+}
+
+// The WebSocket layer's own timeouts: its handshake, and the idle pings.
+websocket::stream_base::timeout Timeouts(double handshakeSeconds, const p::Limits& limits) {
+    websocket::stream_base::timeout timeout{};
+    timeout.handshake_timeout = Seconds(handshakeSeconds);
+    timeout.idle_timeout = Seconds(limits.idleTimeoutSeconds);
+    timeout.keep_alive_pings = true;
+    return timeout;
+}
+
 }  // namespace
 
 Session::Session(asio::ip::tcp::socket socket, RoomServer& server)
-    : m_ws(std::move(socket)),
+    : m_address(AddressOf(socket)),
+      m_ws(std::move(socket)),
       m_server(server),
-      m_rate(server.limits().messagesPerSecond, server.limits().messageBurst) {}
+      m_deadline(m_ws.get_executor()),
+      m_frameDeadline(m_ws.get_executor()),
+      m_joinDelay(m_ws.get_executor()),
+      m_rate(server.limits().messagesPerSecond, server.limits().messageBurst),
+      m_lists(server.limits().listsPerSecond, server.limits().listBurst) {}
 
 Session::~Session() = default;
 
 void Session::Start() {
     beast::error_code ec;
     beast::get_lowest_layer(m_ws).socket().set_option(asio::ip::tcp::no_delay(true), ec);
-    auto peer = beast::get_lowest_layer(m_ws).socket().remote_endpoint(ec);
-    m_address = ec ? std::string() : peer.address().to_string();
     const p::Limits& limits = m_server.limits();
-    websocket::stream_base::timeout timeout{};
-    timeout.handshake_timeout = std::chrono::seconds(10);
-    timeout.idle_timeout =
-        std::chrono::milliseconds(static_cast<long long>(limits.idleTimeoutSeconds * 1000));
-    timeout.keep_alive_pings = true;
-    m_ws.set_option(timeout);
+    const ServerConfig& config = m_server.config();
+    m_ws.next_layer().SetObserver([this](int opcode, bool) { OnFrame(opcode); });
+    ArmDeadline(config.helloTimeoutSeconds);
+    m_ws.set_option(Timeouts(config.helloTimeoutSeconds, limits));
     m_ws.read_message_max(limits.maxMessageBytes);
     m_ws.auto_fragment(false);
     m_ws.write_buffer_bytes(4096);
     m_ws.async_accept([self = shared_from_this()](beast::error_code e) { self->OnAccepted(e); });
 }
 
+void Session::ArmDeadline(double seconds) {
+    m_deadline.expires_after(Seconds(seconds));
+    m_deadline.async_wait([self = shared_from_this()](beast::error_code ec) {
+        if (ec || self->m_finished)
+            return;
+        if (self->m_closing || !self->m_accepted)
+            return self->Finish();
+        if (!self->m_greeted) {
+            self->FailAndClose(p::errc::kHelloRequired, "no hello in time", kClosePolicy);
+        }
+    });
+}
+
+void Session::OnFrame(int opcode) {
+    if (m_finished || m_overRate)
+        return;
+    if (!m_rate.Take(Now())) {
+        // Acted on once the WebSocket layer has returned to this strand.
+        m_overRate = true;
+        asio::post(m_ws.get_executor(), [self = shared_from_this()] {
+            self->FailAndClose(p::errc::kRateLimited, "too many messages", kClosePolicy);
+        });
+        return;
+    }
+    // A message starts with a text or binary frame and is complete when OnRead has it.
+    if (opcode == 1 || opcode == 2) {
+        m_frameDeadline.expires_after(Seconds(m_server.config().frameTimeoutSeconds));
+        m_frameDeadline.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec)
+                self->Finish();  // a message trickled in too slowly
+        });
+    }
+}
+
 void Session::OnAccepted(beast::error_code ec) {
     if (ec)
         return Finish();
     m_accepted = true;
-    m_server.Register(shared_from_this());
-    if (accounts::AccountService* service = m_server.config().accounts) {
-        m_account = service->Attach(m_address, [weak = weak_from_this()](std::string frame) {
-            if (auto self = weak.lock())
-                self->Deliver(std::make_shared<const std::string>(std::move(frame)));
-        });
-    }
+    // From now on the handshake left is the closing one.
+    m_ws.set_option(Timeouts(m_server.config().closeTimeoutSeconds, m_server.limits()));
     ReadNext();
 }
 
@@ -82,28 +132,24 @@ void Session::ReadNext() {
 void Session::OnRead(beast::error_code ec, std::size_t /*bytes*/) {
     if (ec)
         return Finish();
+    m_frameDeadline.cancel();
     if (m_closing)
         return;
     std::string text = beast::buffers_to_string(m_in.data());
     m_in.consume(m_in.size());
     if (m_in.capacity() > 16 * 1024)
         m_in.shrink_to_fit();
+    if (m_overRate)
+        return FailAndClose(p::errc::kRateLimited, "too many messages", kClosePolicy);
     if (!m_ws.got_text()) {
         return FailAndClose(p::errc::kMalformed, "binary frames are not part of the protocol",
                             kClosePolicy);
     }
-    if (!m_rate.Take(Now())) {
-        return FailAndClose(p::errc::kRateLimited, "too many messages", kClosePolicy);
-    }
     p::Decoded<p::ClientMessage> decoded = m_server.codec().DecodeClient(text);
-    if (!decoded.ok()) {
-        if (!HandleAccountFrame(text))
-            return FailAndClose(p::errc::kMalformed, decoded.error, kClosePolicy);
-        if (!m_closing)
-            ReadNext();
-        return;
-    }
-    Handle(*decoded.message);
+    if (decoded.ok())
+        Handle(*decoded.message);
+    else if (!HandleAccountFrame(text))
+        return FailAndClose(p::errc::kMalformed, decoded.error, kClosePolicy);
     if (!m_closing)
         ReadNext();
 }
@@ -112,16 +158,29 @@ bool Session::HandleAccountFrame(const std::string& text) {
     auto request = p::DecodeAccountRequest(text);
     if (!request)
         return false;
-    if (!request->ok())
+    if (!request->ok()) {
         FailAndClose(p::errc::kMalformed, request->error, kClosePolicy);
-    else if (!m_greeted)
+        return true;
+    }
+    if (!m_greeted) {
         FailAndClose(p::errc::kHelloRequired, "the first message must be hello", kClosePolicy);
-    else if (m_account)
+        return true;
+    }
+    // The link is made at the first account request; it answers through Deliver.
+    accounts::AccountService* service = m_server.config().accounts;
+    if (!m_account && service) {
+        m_account = service->Attach(m_address, [weak = weak_from_this()](std::string frame) {
+            if (auto self = weak.lock())
+                self->Deliver(std::make_shared<const std::string>(std::move(frame)));
+        });
+    }
+    if (m_account) {
         m_account->Handle(std::move(*request->message));
-    else
-        Queue(std::make_shared<const std::string>(p::EncodeAccount(
-            p::AccountRefused{std::visit([](const auto& r) { return r.rid; }, *request->message),
-                              p::acc::kAccountsOff, "this server keeps no accounts", 0})));
+    } else {
+        const std::int64_t rid = std::visit([](const auto& r) { return r.rid; }, *request->message);
+        Deliver(std::make_shared<const std::string>(p::EncodeAccount(
+            p::AccountRefused{rid, p::acc::kAccountsOff, "this server keeps no accounts", 0})));
+    }
     return true;
 }
 
@@ -155,6 +214,7 @@ void Session::Handle(p::ClientMessage& message) {
                         kClosePolicy);
                 }
                 m_greeted = true;
+                m_deadline.cancel();
                 m_userId = p::NewUserId();
                 SendNow(p::Welcome{m_userId, p::kProtocolVersion});
             } else if constexpr (std::is_same_v<T, p::JoinLobby>) {
@@ -172,15 +232,18 @@ void Session::Handle(p::ClientMessage& message) {
                 if (auto e = p::CheckName(limits, "lobby name", m.lobby, true); !e.empty()) {
                     return FailAndClose(p::errc::kOverLimit, e, kClosePolicy);
                 }
+                if (!m_lists.Take(Now()))
+                    return SendNow(p::RoomListRefused{"too many room lists"});
                 auto parsed = p::LobbyFilter::Parse(m.filter, limits.maxFilterBytes);
                 if (!parsed.ok())
                     return SendNow(p::RoomListRefused{parsed.error});
                 const p::LobbyFilter& filter = *parsed.filter;
-                SendNow(
-                    p::RoomList{m.lobby, m_server.directory().List(m.lobby, limits.maxListedRooms,
-                                                                   [&](const p::Properties& props) {
-                                                                       return filter.Matches(props);
-                                                                   })});
+                p::RoomList list{m.lobby, {}};
+                const std::size_t base = m_server.codec().Encode(list).size();
+                list.rooms = m_server.directory().List(
+                    m.lobby, limits.maxListedRooms, base, limits.maxListBytes,
+                    [&](const p::Properties& props) { return filter.Matches(props); });
+                SendNow(list);
             } else if constexpr (std::is_same_v<T, p::CreateRoom>) {
                 if (auto e = p::RoomCore::CheckCreate(limits, m); !e.empty()) {
                     return FailAndClose(p::errc::kOverLimit, e, kClosePolicy);
@@ -188,17 +251,21 @@ void Session::Handle(p::ClientMessage& message) {
                 if (m_room)
                     return SendNow(p::JoinFailed{true, p::JoinFailure::AlreadyInRoom, ""});
                 std::shared_ptr<Room> room;
-                switch (m_server.directory().Create(m_server.io(), m_server.codec(), m, room)) {
+                switch (m_server.directory().Create(m_server.io(), m_server.codec(), m,
+                                                    shared_from_this(), m_userId, m_address,
+                                                    room)) {
                     case Directory::CreateOutcome::NameTaken:
                         return SendNow(p::JoinFailed{true, p::JoinFailure::NameTaken, ""});
                     case Directory::CreateOutcome::ServerFull:
                         return SendNow(p::JoinFailed{true, p::JoinFailure::ServerFull, ""});
+                    case Directory::CreateOutcome::AddressFull:
+                        return SendNow(p::JoinFailed{true, p::JoinFailure::ServerFull,
+                                                     "too many rooms from this address"});
                     case Directory::CreateOutcome::Created:
                         break;
                 }
                 m_room = room;
                 m_inLobby = false;
-                room->Enter(shared_from_this(), m_userId, std::move(m.player), "", true);
             } else if constexpr (std::is_same_v<T, p::JoinRoom>) {
                 if (auto e = p::RoomCore::CheckJoin(limits, m); !e.empty()) {
                     return FailAndClose(p::errc::kOverLimit, e, kClosePolicy);
@@ -210,11 +277,20 @@ void Session::Handle(p::ClientMessage& message) {
                     return SendNow(p::JoinFailed{false, p::JoinFailure::NotFound, ""});
                 m_room = room;
                 m_inLobby = false;
-                room->Enter(shared_from_this(), m_userId, std::move(m.player),
-                            std::move(m.password), false);
+                const double delay = room->hasPassword() ? m_server.passwordGuard().Book(
+                                                               m_address, room->name(), Now())
+                                                         : 0.0;
+                JoinAfter(delay, std::move(room), std::move(m));
             } else if constexpr (std::is_same_v<T, p::LeaveRoom>) {
                 if (!m_room)
                     return SendNow(p::Error{p::errc::kNotInRoom, "not in a room", false});
+                if (m_joinWaiting) {
+                    // The join waiting on a password never happens.
+                    m_joinDelay.cancel();
+                    m_joinWaiting = false;
+                    m_room.reset();
+                    return SendNow(p::LeftRoom{});
+                }
                 std::exchange(m_room, nullptr)->Leave(shared_from_this(), m.inactive, true);
             } else {
                 if (!m_room)
@@ -225,19 +301,42 @@ void Session::Handle(p::ClientMessage& message) {
         message);
 }
 
+void Session::JoinAfter(double delay, std::shared_ptr<Room> room, p::JoinRoom join) {
+    if (delay <= 0) {
+        return room->Enter(shared_from_this(), m_userId, std::move(join.player),
+                           std::move(join.password));
+    }
+    // Waits with the room booked as the one it is entering, so no other join can start.
+    m_joinWaiting = true;
+    m_joinDelay.expires_after(Seconds(delay));
+    m_joinDelay.async_wait([self = shared_from_this(), room = std::move(room),
+                            join = std::move(join)](beast::error_code ec) mutable {
+        if (ec || !self->m_joinWaiting || self->m_closing || self->m_finished ||
+            self->m_room != room)
+            return;
+        self->m_joinWaiting = false;
+        room->Enter(self, self->m_userId, std::move(join.player), std::move(join.password));
+    });
+}
+
 void Session::Deliver(Frame frame) {
     asio::post(m_ws.get_executor(),
                [self = shared_from_this(), frame = std::move(frame)]() mutable {
-                   self->Queue(std::move(frame));
+                   // Nothing of the room follows a fatal error.
+                   if (!self->m_closing)
+                       self->Queue(std::move(frame));
                });
 }
 
-void Session::EnterFailed(std::shared_ptr<Room> room, Frame frame) {
-    asio::post(m_ws.get_executor(), [self = shared_from_this(), room = std::move(room),
+void Session::EnterFailed(std::shared_ptr<Room> room, p::JoinFailure reason, Frame frame) {
+    asio::post(m_ws.get_executor(), [self = shared_from_this(), room = std::move(room), reason,
                                      frame = std::move(frame)]() mutable {
+        if (reason == p::JoinFailure::WrongPassword)
+            self->m_server.passwordGuard().Failed(self->m_address, room->name(), Now());
         if (self->m_room == room)
             self->m_room.reset();
-        self->Queue(std::move(frame));
+        if (!self->m_closing)
+            self->Queue(std::move(frame));
     });
 }
 
@@ -251,7 +350,7 @@ void Session::Refuse(std::string code, std::string message) {
 void Session::Shutdown() {
     asio::post(m_ws.get_executor(), [self = shared_from_this()] {
         if (!self->m_accepted)
-            return;
+            return self->Finish();  // a bare connection or a half-sent upgrade
         self->FailAndClose(p::errc::kShutdown, "the server is shutting down", kCloseGoingAway);
     });
 }
@@ -299,6 +398,11 @@ void Session::FailAndClose(const std::string& code, const std::string& message, 
     m_closing = true;
     m_closeCode = closeCode;
     m_closeReason = code;
+    // The seat goes now, not when the client has answered the close.
+    if (m_room)
+        std::exchange(m_room, nullptr)->Leave(shared_from_this(), false, false);
+    m_joinDelay.cancel();
+    ArmDeadline(m_server.config().closeTimeoutSeconds);
     Queue(std::make_shared<const std::string>(
         m_server.codec().Encode(p::Error{code, message, true})));
 }
@@ -321,10 +425,12 @@ void Session::Finish() {
         std::exchange(m_room, nullptr)->Leave(shared_from_this(), false, false);
     m_out.clear();
     m_outBytes = 0;
+    m_deadline.cancel();
+    m_frameDeadline.cancel();
+    m_joinDelay.cancel();
     beast::error_code ec;
     beast::get_lowest_layer(m_ws).socket().close(ec);
-    if (m_accepted)
-        m_server.Unregister(this);
+    m_server.Unregister(this);
 }
 
 }  // namespace fs::server

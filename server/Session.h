@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
@@ -11,6 +12,7 @@
 
 #include "protocol/Messages.h"
 #include "protocol/RateLimiter.h"
+#include "server/FrameMeter.h"
 
 namespace fs::server {
 
@@ -25,6 +27,11 @@ using Frame = std::shared_ptr<const std::string>;
 // One client connection. Everything of it runs on its own strand (the executor of its
 // stream): reading and decoding, the lobby, and the queue of outgoing frames, of which one
 // write is in flight at a time. Room operations are posted to the room's strand.
+//
+// Deadlines: the upgrade and `hello` must come within the hello timeout; a message, once its
+// first frame has arrived, must complete within the frame timeout; once the server decides
+// to close, the client has the close timeout to answer before the connection is cut. Every
+// frame the client sends (pings, pongs and continuations too) is counted by the rate limit.
 class Session : public std::enable_shared_from_this<Session> {
   public:
     Session(boost::asio::ip::tcp::socket socket, RoomServer& server);
@@ -36,20 +43,26 @@ class Session : public std::enable_shared_from_this<Session> {
     // --- callable from any thread ---
     // Queues an encoded frame. A client whose queue outgrows the limit is dropped.
     void Deliver(Frame frame);
-    // A create or join that the room refused; `frame` is the refusal.
-    void EnterFailed(std::shared_ptr<Room> room, Frame frame);
+    // A join that the room refused for `reason`; `frame` is the refusal.
+    void EnterFailed(std::shared_ptr<Room> room, protocol::JoinFailure reason, Frame frame);
     // Sends an error and closes the connection.
     void Refuse(std::string code, std::string message);
-    // The server is stopping: tells the client and closes with "going away".
+    // The server is stopping: tells the client and closes with "going away"; a connection
+    // that has not completed its upgrade is ended at once.
     void Shutdown();
 
     const std::string& userId() const { return m_userId; }
+    // The client's IP address, as text.
+    const std::string& address() const { return m_address; }
 
   private:
     void OnAccepted(boost::beast::error_code ec);
     void ReadNext();
     void OnRead(boost::beast::error_code ec, std::size_t bytes);
     void Handle(protocol::ClientMessage& message);
+    void OnFrame(int opcode);
+    void ArmDeadline(double seconds);
+    void JoinAfter(double delay, std::shared_ptr<Room> room, protocol::JoinRoom join);
     // Hands a frame that is an account request to the account link; false for any other frame.
     bool HandleAccountFrame(const std::string& text);
     void Queue(Frame frame);
@@ -59,8 +72,12 @@ class Session : public std::enable_shared_from_this<Session> {
     void CloseWhenFlushed();
     void Finish();
 
-    boost::beast::websocket::stream<boost::beast::tcp_stream> m_ws;
+    std::string m_address;
+    boost::beast::websocket::stream<FrameMeter> m_ws;
     RoomServer& m_server;
+    boost::asio::steady_timer m_deadline;  // hello, then closing
+    boost::asio::steady_timer m_frameDeadline;
+    boost::asio::steady_timer m_joinDelay;
     boost::beast::flat_buffer m_in;
     std::deque<Frame> m_out;
     std::size_t m_outBytes = 0;
@@ -72,13 +89,15 @@ class Session : public std::enable_shared_from_this<Session> {
     int m_closeCode = 1000;
     std::string m_closeReason;
 
-    protocol::RateLimiter m_rate;
+    protocol::RateLimiter m_rate;  // every frame
+    protocol::RateLimiter m_lists;
+    bool m_overRate = false;
+    bool m_joinWaiting = false;  // a join waits on the password delay
     bool m_greeted = false;
     bool m_inLobby = false;
     std::string m_userId;
-    std::shared_ptr<Room> m_room;  // the room it is in or entering
-    std::string m_address;         // the peer's address
-    std::shared_ptr<accounts::AccountLink> m_account;
+    std::shared_ptr<Room> m_room;                      // the room it is in or entering
+    std::shared_ptr<accounts::AccountLink> m_account;  // from the first account request
 };
 
 }  // namespace fs::server

@@ -73,6 +73,57 @@ int main(int argc, char** argv) {
                    "seconds without traffic before a client is pinged and then dropped")
         ->check(CLI::Range(0.1, 86400.0))
         ->capture_default_str();
+    app.add_option("--max-room-props-bytes", limits.maxRoomPropsBytes,
+                   "encoded bytes of all properties of one room")
+        ->capture_default_str();
+    app.add_option("--max-player-props-bytes", limits.maxPlayerPropsBytes,
+                   "encoded bytes of all properties of one player")
+        ->capture_default_str();
+    app.add_option("--max-buffered-bytes", limits.maxBufferedBytes,
+                   "encoded bytes of the buffered calls one room keeps")
+        ->capture_default_str();
+    app.add_option("--max-listed-bytes", limits.maxListedBytes,
+                   "encoded bytes of the listed properties of one room in a room list")
+        ->capture_default_str();
+    app.add_option("--max-list-bytes", limits.maxListBytes, "encoded bytes of one room list")
+        ->capture_default_str();
+    app.add_option("--list-rate", limits.listsPerSecond, "room lists per second per connection")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--list-burst", limits.listBurst, "room lists a connection may ask at once")
+        ->check(CLI::Range(1.0, 1e9))
+        ->capture_default_str();
+    app.add_option("--hello-timeout", config.helloTimeoutSeconds,
+                   "seconds from connecting to hello before the connection is cut")
+        ->check(CLI::Range(0.1, 3600.0))
+        ->capture_default_str();
+    app.add_option("--frame-timeout", config.frameTimeoutSeconds,
+                   "seconds a message may take from its first frame to its last")
+        ->check(CLI::Range(0.1, 3600.0))
+        ->capture_default_str();
+    app.add_option("--close-timeout", config.closeTimeoutSeconds,
+                   "seconds a client has to answer the server's close")
+        ->check(CLI::Range(0.1, 3600.0))
+        ->capture_default_str();
+    app.add_option("--descriptor-reserve", config.descriptorReserve,
+                   "open-file descriptors never used for connections")
+        ->capture_default_str();
+    app.add_option("--max-connections-per-address", config.maxConnectionsPerAddress,
+                   "connections from one IP address")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--max-rooms-per-address", config.maxRoomsPerAddress,
+                   "rooms created from one IP address")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--password-delay", config.passwordDelaySeconds,
+                   "seconds the next join waits after a wrong password (doubling each time)")
+        ->check(CLI::Range(0.0, 3600.0))
+        ->capture_default_str();
+    app.add_option("--password-max-delay", config.passwordMaxDelaySeconds,
+                   "longest wait after wrong passwords")
+        ->check(CLI::Range(0.0, 3600.0))
+        ->capture_default_str();
     fs::server::accounts::AccountConfig accounts;
     unsigned long long pwhashMemMiB = accounts.cost.memBytes >> 20;
     CLI::Option* accountsOption =
@@ -117,6 +168,10 @@ int main(int argc, char** argv) {
         return 0;
     } catch (const CLI::ParseError& e) {
         std::cerr << "error: " << e.what() << "\n";
+        return 2;
+    }
+    if (auto problem = fs::protocol::CheckLimits(limits); !problem.empty()) {
+        std::cerr << "error: " << problem << "\n";
         return 2;
     }
 

@@ -4,20 +4,13 @@
 
 #include "app/Commands.h"
 #include "app/HandCommand.h"
-#include "cards/CardCode.h"
 #include "cards/CardManager.h"
 
 namespace fs {
 
 namespace {
-// The arranged hand as codes, " | " between the sets of cards 1-3, 4-6, 7-9 and the rest.
 void PrintArranged(const CardList& hand, std::string& line) {
-    CardList arranged = CardManager::GetSortedCards(hand);
-    for (std::size_t i = 0; i < arranged.size(); ++i) {
-        if (i > 0)
-            line += (i == 3 || i == 6 || i == 9) ? " | " : " ";
-        line += CardToCode(*arranged[i]);
-    }
+    AppendPlayOrder(CardManager::GetSortedCards(hand), line);
 }
 }  // namespace
 

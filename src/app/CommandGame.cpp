@@ -5,11 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "app/BackKey.h"
 #include "app/CliSupport.h"
 #include "app/Commands.h"
 #include "app/GameSession.h"
 #include "app/LoginForm.h"
 #include "app/MenuScreens.h"
+#include "app/OnlineSettings.h"
 #include "app/PhotoPickerPanel.h"
 #include "app/RemoteSignIn.h"
 #include "app/ServicePanels.h"
@@ -17,6 +19,8 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/local/LocalServicesConfig.h"
+#include "platform/net/WebSocketTransport.h"
+#include "platform/sdl/PointerInput.h"
 #include "platform/sdl/SceneRenderer.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlAudioOutput.h"
@@ -78,8 +82,11 @@ int RunHeadless(double seconds, const LocalServicesConfig& config, const std::st
     return 0;
 }
 // The game in its window, on the player's stores.
+// `server`: the account's server, empty for the local account; `roomServer`: the rooms'.
 int RunWindowed(const WindowOptions& options, double timeScale, const LocalServicesConfig& config,
-                const std::string& server) {
+                const std::string& server, const std::string& roomServer) {
+    // The client outlives the session, whose scene's NetManager uses it to the end.
+    std::unique_ptr<ProtocolClient> client = MakeWebSocketMultiplayer();
     std::unique_ptr<RemoteAccount> remote;  // outlives the session's scene
     std::string error;
     std::unique_ptr<GameSession> session = GameSession::OpenLocal(config, &error);
@@ -108,11 +115,14 @@ int RunWindowed(const WindowOptions& options, double timeScale, const LocalServi
     }
     PhotoPickerPanel picker(session->scene());
     ServicePanels services(session->scene(), session->localGameServices(), config.account);
+    BackKey back(&session->ads(), &picker, &services);
+    window->input().onBack = [&back] { back.Press(); };
     SdlScreenCapture capture(*window);
     SdlClipboard clipboard;
     session->UseWindow(capture, clipboard);
     shown = window.get();
     session->UseHaptics(window->haptics());
+    session->UseMultiplayer(client.get(), OnlineSettings(roomServer));
     session->Load(&window->audio(), &window->shell(), &picker,
                   remote ? static_cast<GameServices*>(&remote->games()) : &services);
     std::unique_ptr<LoginForm> login;
@@ -152,8 +162,12 @@ int RunGame(int argc, char** argv) {
     LocalServicesConfig config;
     std::string envError;
     bool envOk = config.ApplyEnvironment(&envError);
-    std::string server;
-    AddServerOption(app, server);
+    std::string server;  // given or $FOURSETS_SERVER; empty: none chosen
+    AddServerOption(app, server,
+                    "The foursets-server, ws://HOST:PORT (default $FOURSETS_SERVER): its rooms for "
+                    "online play and the account keeping the profile; without it the profile is "
+                    "this machine's and the rooms are at " +
+                        std::string(kDefaultServerUrl));
     app.add_option("--account", config.account,
                    "The account: on the --server, or the local one (default $FOURSETS_ACCOUNT)")
         ->capture_default_str();
@@ -187,11 +201,12 @@ int RunGame(int argc, char** argv) {
             return shown ? shown->name() : std::string();
         };
     }
-    options.onBack = [] {
-        if (UIManager* ui = UIManager::m_instance)
-            ui->BackButton();
-    };
-    return RunWindowed(options, timeScale, config, server);
+    const std::string roomServer = server.empty() ? DefaultServerUrl() : server;
+    if (!ParseWebSocketUrl(roomServer)) {
+        PrintError("--server: not a ws://HOST:PORT address: " + roomServer);
+        return 2;
+    }
+    return RunWindowed(options, timeScale, config, server, roomServer);
 }
 
 }  // namespace fs

@@ -8,61 +8,27 @@
 #include "app/CliSupport.h"
 #include "app/Commands.h"
 #include "app/GameSession.h"
+#include "app/MatchReport.h"
 #include "app/RemoteSignIn.h"
-#include "cards/CardManager.h"
-#include "match/GameManager.h"
-#include "match/Settlement.h"
+#include "app/SimMatch.h"
 #include "platform/engine/DataDir.h"
 #include "platform/engine/Random.h"
-#include "platform/engine/Widgets.h"
 #include "platform/remote/AccountWait.h"
 #include "platform/remote/RemoteAccount.h"
 #include "profile/CloudService.h"
-#include "screens/UIManager.h"
-#include "seats/Player.h"
+#include "seats/BotLevel.h"
 
 namespace fs {
 
 namespace {
-// Virtual seconds a match may take before the run is called stuck.
-constexpr double kMatchLimit = 24 * 3600;
 constexpr double kStartLimit = 600;
-
-const char* SeatName(int i) {
-    static constexpr const char* kNames[4] = {"local", "right", "top", "left"};
-    return kNames[i];
-}
-
-// Presses the buttons a player using automatic arrangement and automatic play would press,
-// whenever the ready panel is up. Returns when the finish panel shows.
-bool PlayToFinish(GameSession& session) {
-    bool pressedThisHand = false;
-    return session.driver().RunUntil(
-        [&] {
-            UIManager* ui = UIManager::m_instance;
-            GameManager* gm = GameManager::m_instance;
-            if (!ui || !gm)
-                return false;
-            if (ui->m_finishGamePanel->activeSelf())
-                return true;
-            bool readyUp = ui->m_readyGamePanel->activeInHierarchy();
-            if (readyUp && !pressedThisHand) {
-                if (!gm->m_autoMode)
-                    ui->AutoPlayButton();
-                ui->AutoSortButton();
-                ui->ReadyButton();
-                pressedThisHand = true;
-            } else if (!readyUp) {
-                pressedThisHand = false;
-            }
-            return false;
-        },
-        kMatchLimit);
-}
 }  // namespace
 
-// `foursets sim [--matches N] [--seed S] [--speed X]`: complete offline matches in the real
-// scene, headless, in virtual time, one JSON line per match and a summary line.
+// `foursets sim [--matches N] [--seed S] [--speed X] [--table] [--bot-level L]
+// [--server URL --account NAME]`: complete offline matches, headless, one JSON line per match and
+// a summary line. The matches run on the match model with the profile of a real session; with
+// --table they are played on the table scene in virtual time, with the same deals and results for
+// the same seed. With --server the profile is the account's on that server.
 int RunSim(int argc, char** argv) {
     CLI::App app("Play complete offline matches headless, in virtual time", "foursets sim");
     CommonOptions common;
@@ -76,6 +42,13 @@ int RunSim(int argc, char** argv) {
     app.add_option("--seed", seed, "Seed for a reproducible run");
     app.add_option("--speed", speed, "Game speed in seconds (default: the profile's, 2)")
         ->check(CLI::Range(0.0, 60.0));
+    bool onTable = false;
+    app.add_flag("--table", onTable,
+                 "Play every match on the table scene, frame by frame, instead of on the model");
+    std::string botLevel(BotLevelName(kDefaultBotLevel));
+    app.add_option("--bot-level", botLevel, "The level of the three bots: classic or strong")
+        ->check(CLI::IsMember({"classic", "strong"}))
+        ->capture_default_str();
     std::string server;
     std::string account;
     AddServerOption(app, server);
@@ -127,82 +100,33 @@ int RunSim(int argc, char** argv) {
     }
     if (speed)
         CloudService::m_instance->SetGameSpeed(*speed);
+    StoreBotLevel(ParseBotLevel(botLevel).value_or(kDefaultBotLevel));
 
     const auto wallStart = std::chrono::steady_clock::now();
     long long totalHands = 0;
     double totalSeconds = 0;
     int played = 0;
     for (int m = 1; m <= matches; ++m) {
-        const double coinsBefore = CloudService::m_coin;
-        const double experienceBefore = CloudService::m_experience;
-        if (coinsBefore < 1500) {
+        if (CloudService::m_coin < 1500) {
             nlohmann::ordered_json out;
             out["match"] = m;
             out["outcome"] = "not-enough-coins";
-            out["coins"] = static_cast<long long>(coinsBefore);
+            out["coins"] = static_cast<long long>(CloudService::m_coin);
             std::printf("%s\n", out.dump().c_str());
             break;
         }
-        const double t0 = session->scene().time().time;
-        UIManager::m_instance->PlayNowButton();
-        if (!PlayToFinish(*session)) {
-            PrintError("match " + std::to_string(m) + " did not finish");
+        std::string error;
+        std::optional<SimMatch> match =
+            onTable ? PlaySceneMatch(*session, &error) : PlayModelMatch(*session);
+        if (!match) {
+            PrintError("match " + std::to_string(m) + ": " +
+                       (error.empty() ? std::string("the model refused a step") : error));
             return 1;
         }
-        const double seconds = session->scene().time().time - t0;
-        CardManager& cm = *CardManager::m_instance;
-        GameManager& gm = *GameManager::m_instance;
-        const std::array<Player*, 4> seats{cm.m_player, cm.m_playerRight, cm.m_playerUp,
-                                           cm.m_playerLeft};
-        std::vector<Player*> ranking =
-            RankByTotal({cm.m_player, cm.m_playerUp, cm.m_playerRight, cm.m_playerLeft});
-        nlohmann::ordered_json out;
-        out["match"] = m;
-        out["hands"] = gm.m_gameCount;
-        out["seats"] = nlohmann::ordered_json::array();
-        for (Player* p : seats) {
-            nlohmann::ordered_json seat;
-            seat["name"] = p->m_playerNickname;
-            seat["total"] = TotalOf(*p);
-            seat["hands"] = std::vector<int>(p->m_score.begin() + 1, p->m_score.end());
-            out["seats"].push_back(seat);
-        }
-        out["ranking"] = nlohmann::ordered_json::array();
-        int place = 0;
-        for (size_t r = 0; r < ranking.size(); ++r) {
-            for (int s = 0; s < 4; ++s) {
-                if (ranking[r] == seats[s])
-                    out["ranking"].push_back(SeatName(s));
-            }
-            if (ranking[r] == cm.m_player)
-                place = static_cast<int>(r) + 1;
-        }
-        out["place"] = place;
-        out["fee"] = gm.m_entenceFee;
-        out["pay"] = PayForPlace(place, gm.m_entenceFee);
-        out["coins_before"] = static_cast<long long>(coinsBefore);
-        out["coins_after"] = static_cast<long long>(CloudService::m_coin);
-        out["experience_gained"] =
-            static_cast<long long>(CloudService::m_experience - experienceBefore);
-        out["won"] = static_cast<long long>(CloudService::m_won);
-        out["lost"] = static_cast<long long>(CloudService::m_lost);
-        out["game_seconds"] = seconds;
-        std::printf("%s\n", out.dump().c_str());
-        totalHands += gm.m_gameCount;
-        totalSeconds += seconds;
+        std::printf("%s\n", MatchReport(m, *match).dump().c_str());
+        totalHands += static_cast<long long>(match->handPoints.size());
+        totalSeconds += match->gameSeconds;
         ++played;
-
-        // Home: the scene reloads to the main menu.
-        UIManager::m_instance->HomeButton();
-        const int reloads = session->scene().reloadCount();
-        if (!session->driver().RunUntil(
-                [&] {
-                    return session->scene().reloadCount() > reloads && GameSession::AtMainMenu();
-                },
-                kStartLimit)) {
-            PrintError("the main menu did not come back after match " + std::to_string(m));
-            return 1;
-        }
     }
     if (remote) {
         // Every change reaches the server before the run ends.

@@ -11,8 +11,12 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
         {"deal", "Deal one random hand to the four seats and print it", RunDeal},
         {"arrange", "Print the automatic arrangement of a hand", RunArrange},
+        {"hint", "Print the strong arrangement of a hand", RunHint},
         {"value", "Print the set value of a played set", RunValue},
         {"sim", "Play complete offline matches headless, in virtual time", RunSim},
+        {"play-online", "Play one online match headless, in real time, through a room server",
+         RunPlayOnline},
+        {"duel", "Play duplicate deals between bot levels on the rules alone", RunDuel},
         {"profile", "Print the local account's stored profile as one JSON object", RunProfile},
         {"account", "Sign up, in or out, or change the password on a foursets-server", RunAccount},
     };

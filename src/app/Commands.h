@@ -21,10 +21,13 @@ int FoursetsMain(int argc, char** argv);
 // Sub-commands, each in its own file.
 int RunDeal(int argc, char** argv);
 int RunArrange(int argc, char** argv);
+int RunHint(int argc, char** argv);
+int RunDuel(int argc, char** argv);
 int RunValue(int argc, char** argv);
 int RunProfile(int argc, char** argv);
 int RunSim(int argc, char** argv);
 int RunGame(int argc, char** argv);
 int RunAccount(int argc, char** argv);
+int RunPlayOnline(int argc, char** argv);
 
 }  // namespace fs

@@ -3,6 +3,8 @@
 #include "app/ProfileScene.h"
 #include "app/RewardsScene.h"
 #include "app/TableScene.h"
+#include "online/NetManager.h"
+#include "platform/engine/Scene.h"
 #include "profile/CloudService.h"
 #include "screens/AudioManager.h"
 #include "screens/UIManager.h"
@@ -16,6 +18,12 @@ void BuildGameScene(Scene& scene, const GamePlatform& platform) {
     table.audioManager->m_haptics = platform.haptics;
     table.uiManager->m_platform = platform.shell;
     table.uiManager->m_photoPicker = platform.picker;
+    if (platform.multiplayer) {
+        scene.CreateObject("NetManager")->AddComponentWith<NetManager>([&](NetManager& net) {
+            net.m_service = platform.multiplayer;
+            net.m_settings = platform.multiplayerSettings;
+        });
+    }
     ProfileScene::Build(scene, *platform.store, *platform.games, *platform.device);
     BuildRewardsScene(scene, {platform.device, platform.notifications, platform.ads, platform.share,
                               platform.capture});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/services/Multiplayer.h"
+
 namespace fs {
 
 class AdNetwork;
@@ -29,6 +31,9 @@ struct GamePlatform {
     ShareSheet* share = nullptr;
     ScreenCapture* capture = nullptr;
     Haptics* haptics = nullptr;
+    // online play: the multiplayer service and the settings it connects with (none: offline)
+    Multiplayer* multiplayer = nullptr;
+    MultiplayerSettings multiplayerSettings;
 };
 
 // Builds the whole scene of the game: managers, menus, the table, and the profile's managers

@@ -2,6 +2,7 @@
 
 #include "app/GameScene.h"
 #include "app/content/RewardContent.h"
+#include "app/content/TableContent.h"
 #include "platform/engine/DataDir.h"
 #include "profile/CloudService.h"
 #include "screens/UIManager.h"
@@ -29,6 +30,7 @@ bool GameSession::OpenRewardBackends(const LocalServicesConfig& config, bool inM
     ads.loadDelay = config.adLoadDelay;
     ads.loadFails = config.adLoadFails;
     ads.picture = content::HouseAdPicture();
+    ads.closePicture = content::CloseMark();
     ads.autoClose = true;  // nobody watches a run without a window
     m_ads = std::make_unique<HouseAdNetwork>(*m_scene, ads);
     Scene* scene = m_scene.get();
@@ -77,6 +79,8 @@ void GameSession::Load(AudioOutput* audio, PlatformShell* shell, PhotoPicker* pi
     platform.share = m_share.get();
     platform.capture = m_windowCapture ? m_windowCapture : &m_capture;
     platform.haptics = m_windowHaptics ? m_windowHaptics : &m_haptics;
+    platform.multiplayer = m_multiplayer;
+    platform.multiplayerSettings = m_multiplayerSettings;
     m_scene->SetBuilder([platform](Scene& scene) { BuildGameScene(scene, platform); });
     m_scene->Load();
 }

@@ -13,6 +13,7 @@
 #include "platform/local/SqliteLocalNotifications.h"
 #include "platform/services/AudioOutput.h"
 #include "platform/services/Haptics.h"
+#include "platform/services/Multiplayer.h"
 #include "platform/services/PlatformShell.h"
 
 namespace fs {
@@ -42,6 +43,11 @@ class GameSession {
     // before Load, and `store` outlives the session's scene.
     void UseStore(CloudKeyValueStore& store) { m_storeOverride = &store; }
     RecordingHaptics& haptics() { return m_haptics; }
+    // Online play through `service` (it outlives the session's scene), called before Load.
+    void UseMultiplayer(Multiplayer* service, MultiplayerSettings settings) {
+        m_multiplayer = service;
+        m_multiplayerSettings = std::move(settings);
+    }
     // The local game services under the session's stores.
     LocalGameServices& localGameServices() { return m_backends->gameServices(); }
     Scene& scene() { return *m_scene; }
@@ -68,6 +74,8 @@ class GameSession {
     RecordingHaptics m_haptics;
     Haptics* m_windowHaptics = nullptr;
     CloudKeyValueStore* m_storeOverride = nullptr;
+    Multiplayer* m_multiplayer = nullptr;
+    MultiplayerSettings m_multiplayerSettings;
     RecordingAudioOutput m_audio;
     RecordingPlatformShell m_shell;
     std::unique_ptr<Scene> m_scene;

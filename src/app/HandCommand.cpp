@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/CliSupport.h"
+#include "cards/CardCode.h"
 #include "cards/CardContent.h"
 
 namespace fs {
@@ -47,7 +48,7 @@ void Flush(std::string& buffer, std::FILE* out) {
     buffer.clear();
 }
 
-int RunLines(HandPrinter print, std::FILE* in, std::FILE* out) {
+int RunLines(HandPrinter print, HandCheck check, std::FILE* in, std::FILE* out) {
     char* raw = nullptr;
     std::size_t capacity = 0;
     std::string buffer;
@@ -65,7 +66,7 @@ int RunLines(HandPrinter print, std::FILE* in, std::FILE* out) {
         std::string_view line(raw, static_cast<std::size_t>(length));
         if (line.ends_with('\n'))
             line.remove_suffix(1);
-        if (!ParseHandLine(line, hand, error)) {
+        if (!ParseHandLine(line, hand, error) || (check && !check(hand, error))) {
             Flush(buffer, out);
             std::fflush(out);
             PrintError("line " + std::to_string(lineNumber) + ": " + error);
@@ -134,18 +135,26 @@ bool ParseHandLine(std::string_view line, CardList& hand, std::string& error) {
     return true;
 }
 
+void AppendPlayOrder(const CardList& order, std::string& line) {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0)
+            line += (i == 3 || i == 6 || i == 9) ? " | " : " ";
+        line += CardToCode(*order[i]);
+    }
+}
+
 int RunHandCommand(const std::vector<std::string>& cards, HandPrinter print, std::FILE* in,
-                   std::FILE* out) {
+                   std::FILE* out, HandCheck check) {
     bool fromInput = std::find(cards.begin(), cards.end(), "-") != cards.end();
     if (fromInput && cards.size() > 1) {
         PrintError("'-' (read the hands from standard input) must be the only card argument");
         return 2;
     }
     if (fromInput)
-        return RunLines(print, in, out);
+        return RunLines(print, check, in, out);
     CardList hand;
     std::string error;
-    if (!ParseHand(cards, hand, error)) {
+    if (!ParseHand(cards, hand, error) || (check && !check(hand, error))) {
         PrintError(error);
         return 2;
     }

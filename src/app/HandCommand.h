@@ -21,13 +21,18 @@ bool ParseHandLine(std::string_view line, CardList& hand, std::string& error);
 
 // Appends a command's one output line for a hand (without the line end).
 using HandPrinter = void (*)(const CardList& hand, std::string& line);
+// Refuses a hand the command cannot take: returns false and sets `error`.
+using HandCheck = bool (*)(const CardList& hand, std::string& error);
+
+// Appends a play order as codes, " | " between the sets of cards 1-3, 4-6, 7-9 and the rest.
+void AppendPlayOrder(const CardList& order, std::string& line);
 
 // The run of a hand command once its options are parsed: the hand of `cards`, or, when `cards`
 // is the single token "-", one hand per line of `in`, printing one line to `out` per hand. Bad
-// input prints one "error: ..." line to stderr (with "-", naming the line; the lines before it
-// are printed) and returns 2; otherwise returns 0.
+// input, or a hand `check` refuses, prints one "error: ..." line to stderr (with "-", naming the
+// line; the lines before it are printed) and returns 2; otherwise returns 0.
 int RunHandCommand(const std::vector<std::string>& cards, HandPrinter print, std::FILE* in,
-                   std::FILE* out);
+                   std::FILE* out, HandCheck check = nullptr);
 
 // A whole hand sub-command: its options (the CARD arguments, --data-dir, --log) described by
 // `summary`, `name` and `cardsHelp`, then RunHandCommand on stdin and stdout.

@@ -2,8 +2,10 @@
 
 #include "app/Content.h"
 #include "app/Layout.h"
+#include "app/RoomScreens.h"
 #include "app/SpinnerScreen.h"
 #include "app/Widgets.h"
+#include "app/content/TableContent.h"
 #include "cards/CardContent.h"
 #include "platform/engine/LocalSettings.h"
 #include "platform/engine/PanelAnimation.h"
@@ -12,6 +14,7 @@
 #include "platform/engine/Widgets.h"
 #include "screens/ObjectShake.h"
 #include "screens/UIManager.h"
+#include "seats/BotLevel.h"
 
 namespace fs {
 
@@ -22,7 +25,10 @@ SceneObject* Panel(Scene& scene, SceneObject* root, const std::string& name,
     p->AddComponent<RectSize>(layout::kWidth, layout::kHeight);
     p->AddComponent<Image>()->color = {0.04f, 0.24f, 0.15f, 1};
     SetFont(MakeText(scene, p, name + "Title", {0, 470, 0}, title), 64, true);
-    p->AddComponent<PanelAnimation>();
+    // Opaque from its first frame: the table never shows through a menu.
+    auto* show = p->AddComponent<PanelAnimation>();
+    show->fade = false;
+    show->startScale = 1;
     p->SetActive(false);
     return p;
 }
@@ -40,10 +46,20 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
     SceneObject* main = ui.m_mainPanel = Panel(scene, root, "MainPanel", "foursets");
     ui.m_avatarImageMain = MakeImage(scene, main, "AvatarMain", {-820, 420, 0});
     SetSize(&ui.m_avatarImageMain->object(), 140, 140);
-    ui.m_nicknameTextMain = MakeText(scene, main, "NicknameMain", {-560, 440, 0});
-    MakeText(scene, main, "LevelLabel", {-620, 390, 0}, "Level");
+    ui.m_nicknameTextMain = MakeText(scene, main, "NicknameMain", {-530, 445, 0});
+    SetSize(&ui.m_nicknameTextMain->object(), 400, 56);
+    SetFont(ui.m_nicknameTextMain, 40, true);
+    ui.m_nicknameTextMain->object().GetComponent<TextStyle>()->align = TextAlign::Left;
+    Text* levelLabel = MakeText(scene, main, "LevelLabel", {-670, 390, 0}, "Level");
+    SetSize(&levelLabel->object(), 120, 50);
+    SetFont(levelLabel, 40, false);
+    levelLabel->object().GetComponent<TextStyle>()->align = TextAlign::Left;
     ui.m_levelTextMain = MakeText(scene, main, "LevelMain", {-500, 390, 0}, "0");
-    MakeBox(scene, main, "CoinIcon", {560, 440, 0}, 44, 44, {1, 0.8f, 0.15f, 1});
+    SetSize(&ui.m_levelTextMain->object(), 200, 50);
+    SetFont(ui.m_levelTextMain, 40, true);
+    Image* coinIcon = MakeImage(scene, main, "CoinIcon", {560, 440, 0});
+    SetSize(&coinIcon->object(), 52, 52);
+    coinIcon->sprite = content::CoinIcon();
     ui.m_coinTextMain = MakeText(scene, main, "CoinMain", {700, 440, 0}, "0");
     MakeButton(scene, main, "PlayNowButton", {0, 80, 0}, "Play now", [u] { u->PlayNowButton(); });
     MakeButton(scene, main, "ProfileButton", {-510, -200, 0}, "Profile",
@@ -96,10 +112,20 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
                         {&ui.m_peakCoinTextProfile, "PeakCoin", "Peak coins"},
                         {&ui.m_peakHandTextProfile, "PeakHand", "Peak hand"},
                         {&ui.m_countryTextProfile, "Country", "Country"}};
+    // Labels right-aligned before the middle, values left-aligned after it, each in a box that
+    // cuts what does not fit.
     float y = 180;
     for (const Row& r : rows) {
-        MakeText(scene, profile, std::string(r.name) + "Label", {0, y, 0}, r.label);
-        *r.field = MakeText(scene, profile, std::string(r.name) + "Profile", {300, y, 0});
+        Text* label =
+            MakeText(scene, profile, std::string(r.name) + "Label", {-240, y, 0}, r.label);
+        SetSize(&label->object(), 420, 56);
+        SetFont(label, 40, false);
+        label->object().GetComponent<TextStyle>()->align = TextAlign::Right;
+        label->color = {0.8f, 0.88f, 0.82f, 1};
+        *r.field = MakeText(scene, profile, std::string(r.name) + "Profile", {420, y, 0});
+        SetSize(&(*r.field)->object(), 760, 56);
+        SetFont(*r.field, 40, true);
+        (*r.field)->object().GetComponent<TextStyle>()->align = TextAlign::Left;
         y -= 70;
     }
     MakeButton(scene, profile, "CloseProfileButton", {800, 450, 0}, "Back",
@@ -150,16 +176,21 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
         MakeSlider(scene, settings, "GameInviteSlider", {0, 0, 0}, "Invitations", 0, 1, true,
                    [u](float) { u->GameInviteSliderOnValueChanged(); });
     ui.m_speedSliderSettings = MakeSlider(
-        scene, settings, "SpeedSlider", {0, -100, 0}, "Game speed (seconds)", layout::kSpeedMin,
-        layout::kSpeedMax, false, [u](float) { u->SpeedSliderOnValueChanged(); });
+        scene, settings, "SpeedSlider", {0, -100, 0}, "Pause between turns", layout::kSpeedMin,
+        layout::kSpeedMax, false, [u](float) { u->SpeedSliderOnValueChanged(); }, " s");
     // A display setting of this device: the window draws the suits in four colours.
     Slider* colours = MakeSlider(
         scene, settings, "FourColourSlider", {0, -200, 0}, "Four-colour suits", 0, 1, true,
         [](float v) { LocalSettings::Current().SetInt(kFourColourSuitsKey, v != 0); });
     colours->SetValueWithoutNotify(LocalSettings::Current().GetInt(kFourColourSuitsKey) != 0);
-    MakeButton(scene, settings, "PrivacyPolicyButton", {-200, -330, 0}, "Privacy policy",
+    // The bots of offline matches: classic, or strong when on.
+    Slider* strongBots =
+        MakeSlider(scene, settings, "BotLevelSlider", {0, -300, 0}, "Strong bots", 0, 1, true,
+                   [](float v) { StoreBotLevel(v != 0 ? BotLevel::Strong : BotLevel::Classic); });
+    strongBots->SetValueWithoutNotify(StoredBotLevel() == BotLevel::Strong);
+    MakeButton(scene, settings, "PrivacyPolicyButton", {-200, -420, 0}, "Privacy policy",
                [u] { u->PrivacyPolicyButton(); });
-    MakeButton(scene, settings, "RateUsButton", {200, -330, 0}, "Rate us",
+    MakeButton(scene, settings, "RateUsButton", {200, -420, 0}, "Rate us",
                [u] { u->RateUsButton(); });
     MakeButton(scene, settings, "CloseSettingsButton", {800, 450, 0}, "Back",
                [u] { u->CloseSettingsButton(); });
@@ -191,11 +222,12 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
     MakeButton(scene, notEnough, "CloseNotEnoughButton", {800, 450, 0}, "Back",
                [u] { u->CloseNotEnoughButton(); });
 
-    // Room panels; their screens come with online play.
+    // Room panels; their contents in RoomScreens.
     ui.m_customRoomPanel = Panel(scene, root, "CustomRoomPanel", "Custom room");
     ui.m_roomInvitePanel = Panel(scene, root, "RoomInvitePanel", "Invitation");
     ui.m_youAreOfflinePanel = Panel(scene, root, "YouAreOfflinePanel", "You are offline");
     ui.m_connectingPanel = Panel(scene, root, "ConnectingPanel", "Connecting...");
+    BuildRoomScreens(scene, ui);
 }
 
 }  // namespace fs

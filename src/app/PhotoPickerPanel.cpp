@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "app/Layout.h"
 #include "app/Widgets.h"
 #include "platform/engine/PictureCodec.h"
 #include "platform/engine/Scene.h"
@@ -49,9 +50,11 @@ void PhotoPickerPanel::PickFromAlbum(float /*scale*/, Completion done) {
     m_done = std::move(done);
     m_sceneReloads = m_scene.reloadCount();
 
-    m_panel = MakeGroup(m_scene, nullptr, "PhotoPickerPanel");
-    m_panel->AddComponent<Image>()->sprite = NamedSprite("panel");
-    MakeText(m_scene, m_panel, "Title", {0, 460, 0}, "Choose a picture");
+    // Its own opaque panel over the whole screen, which takes every click under it.
+    m_panel = &MakeBox(m_scene, nullptr, "PhotoPickerPanel", {}, layout::kWidth, layout::kHeight,
+                       {0.05f, 0.1f, 0.18f, 1})
+                   ->object();
+    SetFont(MakeText(m_scene, m_panel, "Title", {0, 460, 0}, "Choose a picture"), 56, true);
     const std::vector<std::string> files = PictureFiles(PicturesDir(), 12);
     if (files.empty()) {
         MakeText(m_scene, m_panel, "Empty", {0, 250, 0},
@@ -61,11 +64,18 @@ void PhotoPickerPanel::PickFromAlbum(float /*scale*/, Completion done) {
         const float x = -600.0f + 400.0f * static_cast<float>(i % 4);
         const float y = 300.0f - 130.0f * static_cast<float>(i / 4);
         std::string label = std::filesystem::path(files[i]).filename().string();
-        MakeButton(m_scene, m_panel, "Picture" + std::to_string(i), {x, y, 0}, label,
-                   [this, path = files[i]] { Choose(path); });
+        Button* b = MakeButton(m_scene, m_panel, "Picture" + std::to_string(i), {x, y, 0}, label,
+                               [this, path = files[i]] { Choose(path); });
+        SetSize(&b->object(), 380, 90);
     }
+    SetFont(MakeText(m_scene, m_panel, "PathLabel", {0, -190, 0},
+                     "Or type the path of a PNG or JPEG file and press Enter:"),
+            30, false);
     SceneObject* field = MakeGroup(m_scene, m_panel, "PathInput", {0, -250, 0});
-    field->AddComponent<Image>()->sprite = NamedSprite("input");
+    SetSize(field, 1500, 70);
+    Text* ink = field->AddComponent<Text>();
+    ink->color = {0.08f, 0.08f, 0.1f, 1};
+    SetFont(ink, 30, false);
     InputField* input = field->AddComponent<InputField>();
     input->onEndEdit = [this](const std::string& path) {
         if (!path.empty())

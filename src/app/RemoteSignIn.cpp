@@ -16,12 +16,10 @@ namespace fs {
 
 namespace p = protocol;
 
-void AddServerOption(CLI::App& app, std::string& url) {
+void AddServerOption(CLI::App& app, std::string& url, const std::string& help) {
     if (const char* env = std::getenv("FOURSETS_SERVER"))
         url = env;
-    app.add_option("--server", url,
-                   "foursets-server keeping the account (ws://HOST:PORT); default $FOURSETS_SERVER")
-        ->capture_default_str();
+    app.add_option("--server", url, help)->capture_default_str();
 }
 
 std::optional<std::string> ReadPassword(const std::string& prompt, const char* variable) {

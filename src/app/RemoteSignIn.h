@@ -12,7 +12,10 @@ namespace fs {
 
 // --server URL (default: $FOURSETS_SERVER): the foursets-server whose account service keeps the
 // profile; empty: the local account of this machine.
-void AddServerOption(CLI::App& app, std::string& url);
+void AddServerOption(
+    CLI::App& app, std::string& url,
+    const std::string& help =
+        "foursets-server keeping the account (ws://HOST:PORT); default $FOURSETS_SERVER");
 
 // A password from $FOURSETS_PASSWORD (or `variable`), else asked for on the terminal without
 // echo; nullopt when there is neither.

@@ -1,6 +1,7 @@
 #include "app/ServicePanels.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "app/Layout.h"
@@ -9,6 +10,7 @@
 #include "platform/engine/WidgetStyle.h"
 #include "platform/engine/Widgets.h"
 #include "profile/AchievementManager.h"
+#include "profile/CloudService.h"
 
 namespace fs {
 
@@ -42,28 +44,90 @@ void ServicePanels::Close() {
     m_scene.Post([closed = std::move(closed)] { closed(std::nullopt); });
 }
 
+namespace {
+std::string AchievementTitle(const std::string& id) {
+    // "FirstMultiplayerWin" reads "First Multiplayer Win".
+    std::string out;
+    for (char c : id) {
+        if (std::isupper(static_cast<unsigned char>(c)) && !out.empty())
+            out += ' ';
+        out += c;
+    }
+    return out;
+}
+
+std::string AchievementGoal(const std::string& counter, int n) {
+    const std::string times = std::to_string(n);
+    const std::string matches = n == 1 ? " match" : " matches";
+    if (counter == "OFFLINECOUNT")
+        return "Play " + times + " offline" + matches;
+    if (counter == "ONLINECOUNT")
+        return "Play " + times + " online" + matches;
+    if (counter == "OFFLINEWIN")
+        return "Win " + times + " offline" + matches;
+    if (counter == "ONLINEWIN")
+        return "Win " + times + " online" + matches;
+    if (counter == "COINSROOM")
+        return "Put " + times + " coins at stake in rooms";
+    if (counter == "COINSROOMWIN")
+        return "Win " + times + " coins in rooms";
+    if (counter == "COINCOUNT")
+        return "Hold " + times + " coins";
+    if (counter == AchievementManager::kDayCounter)
+        return "Win " + times + matches + " in one day";
+    if (counter == AchievementManager::kWeekCounter)
+        return "Win " + times + matches + " in one week";
+    if (counter == "ONLINEWINCONS")
+        return "Win " + times + " online" + matches + " in a row";
+    if (counter == "OFFLINEWINCONS")
+        return "Win " + times + " offline" + matches + " in a row";
+    return counter + " " + times;
+}
+
+}  // namespace
+
 void ServicePanels::ShowAchievements(Closed closed) {
     SceneObject* panel = OpenPanel("AchievementsPanel", "Achievements");
     m_closed = std::move(closed);
     std::set<std::string> unlocked;
     for (const auto& u : m_services.UnlockedAchievements())
         unlocked.insert(u.id);
-    std::vector<std::string> ids;
+    // Each achievement once, with the goal of its first check.
+    std::vector<const AchievementManager::Check*> checks;
     for (const auto& check : AchievementManager::Checks()) {
-        if (std::find(ids.begin(), ids.end(), check.achievementId) == ids.end()) {
-            ids.push_back(check.achievementId);
-        }
+        if (std::none_of(checks.begin(), checks.end(), [&](const auto* c) {
+                return std::string(c->achievementId) == check.achievementId;
+            }))
+            checks.push_back(&check);
     }
-    for (size_t i = 0; i < ids.size(); ++i) {
-        const float x = -720.0f + 480.0f * static_cast<float>(i % 4);
-        const float y = 360.0f - 62.0f * static_cast<float>(i / 4);
-        const bool done = unlocked.count(ids[i]) > 0;
-        Image* row = MakeBox(m_scene, panel, "Achievement" + std::to_string(i), {x, y, 0}, 460, 54,
-                             done ? kMarked : kRow);
-        Text* label = MakeText(m_scene, &row->object(), "Label", {}, (done ? "* " : "") + ids[i]);
-        SetFont(label, 26, done);
+    const int perColumn = static_cast<int>((checks.size() + 2) / 3);
+    const float rowStep = std::min(62.0f, 830.0f / static_cast<float>(perColumn));
+    for (size_t i = 0; i < checks.size(); ++i) {
+        const int col = static_cast<int>(i) / perColumn, line = static_cast<int>(i) % perColumn;
+        const float x = -620.0f + 620.0f * static_cast<float>(col);
+        const float y = 400.0f - rowStep * static_cast<float>(line);
+        const std::string id = checks[i]->achievementId;
+        const bool done = unlocked.count(id) > 0;
+        Image* row = MakeBox(m_scene, panel, "Achievement" + std::to_string(i), {x, y, 0}, 600,
+                             rowStep - 4, done ? kMarked : kRow);
+        Text* title = MakeText(m_scene, &row->object(), "Title", {-40, 10, 0},
+                               (done ? "* " : "") + AchievementTitle(id));
+        SetSize(&title->object(), 500, 28);
+        SetFont(title, 24, true);
+        title->object().GetComponent<TextStyle>()->align = TextAlign::Left;
+        Text* goal = MakeText(m_scene, &row->object(), "Goal", {-40, -14, 0},
+                              AchievementGoal(checks[i]->counter, checks[i]->threshold));
+        SetSize(&goal->object(), 500, 24);
+        SetFont(goal, 19, false);
+        goal->object().GetComponent<TextStyle>()->align = TextAlign::Left;
+        goal->color = done ? Color{1, 1, 1, 1} : Color{0.75f, 0.8f, 0.85f, 1};
+        Text* state =
+            MakeText(m_scene, &row->object(), "State", {240, 0, 0}, done ? "Unlocked" : "Locked");
+        SetSize(&state->object(), 110, 28);
+        SetFont(state, 19, done);
+        state->color = done ? Color{1, 1, 1, 1} : Color{0.6f, 0.65f, 0.7f, 1};
     }
-    MakeButton(m_scene, panel, "CloseButton", {800, -460, 0}, "Close", [this] { Close(); });
+    MakeButton(m_scene, panel, "CloseButton", {800, -470, 0}, "Close", [this] { Close(); });
 }
 
 void ServicePanels::ShowLeaderboard(const std::string& leaderboardId,
@@ -73,12 +137,15 @@ void ServicePanels::ShowLeaderboard(const std::string& leaderboardId,
     const auto ranking = m_services.Ranking(leaderboardId);
     for (size_t i = 0; i < ranking.size() && i < 12; ++i) {
         const bool mine = ranking[i].account == m_account;
+        // The player's row shows the nickname the player chose.
+        const std::string& name =
+            mine && !CloudService::m_nickname.empty() ? CloudService::m_nickname : ranking[i].alias;
         Image* row = MakeBox(m_scene, panel, "Rank" + std::to_string(i + 1),
                              {0, 360.0f - 70.0f * static_cast<float>(i), 0}, 1000, 60,
                              mine ? kMarked : kRow);
-        Text* label = MakeText(m_scene, &row->object(), "Label", {},
-                               std::to_string(i + 1) + ".  " + ranking[i].alias + "   " +
-                                   std::to_string(ranking[i].score));
+        Text* label = MakeText(
+            m_scene, &row->object(), "Label", {},
+            std::to_string(i + 1) + ".  " + name + "   " + std::to_string(ranking[i].score));
         SetFont(label, 32, mine);
     }
     if (ranking.empty())

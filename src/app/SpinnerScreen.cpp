@@ -6,9 +6,11 @@
 
 #include "app/Widgets.h"
 #include "app/content/RewardContent.h"
+#include "app/content/TableContent.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/WidgetStyle.h"
 #include "platform/engine/Widgets.h"
+#include "profile/CloudService.h"
 #include "profile/SlotMachine.h"
 #include "profile/SlotRow.h"
 #include "screens/UIManager.h"
@@ -36,6 +38,35 @@ class SlotWindow : public Behaviour {
             }
         }
     }
+};
+// The spinner's result in words, in one place under the reels, and the coin balance.
+class SpinnerStatus : public Behaviour {
+  public:
+    SlotMachine* slot = nullptr;
+    Text* result = nullptr;
+    Text* balance = nullptr;
+
+  protected:
+    void OnEnable() override { m_spun = false; }
+    void Update(float) override {
+        bool turning = false;
+        for (const SlotRow* r : slot->m_rows)
+            turning = turning || (r && !r->m_rowStoped);
+        m_spun = m_spun || turning;
+        std::string text = !m_spun   ? "Line up symbols in the middle row to win"
+                           : turning ? "Spinning..."
+                           : slot->m_prizeValue > 0
+                               ? "You win " + std::to_string(slot->m_prizeValue) + " coins!"
+                               : "No win this time";
+        if (result->text != text)
+            result->text = std::move(text);
+        std::string coins = std::to_string(static_cast<long long>(CloudService::m_coin));
+        if (balance->text != coins)
+            balance->text = std::move(coins);
+    }
+
+  private:
+    bool m_spun = false;
 };
 }  // namespace
 
@@ -73,9 +104,23 @@ void BuildSpinnerScreen(Scene& scene, SceneObject* mainPanel, UIManager& ui) {
     line->AddComponent<ImageStyle>()->raycastTarget = false;
     machine->AddComponentWith<SlotWindow>([&](SlotWindow& w) { w.rows = rows; });
 
-    SceneObject* fee = MakeGroup(scene, panel, "FeeMarker", {0, -170, 0});
+    // The fee while the reels turn and the prize once they rest share one place.
+    SceneObject* fee = MakeGroup(scene, panel, "FeeMarker", {0, -150, 0});
     fee->AddComponent<Text>()->text = "-50";
-    Text* prize = MakeText(scene, panel, "PrizeText", {0, -250, 0}, "0");
+    SetFont(fee->GetComponent<Text>(), 44, true);
+    Text* prize = MakeText(scene, panel, "PrizeText", {0, -150, 0}, "0");
+    SetFont(prize, 44, true);
+    Text* result = MakeText(scene, panel, "SpinResult", {0, -225, 0});
+    SetSize(&result->object(), 1000, 56);
+    SetFont(result, 38, true);
+    result->color = {1, 0.88f, 0.5f, 1};
+    Image* coinIcon = MakeImage(scene, panel, "BalanceCoin", {-830, 450, 0});
+    SetSize(&coinIcon->object(), 52, 52);
+    coinIcon->sprite = content::CoinIcon();
+    Text* balance = MakeText(scene, panel, "Balance", {-660, 450, 0});
+    SetSize(&balance->object(), 280, 56);
+    SetFont(balance, 40, true);
+    balance->object().GetComponent<TextStyle>()->align = TextAlign::Left;
     Button* spin = MakeButton(scene, panel, "SpinButton", {0, -360, 0}, "Spin", nullptr);
     SlotMachine* slot = machine->AddComponentWith<SlotMachine>([&](SlotMachine& m) {
         m.m_spinButton = spin;
@@ -84,6 +129,11 @@ void BuildSpinnerScreen(Scene& scene, SceneObject* mainPanel, UIManager& ui) {
         m.m_rows = rows;
     });
     spin->onClick = [slot] { slot->SpinButton(); };
+    panel->AddComponentWith<SpinnerStatus>([&](SpinnerStatus& st) {
+        st.slot = slot;
+        st.result = result;
+        st.balance = balance;
+    });
     MakeButton(scene, panel, "CloseSpinnerButton", {800, 450, 0}, "Close",
                [u] { u->CloseSpinnerButton(); });
     panel->SetActive(false);

@@ -5,8 +5,10 @@
 
 #include "app/Layout.h"
 #include "app/MenuScreens.h"
+#include "app/RoomScreens.h"
 #include "app/Widgets.h"
 #include "app/content/AvatarContent.h"
+#include "app/content/TableContent.h"
 #include "cards/CardContent.h"
 #include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
@@ -18,6 +20,7 @@
 #include "screens/AudioManager.h"
 #include "screens/PileView.h"
 #include "screens/ScoreDisplay.h"
+#include "screens/TableHud.h"
 #include "screens/UIManager.h"
 #include "seats/AvatarNick.h"
 #include "seats/CurvedHand.h"
@@ -34,6 +37,7 @@ SceneObject* MakeFan(Scene& scene, SceneObject* parent, const std::string& name,
     SceneObject* obj = scene.CreateObject(name, parent);
     obj->localPosition = fan.position;
     obj->SetLocalEulerAngles({0, 0, fan.tilt});
+    obj->localScale = {fan.scale, fan.scale, 1};
     obj->AddComponentWith<CurvedHand>([&](CurvedHand& c) {
         c.m_position = fan.spacing;
         c.m_rotation = fan.rotation;
@@ -41,105 +45,97 @@ SceneObject* MakeFan(Scene& scene, SceneObject* parent, const std::string& name,
     return obj;
 }
 
-// The table screen's widgets, wired into the screen controller.
-void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui) {
-    using L = Vec3;
-    ui.m_gamePanel = MakeGroup(scene, root, "GamePanel");
-    SceneObject* game = ui.m_gamePanel;
-    ui.m_coinInTableText = MakeText(scene, game, "CoinInTableText", {0, 200, 0}, "0");
+Button* SideButton(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at,
+                   const std::string& label, std::function<void()> onClick) {
+    Button* b = MakeButton(scene, parent, name, at, label, std::move(onClick));
+    SetSize(&b->object(), layout::kSideButtonWidth, layout::kSideButtonHeight);
+    return b;
+}
 
-    // Seat profiles: local, top, right, left.
-    const L profileAt[4] = {{-420, -330, 0}, {420, 450, 0}, {760, 250, 0}, {-760, -250, 0}};
-    const char* names[4] = {"Profile", "ProfileUp", "ProfileRight", "ProfileLeft"};
-    SceneObject** groups[4] = {&ui.m_profileGame, &ui.m_profileUpGame, &ui.m_profileRightGame,
-                               &ui.m_profileLeftGame};
-    Text** nickTexts[4] = {&ui.m_profileNicknameGame, &ui.m_profileUpNicknameGame,
-                           &ui.m_profileRightNicknameGame, &ui.m_profileLeftNicknameGame};
-    Image** avatars[4] = {&ui.m_profileAvatarGame, &ui.m_profileUpAvatarGame,
-                          &ui.m_profileRightAvatarGame, &ui.m_profileLeftAvatarGame};
-    for (int i = 0; i < 4; ++i) {
-        SceneObject* g = MakeGroup(scene, game, names[i], profileAt[i]);
-        g->SetActive(false);
-        *groups[i] = g;
-        *avatars[i] = MakeImage(scene, g, std::string(names[i]) + "Avatar", {0, 40, 0});
-        SetSize(&(*avatars[i])->object(), 100, 100);
-        *nickTexts[i] = MakeText(scene, g, std::string(names[i]) + "Nickname", {0, -40, 0});
-    }
-    ui.m_profileTimerImageGame =
-        MakeBox(scene, ui.m_profileGame, "TurnTimer", {0, 40, 0}, 120, 120, {1, 0.85f, 0.2f, 0.8f});
-    ui.m_profileTimerImageGame->object().AddComponent<ImageStyle>()->fillMethod =
-        FillMethod::Radial;
-    ui.m_profileTimerImageGame->fillAmount = 0;
+Text* BoxedText(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at, float w,
+                float h, float font, bool bold, const std::string& text = {}) {
+    Text* t = MakeText(scene, parent, name, at, text);
+    SetSize(&t->object(), w, h);
+    SetFont(t, font, bold);
+    return t;
+}
 
-    ui.m_readyGamePanel = MakeGroup(scene, game, "ReadyGamePanel", {0, -190, 0});
-    MakeButton(scene, ui.m_readyGamePanel, "ReadyButton", {0, 0, 0}, "Ready",
-               [&ui] { ui.ReadyButton(); });
-    ui.m_autoSortButton =
-        &MakeButton(scene, game, "AutoSortButton", {-700, -470, 0}, "Arrange", [&ui] {
-             ui.AutoSortButton();
-         })->object();
-    ui.m_autoPlayButton = MakeButton(scene, game, "AutoPlayButton", {700, -470, 0}, "Auto play",
-                                     [&ui] { ui.AutoPlayButton(); });
-    ui.m_autoPlayIcon =
-        MakeGroup(scene, &ui.m_autoPlayButton->object(), "AutoPlayIcon", {175, 0, 0});
-    ui.m_autoPlayIcon->AddComponent<RectSize>(40, 40);
-    ui.m_autoPlayIcon->AddComponent<Image>()->color = {0.2f, 0.85f, 0.3f, 1};
-    ui.m_autoPlayIcon->SetActive(false);
-    ui.m_playButton =
-        MakeButton(scene, game, "PlayButton", {500, -330, 0}, "Play", [&ui] { ui.PlayButton(); });
-    ui.m_emojiButtonGame = MakeGroup(scene, game, "EmojiButton", {-560, -470, 0});
-    ui.m_emojiButtonGame->SetActive(false);
-    ui.m_scoreboardButton =
-        &MakeButton(scene, game, "ScoreboardButton", {780, 480, 0}, "Scores", [&ui] {
-             ui.ScoreboardButton();
-         })->object();
-    ui.m_exitPanel = MakeGroup(scene, game, "ExitPanel");
-    MakeButton(scene, ui.m_exitPanel, "ExitYes", {-120, 0, 0}, "Leave",
+Image* PictureBox(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at, float w,
+                  float h, const Sprite& sprite) {
+    Image* img = MakeImage(scene, parent, name, at);
+    SetSize(&img->object(), w, h);
+    img->sprite = sprite;
+    return img;
+}
+
+void NoClicks(Image* img) {
+    img->object().AddComponent<ImageStyle>()->raycastTarget = false;
+}
+
+// The exit question over the table: what leaving costs, and the two answers.
+void BuildExitQuestion(Scene& scene, SceneObject* parent, UIManager& ui) {
+    ui.m_exitPanel = MakeGroup(scene, parent, "ExitPanel");
+    SetSize(ui.m_exitPanel, layout::kWidth, layout::kHeight);
+    ui.m_exitPanel->AddComponent<Image>()->color = {0, 0, 0, 0.55f};  // dims the table
+    MakeBox(scene, ui.m_exitPanel, "ExitDialog", {}, 900, 440, {0.06f, 0.14f, 0.24f, 1});
+    BoxedText(scene, ui.m_exitPanel, "ExitQuestion", {0, 130, 0}, 820, 70, 52, true,
+              "Leave the match?");
+    ui.m_exitCostText =
+        BoxedText(scene, ui.m_exitPanel, "ExitCost", {0, 30, 0}, 820, 60, 34, false);
+    ui.m_exitCostText->color = {1, 0.85f, 0.5f, 1};
+    MakeButton(scene, ui.m_exitPanel, "ExitYes", {-190, -110, 0}, "Leave",
                [&ui] { ui.ExitGameButton(); });
-    MakeButton(scene, ui.m_exitPanel, "ExitNo", {120, 0, 0}, "Stay",
+    MakeButton(scene, ui.m_exitPanel, "ExitNo", {190, -110, 0}, "Stay",
                [&ui] { ui.m_exitPanel->SetActive(false); });
-    MakeButton(scene, game, "ExitButton", {-780, 480, 0}, "Exit",
-               [&ui] { ui.m_exitPanel->SetActive(true); });
+    ui.m_exitPanel->SetActive(false);
+}
 
-    ui.m_winnedArrowNextPanel = MakeGroup(scene, game, "WinnedArrow");
-    // Points down at the local seat at angle 0; the angle turns it to the winner.
-    MakeBox(scene, ui.m_winnedArrowNextPanel, "Shaft", {0, -90, 0}, 24, 180, {1, 0.85f, 0.2f, 1});
-    MakeBox(scene, ui.m_winnedArrowNextPanel, "Head", {0, -190, 0}, 70, 40, {1, 0.85f, 0.2f, 1});
-    ui.m_winnedArrowNextPanel->SetActive(false);
-
-    // Scoreboard: columns local, right, top, left.
-    ui.m_scoreboardPanel = MakeGroup(scene, game, "ScoreboardPanel");
-    SetSize(ui.m_scoreboardPanel, 1400, 950);
-    ui.m_scoreboardPanel->AddComponent<Image>()->color = {0.05f, 0.1f, 0.2f, 0.95f};
+// The scoreboard: a column per seat (local, right, top, left), a line per hand, the totals at
+// the foot, on an opaque panel.
+void BuildScoreboard(Scene& scene, SceneObject* parent, UIManager& ui) {
+    ui.m_scoreboardPanel = MakeGroup(scene, parent, "ScoreboardPanel");
+    SetSize(ui.m_scoreboardPanel, 1400, 1000);
+    ui.m_scoreboardPanel->AddComponent<Image>()->color = {0.05f, 0.1f, 0.2f, 1};
     ui.m_scoreboardPanel->SetActive(false);
+    BoxedText(scene, ui.m_scoreboardPanel, "Title", {0, 450, 0}, 600, 70, 52, true, "Scores");
     const char* colNames[4] = {"Local", "Right", "Up", "Left"};
     for (int i = 0; i < 4; ++i) {
         SceneObject* col =
             MakeGroup(scene, ui.m_scoreboardPanel, std::string("Scoreboard") + colNames[i],
-                      {-450.0f + 300.0f * i, 0, 0});
+                      {-480.0f + 320.0f * i, 0, 0});
         auto& c = ui.m_scoreColumns[i];
-        c.avatar = MakeImage(scene, col, "Avatar", {0, 350, 0});
+        c.avatar = MakeImage(scene, col, "Avatar", {0, 355, 0});
         SetSize(&c.avatar->object(), 90, 90);
-        c.nickname = MakeText(scene, col, "Nickname", {0, 260, 0});
-        c.total = MakeText(scene, col, "Total", {0, -330, 0}, "0");
-        c.rows = MakeGroup(scene, col, "Rows", {0, 200, 0});
+        c.nickname = BoxedText(scene, col, "Nickname", {0, 285, 0}, 300, 40, 30, true);
+        SceneObject* head = MakeGroup(scene, col, "Header", {0, 245, 0});
+        BoxedText(scene, head, "Hand", {-70, 0, 0}, 140, 30, 22, false, "Hand")->color = {
+            0.7f, 0.75f, 0.8f, 1};
+        BoxedText(scene, head, "Points", {70, 0, 0}, 140, 30, 22, false, "Points")->color = {
+            0.7f, 0.75f, 0.8f, 1};
+        c.rows = MakeGroup(scene, col, "Rows", {0, 225, 0});
+        MakeBox(scene, col, "TotalRule", {0, -318, 0}, 280, 3, {0.96f, 0.78f, 0.25f, 1});
+        c.total = BoxedText(scene, col, "Total", {0, -350, 0}, 300, 50, 40, true, "0");
+        c.total->color = {1, 0.85f, 0.3f, 1};
     }
     ui.m_closeScoreboardButton =
-        &MakeButton(scene, ui.m_scoreboardPanel, "CloseScoreboard", {0, -420, 0}, "Close", [&ui] {
+        &MakeButton(scene, ui.m_scoreboardPanel, "CloseScoreboard", {0, -440, 0}, "Close", [&ui] {
              ui.CloseScoreboardButton();
          })->object();
     ui.m_scoreTemplate = MakeGroup(scene, ui.m_scoreboardPanel, "ScoreRow");
     {
         auto* d = ui.m_scoreTemplate->AddComponent<ScoreDisplay>();
-        d->m_handText = MakeText(scene, ui.m_scoreTemplate, "Hand", {-60, 0, 0});
-        d->m_scoreText = MakeText(scene, ui.m_scoreTemplate, "Score", {60, 0, 0});
-        SetFont(d->m_handText, 28, false);
-        SetFont(d->m_scoreText, 28, true);
+        d->m_handText = BoxedText(scene, ui.m_scoreTemplate, "Hand", {-70, 0, 0}, 140,
+                                  UIManager::kScoreRowMax, 30, false);
+        d->m_scoreText = BoxedText(scene, ui.m_scoreTemplate, "Score", {70, 0, 0}, 140,
+                                   UIManager::kScoreRowMax, 30, true);
         ui.m_scoreTemplate->SetActive(false);
     }
+}
 
-    // Finish screen.
-    ui.m_finishGamePanel = MakeGroup(scene, root, "FinishGamePanel");
+// The finish screen: the places with names, avatars and final totals, the coins won, and the
+// separate home, share and video buttons; the share view.
+void BuildFinishScreen(Scene& scene, SceneObject* parent, UIManager& ui) {
+    ui.m_finishGamePanel = MakeGroup(scene, parent, "FinishGamePanel");
     SetSize(ui.m_finishGamePanel, layout::kWidth, layout::kHeight);
     ui.m_finishGamePanel->AddComponent<Image>()->color = {0.04f, 0.18f, 0.3f, 1};
     ui.m_finishGamePanel->AddComponent<PanelAnimation>();
@@ -149,21 +145,33 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui) {
     for (int i = 0; i < 4; ++i) {
         SceneObject* place =
             MakeGroup(scene, ui.m_finishPanelFinish, "Place" + std::to_string(i + 1),
-                      {0, 250.0f - 130.0f * i, 0});
-        ui.m_finishAvatars[i] = MakeImage(scene, place, "Avatar", {-150, 0, 0});
+                      {0, 290.0f - 130.0f * i, 0});
+        MakeBox(scene, place, "Band", {}, 1000, 116,
+                i == 0 ? Color{0.55f, 0.42f, 0.08f, 1} : Color{0.08f, 0.26f, 0.4f, 1});
+        BoxedText(scene, place, "Place", {-430, 0, 0}, 100, 60, 48, true,
+                  std::to_string(i + 1) + ".");
+        ui.m_finishAvatars[i] = MakeImage(scene, place, "Avatar", {-310, 0, 0});
         SetSize(&ui.m_finishAvatars[i]->object(), 100, 100);
-        SetFont(MakeText(scene, place, "Place", {-300, 0, 0}, std::to_string(i + 1) + "."), 48,
-                true);
-        ui.m_finishNicknames[i] = MakeText(scene, place, "Nickname", {60, 0, 0});
+        ui.m_finishNicknames[i] =
+            BoxedText(scene, place, "Nickname", {-20, 0, 0}, 420, 56, 40, false);
+        ui.m_finishNicknames[i]->object().GetComponent<TextStyle>()->align = TextAlign::Left;
+        ui.m_finishTotals[i] = BoxedText(scene, place, "Total", {370, 0, 0}, 220, 56, 40, true);
+        ui.m_finishTotals[i]->object().GetComponent<TextStyle>()->align = TextAlign::Right;
     }
-    ui.m_winCoinTextFinish = MakeText(scene, ui.m_finishPanelFinish, "WinCoin", {0, -300, 0});
-    SetFont(ui.m_winCoinTextFinish, 56, true);
-    MakeButton(scene, ui.m_finishPanelFinish, "HomeButton", {-250, -420, 0}, "Home",
+    PictureBox(scene, ui.m_finishPanelFinish, "WinCoinIcon", {-150, -250, 0}, 64, 64,
+               content::CoinIcon());
+    ui.m_winCoinTextFinish =
+        BoxedText(scene, ui.m_finishPanelFinish, "WinCoin", {40, -250, 0}, 300, 70, 56, true);
+    ui.m_winCoinTextFinish->object().GetComponent<TextStyle>()->align = TextAlign::Left;
+    MakeButton(scene, ui.m_finishPanelFinish, "HomeButton", {-360, -400, 0}, "Home",
                [&ui] { ui.HomeButton(); });
-    MakeButton(scene, ui.m_finishPanelFinish, "ShareButton", {0, -420, 0}, "Share",
+    MakeButton(scene, ui.m_finishPanelFinish, "ShareButton", {0, -400, 0}, "Share",
                [&ui] { ui.ShareScreenButton(); });
-    MakeButton(scene, ui.m_finishPanelFinish, "DoubleRewardButton", {250, -420, 0}, "Watch: +3000",
+    MakeButton(scene, ui.m_finishPanelFinish, "DoubleRewardButton", {360, -400, 0}, "Watch: +3000",
                [&ui] { ui.DoubleRewardButton(); });
+    ui.m_shareResultFinish =
+        BoxedText(scene, ui.m_finishPanelFinish, "ShareResult", {0, -480, 0}, 1700, 44, 28, false);
+    ui.m_shareResultFinish->color = {0.8f, 0.9f, 1, 1};
     ui.m_sharePanelFinish = MakeGroup(scene, ui.m_finishGamePanel, "ShareView");
     ui.m_sharePanelFinish->SetActive(false);
     ui.m_shareSummaryFinish = MakeText(scene, ui.m_sharePanelFinish, "ShareSummary", {0, 80, 0});
@@ -171,6 +179,139 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui) {
     SetFont(ui.m_shareSummaryFinish, 48, true);
     ui.m_shareTextFinish = MakeText(scene, ui.m_sharePanelFinish, "ShareText", {0, -380, 0},
                                     "I just finished a match of foursets! Play with me: ");
+}
+
+// The legend of the seats' status marks, along the top of the table.
+void BuildLegend(Scene& scene, SceneObject* parent) {
+    SceneObject* legend = MakeGroup(scene, parent, "StatusLegend", layout::kLegend);
+    const struct {
+        const Sprite& mark;
+        Color colour;
+        const char* label;
+    } entries[] = {{content::WaitingMark(), {0.75f, 0.78f, 0.8f, 1}, "Arranging"},
+                   {content::ReadyMark(), {0.3f, 0.9f, 0.4f, 1}, "Ready"},
+                   {content::PlayingMark(), {1, 0.82f, 0.2f, 1}, "To play"},
+                   {content::AutoPlayMark(), {0.55f, 0.8f, 1, 1}, "Auto"}};
+    float x = 0;
+    for (const auto& e : entries) {
+        Image* mark = PictureBox(scene, legend, std::string("Legend") + e.label, {x + 14, 0, 0}, 28,
+                                 28, e.mark);
+        mark->color = e.colour;
+        Text* t = BoxedText(scene, legend, std::string("Legend") + e.label + "Text",
+                            {x + 32 + 50, 0, 0}, 100, 30, 20, false, e.label);
+        t->object().GetComponent<TextStyle>()->align = TextAlign::Left;
+        x += 140;
+    }
+}
+
+// The table screen's widgets, wired into the screen controller.
+void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui, TableHud& hud) {
+    ui.m_gamePanel = MakeGroup(scene, root, "GamePanel");
+    SceneObject* game = ui.m_gamePanel;
+
+    // The stake, over the pot the coins fly into.
+    Image* pot = PictureBox(scene, game, "Pot", layout::kPot, 240, 120, content::PotPicture());
+    NoClicks(pot);
+    SceneObject* stake = MakeGroup(scene, game, "Stake", layout::kStake);
+    PictureBox(scene, stake, "StakeCoin", {-70, 0, 0}, 44, 44, content::CoinIcon());
+    ui.m_coinInTableText =
+        BoxedText(scene, stake, "CoinInTableText", {40, 0, 0}, 160, 50, 40, true, "0");
+    ui.m_coinInTableText->object().GetComponent<TextStyle>()->align = TextAlign::Left;
+    ui.m_trickText = BoxedText(scene, game, "TrickText", layout::kTrickText, 540, 40, 30, true);
+    ui.m_trickText->color = {1, 0.9f, 0.5f, 1};
+    ui.m_trickText->object().SetActive(false);
+
+    // Seat profiles: local, right, top, left; fields of the controller in its own order.
+    const char* names[4] = {"Profile", "ProfileRight", "ProfileUp", "ProfileLeft"};
+    SceneObject** groups[4] = {&ui.m_profileGame, &ui.m_profileRightGame, &ui.m_profileUpGame,
+                               &ui.m_profileLeftGame};
+    Text** nickTexts[4] = {&ui.m_profileNicknameGame, &ui.m_profileRightNicknameGame,
+                           &ui.m_profileUpNicknameGame, &ui.m_profileLeftNicknameGame};
+    Image** avatars[4] = {&ui.m_profileAvatarGame, &ui.m_profileRightAvatarGame,
+                          &ui.m_profileUpAvatarGame, &ui.m_profileLeftAvatarGame};
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = names[i];
+        SceneObject* g = MakeGroup(scene, game, name, layout::Seat(i).profile);
+        g->SetActive(false);
+        *groups[i] = g;
+        Image* glow =
+            PictureBox(scene, g, name + "TurnGlow", layout::kAvatar, 150, 150, content::TurnGlow());
+        glow->color = {1, 0.82f, 0.2f, 0.9f};
+        glow->enabled = false;
+        NoClicks(glow);
+        hud.m_seats[i].glow = glow;
+        if (i == 0) {
+            ui.m_profileTimerImageGame =
+                MakeBox(scene, g, "TurnTimer", layout::kAvatar, 116, 116, {1, 0.85f, 0.2f, 0.8f});
+            ui.m_profileTimerImageGame->object().AddComponent<ImageStyle>()->fillMethod =
+                FillMethod::Radial;
+            ui.m_profileTimerImageGame->fillAmount = 0;
+        }
+        *avatars[i] = MakeImage(scene, g, name + "Avatar", layout::kAvatar);
+        SetSize(&(*avatars[i])->object(), layout::kAvatarSide, layout::kAvatarSide);
+        *nickTexts[i] = BoxedText(scene, g, name + "Nickname", layout::kNickname,
+                                  layout::kProfileTextWidth, 34, 28, true);
+        hud.m_seats[i].points = BoxedText(scene, g, name + "Points", layout::kHandPoints,
+                                          layout::kProfileTextWidth, 28, 22, false);
+        hud.m_seats[i].points->color = {0.85f, 0.92f, 0.85f, 1};
+    }
+    // The automatic play marker sits on the local profile, so it shows all hand long.
+    ui.m_autoPlayIcon = &PictureBox(scene, ui.m_profileGame, "AutoPlayIcon", layout::kAutoPlayMark,
+                                    layout::kMarkSide, layout::kMarkSide, content::AutoPlayMark())
+                             ->object();
+    ui.m_autoPlayIcon->GetComponent<Image>()->color = {0.55f, 0.8f, 1, 1};
+    ui.m_autoPlayIcon->SetActive(false);
+    BuildLegend(scene, game);
+
+    ui.m_readyGamePanel = MakeGroup(scene, game, "ReadyGamePanel", layout::kReadyButton);
+    MakeButton(scene, ui.m_readyGamePanel, "ReadyButton", {0, 0, 0}, "Ready",
+               [&ui] { ui.ReadyButton(); });
+    ui.m_autoSortButton =
+        &SideButton(scene, game, "AutoSortButton", layout::kAutoSortButton, "Arrange", [&ui] {
+             ui.AutoSortButton();
+         })->object();
+    ui.m_hintButton = &SideButton(scene, game, "HintButton", layout::kHintButton, "Hint", [&ui] {
+                           ui.HintButton();
+                       })->object();
+    ui.m_autoPlayButton = SideButton(scene, game, "AutoPlayButton", layout::kAutoPlayButton,
+                                     "Auto play", [&ui] { ui.AutoPlayButton(); });
+    Image* playGlow =
+        MakeBox(scene, game, "PlayGlow", layout::kPlayButton, layout::kSideButtonWidth + 24,
+                layout::kSideButtonHeight + 24, {1, 0.95f, 0.6f, 1});
+    playGlow->enabled = false;
+    NoClicks(playGlow);
+    hud.m_playGlow = playGlow;
+    ui.m_playButton = SideButton(scene, game, "PlayButton", layout::kPlayButton, "Play",
+                                 [&ui] { ui.PlayButton(); });
+    ui.m_emojiButtonGame = MakeGroup(scene, game, "EmojiButton", layout::kEmojiButton);
+    ui.m_emojiButtonGame->SetActive(false);
+    BuildOnlineTable(scene, game, ui);
+    ui.m_scoreboardButton =
+        &SideButton(scene, game, "ScoreboardButton", layout::kScoreboardButton, "Scores", [&ui] {
+             ui.ScoreboardButton();
+         })->object();
+    SideButton(scene, game, "ExitButton", layout::kExitButton, "Exit",
+               [&ui] { ui.ExitQuestion(); });
+    for (int set = 0; set < 4; ++set) {
+        Text* label = BoxedText(scene, game, "SetKind" + std::to_string(set + 1),
+                                {0, layout::kSetLabelY, 0}, 200, 34, 26, true);
+        label->color = {1, 0.92f, 0.6f, 1};
+        label->object().SetActive(false);
+        hud.m_setLabels[static_cast<size_t>(set)] = label;
+    }
+    hud.m_setLabelY = layout::kSetLabelY;
+
+    ui.m_winnedArrowNextPanel = MakeGroup(scene, game, "WinnedArrow", layout::kPot);
+    // Points down at the local seat at angle 0; the angle turns it to the winner.
+    Image* head = PictureBox(scene, ui.m_winnedArrowNextPanel, "Head", {0, -88, 0}, 36, 36,
+                             content::PlayingMark());
+    head->object().SetLocalEulerAngles({0, 0, -90});
+    head->color = {1, 0.85f, 0.2f, 1};
+    ui.m_winnedArrowNextPanel->SetActive(false);
+
+    BuildScoreboard(scene, game, ui);
+    BuildExitQuestion(scene, game, ui);
+    BuildFinishScreen(scene, root, ui);
 
     // The coin-change notice, over everything.
     ui.m_notificationPanel = MakeGroup(scene, root, "NotificationPanel", {0, 380, 0});
@@ -187,14 +328,19 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     managers->AddComponentWith<AvatarNick>(content::FillAvatarNick);
     SceneObject* table = scene.CreateObject("Table");
 
-    SceneObject* coinPile = MakeFan(scene, table, "CoinInTable", layout::kCoinPile);
-    Image* coin = MakeBox(scene, coinPile, "Coin", {}, 56, 56, {1, 0.8f, 0.15f, 1});
-    coin->enabled = false;
+    auto* hud = managers->AddComponent<TableHud>();
+    hud->m_waitingMark = content::WaitingMark();
+    hud->m_readyMark = content::ReadyMark();
+    hud->m_playingMark = content::PlayingMark();
     t.uiManager = managers->AddComponentWith<UIManager>([&](UIManager& ui) {
-        ui.m_coinInTable = coinPile;
         BuildMenuScreens(scene, scene.CreateObject("Menus"), ui);
-        BuildTableScreen(scene, table, ui);
+        BuildTableScreen(scene, table, ui, *hud);
     });
+    // The coin pile lies over the pot, under the cards; its first child is the template.
+    SceneObject* coinPile = MakeFan(scene, table, "CoinInTable", layout::kCoinPile);
+    Image* coin = PictureBox(scene, coinPile, "Coin", {}, 56, 56, content::CoinIcon());
+    coin->enabled = false;
+    t.uiManager->m_coinInTable = coinPile;
 
     // The card template stays inactive; each card object is a copy switched on.
     t.cardTemplate = scene.CreateObject("CardTemplate", table);
@@ -206,6 +352,9 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     start->localPosition = layout::kCardStart;
 
     std::array<SceneObject*, 4> tables{};
+    const std::array<SceneObject*, 4> profiles{
+        t.uiManager->m_profileGame, t.uiManager->m_profileRightGame, t.uiManager->m_profileUpGame,
+        t.uiManager->m_profileLeftGame};
     for (int s = 0; s < 4; ++s) {
         const layout::SeatLayout& l = layout::Seat(s);
         std::string name = kSeatNames[s];
@@ -214,10 +363,14 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
         tables[s] = MakeFan(scene, table, name + "Table", l.table);
         SceneObject* won = MakeFan(scene, table, name + "WonPile", l.wonPile);
         won->AddComponent<PileView>();
-        Image* ready =
-            MakeBox(scene, table, name + "Ready", l.readyMarker, 36, 36, {0.6f, 0.6f, 0.6f, 1});
+        // The status mark stands on the seat's profile, so it shows only at a match.
+        Image* ready = PictureBox(scene, profiles[s], name + "Ready", layout::kStatusMark,
+                                  layout::kMarkSide, layout::kMarkSide, content::WaitingMark());
+        hud->m_seats[static_cast<size_t>(s)].mark = ready;
+        // Empty until an emoji is shown.
         Image* emoji = MakeImage(scene, table, name + "Emoji", l.emojiBubble);
         SetSize(&emoji->object(), 90, 90);
+        emoji->enabled = false;
         t.seats[s] = seatRoot->AddComponentWith<Player>([&](Player& p) {
             p.m_cardPosition = hand;
             p.m_tablePosition = tables[s];
@@ -227,6 +380,7 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
         });
     }
     t.seats[0]->object().AddComponent<PlayerController>();
+    t.seats[0]->m_cardPosition->GetComponent<CurvedHand>()->m_setGap = layout::kHandSetGap;
 
     // What lies over the cards is drawn after them: the scoreboard, the exit question, the
     // finish screen and the coin-change notice.

@@ -1,5 +1,8 @@
 #include "app/Widgets.h"
 
+#include <cstdio>
+
+#include "platform/engine/Component.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/WidgetStyle.h"
 #include "platform/engine/Widgets.h"
@@ -62,19 +65,55 @@ Button* MakeButton(Scene& scene, SceneObject* parent, const std::string& name, V
     return b;
 }
 
+namespace {
+// Writes a slider's value beside it, with one decimal and a unit.
+class SliderValueText : public Behaviour {
+  public:
+    Slider* slider = nullptr;
+    Text* text = nullptr;
+    std::string unit;
+
+  protected:
+    void Update(float) override {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f%s", static_cast<double>(slider->value()),
+                      unit.c_str());
+        if (text->text != buf)
+            text->text = buf;
+    }
+};
+}  // namespace
+
 Slider* MakeSlider(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at,
                    const std::string& label, float min, float max, bool wholeNumbers,
-                   std::function<void(float)> onChange) {
-    SceneObject* obj = MakeGroup(scene, parent, name, at);
-    obj->AddComponent<RectSize>(500, 36);
-    obj->AddComponent<Image>()->color = {0.85f, 0.85f, 0.85f, 1};
+                   std::function<void(float)> onChange, const std::string& unit) {
+    // An on/off option is a switch (a click turns it over); anything else a slider with its
+    // value beside it. Their left edges line up, their labels stand in one column before them.
+    const bool isSwitch = wholeNumbers && max - min == 1;
+    const float w = isSwitch ? 130 : 500, h = isSwitch ? 54 : 36;
+    SceneObject* obj = MakeGroup(scene, parent, name, at + Vec3{w / 2 - 65, 0, 0});
+    obj->AddComponent<RectSize>(w, h);
+    if (!isSwitch)
+        obj->AddComponent<Image>()->color = {0.85f, 0.85f, 0.85f, 1};
     Slider* s = obj->AddComponent<Slider>();
     s->minValue = min;
     s->maxValue = max;
     s->wholeNumbers = wholeNumbers;
     s->onValueChanged = std::move(onChange);
-    Text* t = MakeText(scene, obj, name + "Label", {-450, 0, 0}, label);
+    Text* t = MakeText(scene, obj, name + "Label", {-w / 2 - 340, 0, 0}, label);
+    SetSize(&t->object(), 600, 50);
     SetFont(t, 36, false);
+    t->object().GetComponent<TextStyle>()->align = TextAlign::Right;
+    if (!isSwitch) {
+        Text* value = MakeText(scene, obj, name + "Value", {w / 2 + 110, 0, 0});
+        SetSize(&value->object(), 180, 50);
+        SetFont(value, 36, true);
+        obj->AddComponentWith<SliderValueText>([&](SliderValueText& v) {
+            v.slider = s;
+            v.text = value;
+            v.unit = unit;
+        });
+    }
     return s;
 }
 

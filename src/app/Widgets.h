@@ -29,8 +29,10 @@ void SetFont(Text* text, float size, bool bold);
 // A button with a label; `onClick` runs when it is pressed.
 Button* MakeButton(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at,
                    const std::string& label, std::function<void()> onClick);
+// A setting's control with its label before it: a switch for a whole-number range of one
+// step (on/off), else a slider showing its value with `unit` after it.
 Slider* MakeSlider(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at,
                    const std::string& label, float min, float max, bool wholeNumbers,
-                   std::function<void(float)> onChange);
+                   std::function<void(float)> onChange, const std::string& unit = {});
 
 }  // namespace fs

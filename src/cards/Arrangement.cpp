@@ -2,7 +2,8 @@
 //
 // Every finder is written once, as a template that appends its groups to a list of type List.
 // The public finders use CardList; GetSortedCards uses FixedCardList, which keeps its cards in
-// place, so that arranging a hand allocates nothing but its result.
+// place, so that arranging a hand allocates nothing but its result. The finders that write log
+// lines, and the arrangement itself, take `kLogged`: the quiet form writes none.
 
 #include <algorithm>
 #include <array>
@@ -101,7 +102,7 @@ void SplitBySuit(CardSpan list, std::array<List, 4>& suits) {
     }
 }
 
-template <class List>
+template <class List, bool kLogged = true>
 void TroyInto(CardSpan list, List& out) {
     std::size_t from = out.size();
     // An anchor whose rank the list holds fewer than three times can start no troy.
@@ -112,7 +113,8 @@ void TroyInto(CardSpan list, List& out) {
     }
     for (const Card* anchor : list) {
         if (Holds(Since(out, from), anchor)) {
-            Log::Error("ERRR Contains");
+            if constexpr (kLogged)
+                Log::Error("ERRR Contains");
             continue;
         }
         if (ofRank[static_cast<std::size_t>(anchor->Rank())] < 3)
@@ -131,7 +133,8 @@ void TroyInto(CardSpan list, List& out) {
             }
         }
     }
-    Log::Debug("troy ", out.size() - from);
+    if constexpr (kLogged)
+        Log::Debug("troy ", out.size() - from);
 }
 
 template <class List>
@@ -161,7 +164,7 @@ void ColorRunInto(CardSpan list, List& out) {
         RunInto(cards, out);
 }
 
-template <class List>
+template <class List, bool kLogged = true>
 void ColorInto(CardSpan list, List& out) {
     std::size_t from = out.size();
     std::array<List, 4> suits;
@@ -188,7 +191,8 @@ void ColorInto(CardSpan list, List& out) {
         // A card lies in the list of its own suit only.
         RemoveHeld(suits[best], Since(out, from));
     }
-    Log::Debug("FindColor ", out.size() - from);
+    if constexpr (kLogged)
+        Log::Debug("FindColor ", out.size() - from);
 }
 
 template <class List>
@@ -210,12 +214,12 @@ void PairInto(CardSpan list, List& out) {
     }
 }
 
-template <class List>
+template <class List, bool kLogged>
 CardList Arrange(CardSpan unsorted) {
     using Finder = void (*)(CardSpan, List&);
-    static constexpr std::array<Finder, 6> kFinders{TroyInto<List>, ColorRunInto<List>,
-                                                    RunInto<List>,  ColorInto<List>,
-                                                    PairInto<List>, IndiInto<List>};
+    static constexpr std::array<Finder, 6> kFinders{
+        TroyInto<List, kLogged>,  ColorRunInto<List>, RunInto<List>,
+        ColorInto<List, kLogged>, PairInto<List>,     IndiInto<List>};
     List working;
     Append(working, unsorted);
     List arranged;
@@ -224,10 +228,12 @@ CardList Arrange(CardSpan unsorted) {
         kFinders[n](working, arranged);
         // Cards arranged by earlier finders have left the working list already.
         RemoveHeld(working, Since(arranged, from));
-        Log::Debug("SORT ", n + 1, " ", arranged.size(), " ", working.size());
+        if constexpr (kLogged)
+            Log::Debug("SORT ", n + 1, " ", arranged.size(), " ", working.size());
     }
-    if (!working.empty() || arranged.size() != 13) {
-        Log::Error("GetSortedCards HATALI!! un", working.size(), " sor:", arranged.size());
+    if constexpr (kLogged) {
+        if (!working.empty() || arranged.size() != 13)
+            Log::Error("GetSortedCards HATALI!! un", working.size(), " sor:", arranged.size());
     }
     return CardList(arranged.begin(), arranged.end());
 }
@@ -242,9 +248,19 @@ CardList Collect(void (*finder)(CardSpan, CardList&), const CardList& list) {
 }  // namespace
 
 CardList CardManager::GetSortedCards(const CardList& unsorted) {
+    return GetSortedCards(CardSpan(unsorted));
+}
+
+CardList CardManager::GetSortedCards(std::span<const Card* const> unsorted) {
     if (unsorted.size() <= 52)
-        return Arrange<HandList>(unsorted);
-    return Arrange<CardList>(unsorted);
+        return Arrange<HandList, true>(unsorted);
+    return Arrange<CardList, true>(unsorted);
+}
+
+CardList CardManager::GetSortedCardsQuietly(std::span<const Card* const> unsorted) {
+    if (unsorted.size() <= 52)
+        return Arrange<HandList, false>(unsorted);
+    return Arrange<CardList, false>(unsorted);
 }
 
 CardList CardManager::FindTroy(const CardList& unsorted) {

@@ -1,6 +1,7 @@
 #include "cards/CardManager.h"
 
 #include "cards/CardContent.h"
+#include "cards/Deal.h"
 #include "match/GameManager.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
@@ -34,21 +35,13 @@ void CardManager::ResetDecks() {
     Log::Debug("CardManager ResetDecks");
     for (Player* p : m_players)
         p->ResetDeck();
+    if (GameManager::m_instance)
+        GameManager::m_instance->OnHandClosed();
 }
 
 void CardManager::DistributeCards() {
-    CardList working = m_cards;
-    std::vector<CardList> lists(4);
-    for (auto& l : lists)
-        l.reserve(13);
-    Random& rng = Random::Default();
-    for (int round = 0; round < 13; ++round) {
-        for (CardList& list : lists) {
-            int index = rng.Range(0, static_cast<int>(working.size()));
-            list.push_back(working[index]);
-            working.erase(working.begin() + index);
-        }
-    }
+    std::array<CardList, 4> dealt = DealRandom(m_cards, Random::Default());
+    std::vector<CardList> lists(dealt.begin(), dealt.end());
     HandOut(lists);
 }
 
@@ -81,11 +74,34 @@ bool CardManager::DistributeCards(const std::vector<std::vector<Card>>& players)
     return true;
 }
 
+bool CardManager::DistributeOwnHand(const std::vector<Card>& own) {
+    if (own.size() < 13) {
+        Log::Error("DistributeCards refused: own hand holds ", own.size(), " cards, 13 expected");
+        return false;
+    }
+    std::vector<CardList> lists(4);
+    for (size_t k = 0; k < 13; ++k) {
+        const Card* real = FindRealCard(m_cards, own[k]);
+        if (!real) {
+            Log::Error("DistributeCards refused: no card ", own[k].Suit(), "-", own[k].Rank(),
+                       " in the pack");
+            return false;
+        }
+        lists[0].push_back(real);
+        for (size_t i = 1; i < 4; ++i)
+            lists[i].push_back(nullptr);  // held face down, unknown here
+    }
+    HandOut(lists);
+    return true;
+}
+
 void CardManager::HandOut(std::vector<CardList>& lists) {
     m_player->AddCardsInDeck(lists[0]);
     m_playerRight->AddCardsInDeck(lists[1]);
     m_playerUp->AddCardsInDeck(lists[2]);
     m_playerLeft->AddCardsInDeck(lists[3]);
+    if (GameManager::m_instance)
+        GameManager::m_instance->OnDeal(lists);
     InstantiateCards();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ class CardManager : public Behaviour {
     // four lists or fewer than 13 cards in one arrive, or a card names no card of the pack.
     // Returns whether the deal was placed.
     bool DistributeCards(const std::vector<std::vector<Card>>& players);
+    // Online, on a device that does not deal: the own seat gets `own` (its first 13 cards,
+    // matched onto the pack) and every other seat 13 face-down card objects that name no card
+    // until they are played. Refuses like the four-hand deal; returns whether it was placed.
+    bool DistributeOwnHand(const std::vector<Card>& own);
     // The first card of `cards` with the suit and rank of `card`; nullptr when none.
     static const Card* FindRealCard(const CardList& cards, const Card& card);
     void InstantiateCards();
@@ -48,6 +53,10 @@ class CardManager : public Behaviour {
     // Logs "SORT 1 " ... "SORT 6 " with the arranged and left counts, and an error line when the
     // input does not make exactly 13 arranged cards.
     static CardList GetSortedCards(const CardList& unsorted);
+    static CardList GetSortedCards(std::span<const Card* const> unsorted);
+    // The same arrangement, writing no log line: for arrangements nobody plays, such as the
+    // hundreds of sampled hands behind one strong decision.
+    static CardList GetSortedCardsQuietly(std::span<const Card* const> unsorted);
 
     // The finders of the arrangement (in Arrangement.cpp); each returns a new list and leaves
     // its input alone.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 
 #include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
@@ -33,8 +34,9 @@ void GameManager::Awake() {
 }
 
 void GameManager::Start() {
-    CardManager& cm = Cards();
-    m_orderDefaultList = {cm.m_player, cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft};
+    m_orderDefaultList.clear();
+    for (Seat seat : kPlayOrder)
+        m_orderDefaultList.push_back(OwnPlayerAt(seat));
     m_orderList = m_orderDefaultList;
 }
 
@@ -67,6 +69,11 @@ Routine GameManager::AddPlayers() {
 }
 
 void GameManager::StartGame() {
+    // A second "all ready" of the same deal (a ready heard back from the room) starts no
+    // second loop.
+    if (m_loopStarted)
+        return;
+    m_loopStarted = true;
     Log::Debug("Baslat");
     StartCoroutine(IGameLoop());
 }
@@ -136,29 +143,29 @@ int GameManager::ArrowAngleFor(const Player* seat) const {
 }
 
 Player* GameManager::TakeTrick() {
-    CardManager& cm = Cards();
-    // Evaluation order local, top, left, right: it breaks ties and orders the taken cards.
-    const std::array<Player*, 4> seats{cm.m_player, cm.m_playerUp, cm.m_playerLeft,
-                                       cm.m_playerRight};
-    const std::array<SceneObject*, 4> places{m_playerTable, m_playerUpTable, m_playerLeftTable,
-                                             m_playerRightTable};
-    std::array<int, 4> values{};
-    for (size_t i = 0; i < 4; ++i)
-        values[i] = CalculateScore(places[i]);
-    const int best = *std::max_element(values.begin(), values.end());
-
+    // The cards of the four places in the trick tie order, each set in its table order.
     std::vector<CardDisplay*> taken;
-    for (SceneObject* place : places) {
-        for (int i = 0; i < place->childCount(); ++i) {
-            if (auto* d = place->GetChild(i)->GetComponent<CardDisplay>())
+    std::array<int, 4> values{};
+    for (size_t i = 0; i < kTrickTieOrder.size(); ++i) {
+        const SceneObject* place = TablePlace(kTrickTieOrder[i]);
+        values[i] = CalculateScore(place);
+        for (int k = 0; k < place->childCount(); ++k) {
+            if (auto* d = place->GetChild(k)->GetComponent<CardDisplay>())
                 taken.push_back(d);
         }
     }
-    Player* winner = seats[0];
-    for (size_t i = 0; i < 4; ++i) {
-        if (values[i] == best) {
-            winner = seats[i];
-            break;
+    // Valued from the scene: the first seat of the tie order with the best set.
+    const size_t best =
+        static_cast<size_t>(std::max_element(values.begin(), values.end()) - values.begin());
+    Player* winner = PlayerAt(kTrickTieOrder[best]);
+    if (m_matchInStep) {
+        Result<Seat> won = m_match.TakeTrick();
+        if (won) {
+            // The table shows what the model holds, so both value the trick alike.
+            assert(PlayerAt(*won) == winner && "the table and the match model disagree");
+            winner = PlayerAt(*won);
+        } else {
+            Apply(Result<>::Fail(won.error()));
         }
     }
     winner->WinCards(taken);
@@ -176,6 +183,7 @@ void GameManager::CalculateWinner() {
     if (winner == Cards().m_player && AudioManager::m_instance) {
         AudioManager::m_instance->StartWinAudio();
     }
+    SendCalculate();
     if (UI())
         UI()->ArrowActive(ArrowAngleFor(winner), true);
     StartCoroutine(IArrow());
@@ -209,7 +217,9 @@ void GameManager::NextHand() {
         p->Winned();
     if (UI())
         UI()->ArrowActive(0, false);
-    if (!m_orderList.empty() && !m_orderList.front()->IsFinish()) {
+    const bool handOver = m_matchInStep ? m_match.Phase() == MatchPhase::HandOver
+                                        : m_orderList.empty() || m_orderList.front()->IsFinish();
+    if (!handOver) {
         StartCoroutine(IGameLoop());
         return;
     }
@@ -221,6 +231,7 @@ void GameManager::NextHand() {
 Routine GameManager::INextHnad() {
     if (UI())
         UI()->ScoreboardActive();
+    SendScoreboard();
     co_await WaitForSeconds(7);
     if (UI()) {
         UI()->CloseScoreboardButton();
@@ -237,16 +248,28 @@ void GameManager::SetMainOrderList() {
 }
 
 std::vector<Player*> GameManager::Ranking() const {
-    const CardManager& cm = Cards();
-    return RankByTotal({cm.m_player, cm.m_playerUp, cm.m_playerRight, cm.m_playerLeft});
+    std::vector<Player*> ranking;
+    if (m_matchInStep) {
+        for (Seat seat : m_match.Ranking())
+            ranking.push_back(PlayerAt(seat));
+        return ranking;
+    }
+    for (Seat seat : kRankingTieOrder)
+        ranking.push_back(PlayerAt(seat));
+    return RankByTotal(ranking);
+}
+
+bool GameManager::MatchOver(const std::vector<Player*>& ranking) const {
+    return m_matchInStep ? m_match.IsOver() : MatchIsOver(ranking);
 }
 
 bool GameManager::IsFinisGame() {
     ++m_gameCount;
     SetMainOrderList();
     std::vector<Player*> ranking = Ranking();
-    if (!MatchIsOver(ranking))
+    if (!MatchOver(ranking))
         return false;
+    SendFinishGame();
     if (UI())
         UI()->SetFinishPanel(ranking);
     return true;
@@ -255,7 +278,7 @@ bool GameManager::IsFinisGame() {
 void GameManager::SetFinishGame() {
     Cards().ResetDecks();
     std::vector<Player*> ranking = Ranking();
-    if (MatchIsOver(ranking) && UI())
+    if (MatchOver(ranking) && UI())
         UI()->SetFinishPanel(ranking);
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cards/Card.h"
 #include "match/GameMode.h"
+#include "match/MatchState.h"
 #include "platform/engine/Component.h"
 
 namespace fs {
@@ -31,6 +35,13 @@ class GameManager : public Behaviour {
     bool m_isPlayed = false;
     float m_gameSpeed = 1;
     int m_gameCount = 0;
+    // The match as the rules see it: every deal, arrangement, set, trick and hand end of the
+    // table is applied to it as a step, and the trick winner, the hand end and the ranking are
+    // read from it. Should a step ever be refused (the table went where the rules do not), the
+    // table is valued from the scene for the rest of the match.
+    MatchState m_match;
+    bool m_matchInStep = true;
+    bool m_loopStarted = false;  // the hand loop of the current deal has started
 
     // --- starting ---
     // Offline match: three bots, the fee, the stake, the first deal.
@@ -43,7 +54,7 @@ class GameManager : public Behaviour {
     Routine AddPlayers();
 
     // --- the hand loop ---
-    // All four seats are ready: logs "Baslat" and starts the first turn.
+    // All four seats are ready: logs "Baslat" and starts the first turn (once a deal).
     void StartGame();
     // One turn: after the speed wait the head of the order gets the turn.
     Routine IGameLoop();
@@ -78,8 +89,43 @@ class GameManager : public Behaviour {
     // The user id of the seat at the head of the order ("" for a seat without identity).
     std::string GetOrderUserID() const;
 
+    // --- online (GameManagerOnline.cpp): the master's decisions go to the other devices; each
+    // does nothing outside the Online mode ---
+    void SendCalculate();
+    void SendScoreboard();
+    void SendFinishGame();
+    // The next hand online: the master deals and sends it.
+    void NextOnlineHand();
+    // The seat object at a seat of the model as the room's master sees it (its arrival order:
+    // the master, then its right, top and left); nullptr outside the Online mode, on the master
+    // and before this device is seated, where this device's own view is the model's.
+    Player* MasterViewAt(Seat seat) const;
+
     // The arrow angle pointing at a seat: local 0, top 180, left -90, right 90.
     int ArrowAngleFor(const Player* seat) const;
+
+    // --- the match model ---
+    // The model's seats are those of the dealing device: offline and on the room's master this
+    // device's own, on the other devices of a room the master's. So the trick and ranking tie
+    // orders of the model break ties alike on every device of a room.
+    // The seat object at a seat of the model, and back (nullopt for an object that is none).
+    Player* PlayerAt(Seat seat) const;
+    std::optional<Seat> SeatOf(const Player* player) const;
+    // The seat object at a seat as this device shows it (local is this device's own), and back.
+    static Player* OwnPlayerAt(Seat seat);
+    static std::optional<Seat> OwnSeatOf(const Player* player);
+    // The seats by total, highest first (the model's ranking while the model is followed).
+    std::vector<Player*> Ranking() const;
+    // A new match: the model starts from nothing.
+    void ResetMatch();
+    // The table's steps, reported by the dealer and the seats as they happen.
+    void OnDeal(const std::vector<CardList>& hands);  // local, right, top, left
+    void OnArranged(const Player* seat, const CardList& order);
+    void OnPlayed(const Player* seat, const CardList& cards);
+    // A set played on another device, checked against the model before its cards move: the
+    // step is applied when legal; a refusal is returned (and the model stays as it was).
+    Result<> OnRemotePlayed(const Player* seat, const CardList& cards);
+    void OnHandClosed();
 
   protected:
     void Awake() override;
@@ -89,7 +135,12 @@ class GameManager : public Behaviour {
   private:
     // Steps 1-5 of the valuing: the winner takes the trick. Returns the winner.
     Player* TakeTrick();
-    std::vector<Player*> Ranking() const;
+    // Whether a total reached the target.
+    bool MatchOver(const std::vector<Player*>& ranking) const;
+    // The table place of a seat.
+    SceneObject* TablePlace(Seat seat) const;
+    // Applies a step of the table to the model; a refusal parts the two for the match.
+    void Apply(const Result<>& step);
 };
 
 }  // namespace fs

@@ -1,10 +1,14 @@
 // Starting a match on this device.
+#include <optional>
+
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
+#include "match/MatchRecord.h"
 #include "platform/engine/Widgets.h"
 #include "profile/CloudService.h"
 #include "screens/UIManager.h"
 #include "seats/AvatarNick.h"
+#include "seats/BotLevel.h"
 #include "seats/Player.h"
 #include "seats/PlayerAI.h"
 
@@ -23,14 +27,19 @@ void CopyFromWidgets(Player* seat, const Text* name, const Image* avatar) {
 }  // namespace
 
 void GameManager::StartOfflineGame() {
+    ResetMatch();
     m_gameMode = GameMode::Offline;
     m_gameSpeed = static_cast<float>(CloudService::m_gameSpeed);
     CardManager& cm = *CardManager::m_instance;
+    const BotLevel level = StoredBotLevel();
     for (Player* seat : {cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft}) {
         PlayerAI* bot = seat->GetComponent<PlayerAI>();
         if (!bot)
             bot = seat->object().AddComponent<PlayerAI>();
         bot->SetAvatar();
+        bot->m_level = level;
+        if (std::optional<Seat> at = SeatOf(seat))
+            bot->m_tieRank = TrickTieRank(*at);
     }
     cm.ResetDecks();
     UIManager* ui = UIManager::m_instance;
@@ -43,8 +52,7 @@ void GameManager::StartOfflineGame() {
                         ui->m_profileRightAvatarGame);
     }
     m_entenceFee = kOfflineFee;
-    if (CloudService::m_instance)
-        CloudService::m_instance->SetCoin(CloudService::m_coin - m_entenceFee);
+    TakeEntranceFee(m_entenceFee);
     if (ui) {
         ui->NewNotification(-m_entenceFee);
         ui->StartCoinAnimation();
@@ -56,6 +64,8 @@ void GameManager::StartOnlineGame() {
     m_gameMode = GameMode::Online;
     m_gameSpeed = static_cast<float>(CloudService::m_gameSpeed);
     CardManager& cm = *CardManager::m_instance;
+    if (UIManager::m_instance)
+        UIManager::m_instance->CloseWaitingPlayers();
     if (cm.m_player->m_score.empty()) {
         cm.ResetDecks();
         if (UIManager::m_instance)

@@ -21,11 +21,4 @@ bool MatchIsOver(const std::vector<Player*>& ranking) {
                        [](const Player* p) { return TotalOf(*p) >= kTargetTotal; });
 }
 
-int PayForPlace(int place, int entranceFee) {
-    static constexpr int kFactor[4] = {16, 8, 4, 2};
-    if (place < 1 || place > 4)
-        return 0;
-    return kFactor[place - 1] * (entranceFee / 3);
-}
-
 }  // namespace fs

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cards/Card.h"
 #include "platform/engine/Component.h"
@@ -9,18 +10,33 @@ namespace fs {
 
 class Player;
 
-// A seat's network identity online: relays the seat's ready, turn and played set to the other
-// devices of the room. Offline no seat carries one. The relaying comes with online play; until
-// then the seat's calls arrive here and go no further.
+// A seat's network identity online (its user id) and the relay between the seat and the remote
+// calls: the seat's own ready, turn, played set and emoji go out through NetManager under that
+// id; the calls of the other devices come back in through the operations below. Offline no
+// seat carries one.
 class PlayerMultiplayer : public Behaviour {
   public:
     Player* m_player = nullptr;
     std::string m_userID;
 
-    void Ready() {}
-    void ActivatePlay() {}
-    void PlayCard(const CardList& /*played*/) {}
-    void SendEmoji(int /*emojiID*/) {}
+    // --- outgoing ---
+    void Ready();
+    void ActivatePlay();
+    void PlayCard(const CardList& playedCrads);
+    void SendEmoji(int emojiID);
+
+    // --- incoming ---
+    void SetReady(bool master);
+    void SetActivatePlay();
+    // Moves the cards to the table, only on a device that mirrors the seat (the device that
+    // plays it has moved them already).
+    void SetPlayCard(const std::vector<Card>& cards);
+    void SetPlayerInfo(const std::string& userID, const std::string& nickname,
+                       const std::string& avatar);
+    void SetEmoji(int emojiID);
+
+    // Appends 16 random characters of a-z0-9 to the user id and returns it.
+    std::string GetBotUserID();
 
   protected:
     void Awake() override;

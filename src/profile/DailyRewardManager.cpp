@@ -1,5 +1,7 @@
 #include "profile/DailyRewardManager.h"
 
+#include <cstdio>
+
 #include "platform/engine/CultureDate.h"
 #include "platform/engine/LocalSettings.h"
 #include "platform/engine/Log.h"
@@ -35,8 +37,10 @@ void DailyRewardManager::Start() {
 
 std::string DailyRewardManager::CountdownText(std::int64_t elapsed) {
     const SpanParts p = PartsOf(elapsed);
-    return std::to_string(23 - p.hours) + ":" + std::to_string(59 - p.minutes) + ":" +
-           std::to_string(59 - p.seconds);
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(23 - p.hours),
+                  static_cast<int>(59 - p.minutes), static_cast<int>(59 - p.seconds));
+    return text;
 }
 
 std::optional<LocalDateTime> DailyRewardManager::LastReward() const {

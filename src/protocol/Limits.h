@@ -23,7 +23,21 @@ struct Limits {
     std::size_t maxListedRooms = 500;          // entries of one room list
     std::size_t maxQueuedBytes = 1024 * 1024;  // outgoing bytes waiting for one slow client
     double idleTimeoutSeconds = 30;            // no traffic for this long: pinged, then dropped
+
+    // Bytes below are as encoded on the wire (JSON, escapes included). Together they keep every
+    // snapshot, its buffered calls and a room list within one client's queue (CheckLimits).
+    std::size_t maxRoomPropsBytes = 192 * 1024;   // all properties of one room
+    std::size_t maxPlayerPropsBytes = 48 * 1024;  // all properties of one player
+    std::size_t maxBufferedBytes = 256 * 1024;    // the encoded calls one room keeps
+    std::size_t maxListedBytes = 2 * 1024;        // the listed properties of one room in a list
+    std::size_t maxListBytes = 128 * 1024;        // one room-list answer
+    double listsPerSecond = 5;                    // room-list requests per connection
+    double listBurst = 30;
 };
+
+// Why a set of limits cannot be served (a snapshot with its buffered calls, or a room list,
+// could outgrow a client's queue); empty when they are consistent.
+std::string CheckLimits(const Limits& limits);
 
 // A refusal by a check: a code of errc and a message.
 struct Refusal {
@@ -41,5 +55,12 @@ std::string CheckProperties(const Limits& limits, const Properties& props);
 std::string CheckChanges(const Limits& limits, const PropertyChanges& changes);
 // The bytes of a value's texts (a number counts 8).
 std::size_t ValueBytes(const Value& value);
+// The bytes of a value, a text or a set of properties as the JSON codec writes them.
+std::size_t WireBytes(const Value& value);
+std::size_t WireBytes(const std::string& text);
+std::size_t WireBytes(const Properties& props);
+// The largest frame of the room messages that are not properties or calls (a player's name,
+// ids and numbers), so that bounds on properties bound whole snapshots.
+std::size_t SnapshotOverheadBytes(const Limits& limits);
 
 }  // namespace fs::protocol

@@ -12,7 +12,29 @@ constexpr int kMaxPlayers = 4;
 std::string CheckSpec(const Limits& limits, const PlayerSpec& p) {
     if (auto e = CheckName(limits, "player name", p.name, true); !e.empty())
         return e;
-    return CheckProperties(limits, p.props);
+    if (auto e = CheckProperties(limits, p.props); !e.empty())
+        return e;
+    if (WireBytes(p.props) > limits.maxPlayerPropsBytes) {
+        return "player properties longer than " + std::to_string(limits.maxPlayerPropsBytes) +
+               " bytes";
+    }
+    return {};
+}
+
+std::size_t EntryBytes(const std::string& key, const Value& value) {
+    return WireBytes(key) + 1 + WireBytes(value) + 1;
+}
+
+// The wire bytes of `props` (now `bytes`) after applying `changes`.
+std::size_t BytesAfter(const Properties& props, std::size_t bytes, const PropertyChanges& changes) {
+    for (const auto& [k, v] : changes) {
+        auto it = props.find(k);
+        if (it != props.end())
+            bytes -= EntryBytes(k, it->second);
+        if (v)
+            bytes += EntryBytes(k, *v);
+    }
+    return bytes;
 }
 
 Refusal OverLimit(std::string message) {
@@ -44,8 +66,10 @@ void Apply(Properties& props, const PropertyChanges& changes) {
 
 }  // namespace
 
-RoomCore::RoomCore(std::string name, std::string lobby, RoomOptions options, const Limits& limits)
+RoomCore::RoomCore(std::string name, std::string lobby, RoomOptions options, const Limits& limits,
+                   const Codec& codec)
     : m_limits(limits),
+      m_codec(codec),
       m_name(std::move(name)),
       m_lobby(std::move(lobby)),
       m_visible(options.visible),
@@ -55,6 +79,7 @@ RoomCore::RoomCore(std::string name, std::string lobby, RoomOptions options, con
       m_lobbyProps(std::move(options.lobbyProps)),
       m_password(options.password) {
     assert(m_maxPlayers >= 1 && m_maxPlayers <= kMaxPlayers);
+    m_propsBytes = WireBytes(m_props);
 }
 
 std::string RoomCore::CheckCreate(const Limits& limits, const CreateRoom& c) {
@@ -67,6 +92,9 @@ std::string RoomCore::CheckCreate(const Limits& limits, const CreateRoom& c) {
     }
     if (auto e = CheckProperties(limits, c.options.props); !e.empty())
         return e;
+    if (WireBytes(c.options.props) > limits.maxRoomPropsBytes) {
+        return "room properties longer than " + std::to_string(limits.maxRoomPropsBytes) + " bytes";
+    }
     if (c.options.lobbyProps.size() > limits.maxProperties)
         return "too many lobby properties";
     for (const std::string& k : c.options.lobbyProps) {
@@ -108,38 +136,40 @@ std::vector<int> RoomCore::Actors(int except) const {
     return out;
 }
 
+int RoomCore::EnterCreator(const std::string& userId, PlayerSpec player, Outbox& out) {
+    assert(m_nextActor == 1 && m_players.empty());
+    return Admit(userId, std::move(player), out);
+}
+
 RoomCore::JoinResult RoomCore::Join(const std::string& userId, PlayerSpec player,
                                     std::string_view password, Outbox& out) {
     JoinResult r;
-    // The creator enters a room that is not open or visible to others all the same.
-    const bool creating = m_nextActor == 1;
-    if (!creating) {
-        if (!m_open) {
-            r.failure = JoinFailure::Closed;
-            return r;
-        }
-        if (playerCount() >= m_maxPlayers) {
-            r.failure = JoinFailure::Full;
-            return r;
-        }
-        if (!m_password.Check(password)) {
-            r.failure = JoinFailure::WrongPassword;
-            return r;
-        }
+    if (!m_open) {
+        r.failure = JoinFailure::Closed;
+    } else if (playerCount() >= m_maxPlayers) {
+        r.failure = JoinFailure::Full;
+    } else if (!m_password.Check(password)) {
+        r.failure = JoinFailure::WrongPassword;
+    } else {
+        r.actor = Admit(userId, std::move(player), out);
     }
+    return r;
+}
+
+int RoomCore::Admit(const std::string& userId, PlayerSpec player, Outbox& out) {
     PlayerInfo info{m_nextActor++, userId, std::move(player.name), std::move(player.props)};
-    r.actor = info.actor;
+    const int actor = info.actor;
     m_players.push_back(info);
     if (m_master == 0)
-        m_master = info.actor;
+        m_master = actor;
 
-    out.push_back({{r.actor}, JoinedRoom{Snapshot(), r.actor}});
-    for (const Rpc& call : m_buffer)
-        out.push_back({{r.actor}, call});
-    std::vector<int> others = Actors(r.actor);
+    out.push_back({{actor}, JoinedRoom{Snapshot(), actor}, nullptr});
+    for (const auto& frame : m_buffer)
+        out.push_back({{actor}, LeftRoom{}, frame});
+    std::vector<int> others = Actors(actor);
     if (!others.empty())
-        out.push_back({std::move(others), PlayerEntered{std::move(info)}});
-    return r;
+        out.push_back({std::move(others), PlayerEntered{std::move(info)}, nullptr});
+    return actor;
 }
 
 void RoomCore::Leave(int actor, bool inactive, Outbox& out) {
@@ -152,10 +182,10 @@ void RoomCore::Leave(int actor, bool inactive, Outbox& out) {
         m_master = 0;
         return;
     }
-    out.push_back({Actors(), PlayerLeft{actor, inactive}});
+    out.push_back({Actors(), PlayerLeft{actor, inactive}, nullptr});
     if (m_master == actor) {
         m_master = m_players.front().actor;  // the lowest actor number left
-        out.push_back({Actors(), MasterSwitched{m_master}});
+        out.push_back({Actors(), MasterSwitched{m_master}, nullptr});
     }
 }
 
@@ -168,8 +198,14 @@ std::optional<Refusal> RoomCore::SetRoomProps(int actor, const PropertyChanges& 
     if (CountAfter(m_props, changes) > m_limits.maxProperties) {
         return OverLimit("too many room properties");
     }
+    const std::size_t bytes = BytesAfter(m_props, m_propsBytes, changes);
+    if (bytes > m_limits.maxRoomPropsBytes) {
+        return OverLimit("room properties longer than " +
+                         std::to_string(m_limits.maxRoomPropsBytes) + " bytes");
+    }
     Apply(m_props, changes);
-    out.push_back({Actors(), RoomPropsChanged{changes, actor}});
+    m_propsBytes = bytes;
+    out.push_back({Actors(), RoomPropsChanged{changes, actor}, nullptr});
     return std::nullopt;
 }
 
@@ -183,7 +219,7 @@ std::optional<Refusal> RoomCore::SetFlags(int actor, const SetRoomFlags& flags, 
         m_visible = *flags.visible;
     if (flags.open)
         m_open = *flags.open;
-    out.push_back({Actors(), RoomFlagsChanged{m_visible, m_open}});
+    out.push_back({Actors(), RoomFlagsChanged{m_visible, m_open}, nullptr});
     return std::nullopt;
 }
 
@@ -203,10 +239,14 @@ std::optional<Refusal> RoomCore::SetPlayerProps(int actor,
     if (CountAfter(p->props, change.props) > m_limits.maxProperties) {
         return OverLimit("too many player properties");
     }
+    if (BytesAfter(p->props, WireBytes(p->props), change.props) > m_limits.maxPlayerPropsBytes) {
+        return OverLimit("player properties longer than " +
+                         std::to_string(m_limits.maxPlayerPropsBytes) + " bytes");
+    }
     if (change.name)
         p->name = *change.name;
     Apply(p->props, change.props);
-    out.push_back({Actors(), PlayerPropsChanged{actor, change.name, change.props}});
+    out.push_back({Actors(), PlayerPropsChanged{actor, change.name, change.props}, nullptr});
     return std::nullopt;
 }
 
@@ -217,28 +257,42 @@ std::optional<Refusal> RoomCore::Send(int actor, const Call& call, Outbox& out) 
         return OverLimit(e);
     Rpc rpc{actor, call.method, call.args};
     switch (call.target) {
-        case Target::AllBuffered:
+        case Target::AllBuffered: {
             if (m_buffer.size() >= m_limits.maxBufferedCalls) {
                 return Refusal{errc::kBufferFull, "the room's call buffer is full"};
             }
-            m_buffer.push_back(rpc);
-            [[fallthrough]];
+            auto frame = std::make_shared<const std::string>(m_codec.Encode(ServerMessage{rpc}));
+            if (m_bufferBytes + frame->size() > m_limits.maxBufferedBytes) {
+                return Refusal{errc::kBufferFull, "the room's call buffer is full"};
+            }
+            m_bufferBytes += frame->size();
+            m_buffer.push_back(frame);
+            std::vector<int> to = Actors(actor);
+            if (!to.empty())
+                out.push_back({std::move(to), LeftRoom{}, std::move(frame)});
+            break;
+        }
         case Target::All:
         case Target::Others: {
             std::vector<int> to = Actors(actor);
             if (!to.empty())
-                out.push_back({std::move(to), std::move(rpc)});
+                out.push_back({std::move(to), std::move(rpc), nullptr});
             break;
         }
         case Target::AllViaServer:
-            out.push_back({Actors(), std::move(rpc)});
+            out.push_back({Actors(), std::move(rpc), nullptr});
             break;
         case Target::Actor:
             if (HasMember(call.actor))
-                out.push_back({{call.actor}, std::move(rpc)});
+                out.push_back({{call.actor}, std::move(rpc), nullptr});
             break;
     }
     return std::nullopt;
+}
+
+void RoomCore::ReleaseBuffer() {
+    std::vector<std::shared_ptr<const std::string>>().swap(m_buffer);
+    m_bufferBytes = 0;
 }
 
 RoomListEntry RoomCore::ListEntry() const {
@@ -248,10 +302,16 @@ RoomListEntry RoomCore::ListEntry() const {
     e.maxPlayers = m_maxPlayers;
     e.open = m_open;
     e.hasPassword = !m_password.empty();
+    std::size_t bytes = 2;
     for (const std::string& k : m_lobbyProps) {
         auto it = m_props.find(k);
-        if (it != m_props.end())
-            e.props.emplace(k, it->second);
+        if (it == m_props.end() || e.props.count(k))
+            continue;
+        const std::size_t entry = EntryBytes(k, it->second);
+        if (bytes + entry > m_limits.maxListedBytes)
+            continue;
+        bytes += entry;
+        e.props.emplace(k, it->second);
     }
     return e;
 }

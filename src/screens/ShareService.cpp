@@ -36,8 +36,10 @@ void ShareService::ShareScreenShotUsingShareSheet(const std::string& shareText) 
 void ShareService::FinishedSharing(ShareResult result) {
     Log::Debug("Finished sharing");
     Log::Debug("Share Result = ", ShareResultName(result));
-    if (result == ShareResult::CLOSED && UIManager::m_instance)
+    if (result == ShareResult::CLOSED && UIManager::m_instance) {
         UIManager::m_instance->ResetShareScreen();
+        UIManager::m_instance->ShowShareResult(m_shareSheet ? m_shareSheet->SavedTo() : "");
+    }
 }
 
 }  // namespace fs

@@ -355,7 +355,9 @@ void UIManager::SocialReward(const char* flag, int coins, const std::string* url
 
 void UIManager::BackButton() {
     SceneObject* shown = ShownPanel();
-    if (m_privacyPolicyPanel && m_privacyPolicyPanel->activeSelf()) {
+    if (m_spinnerPanel && m_spinnerPanel->activeInHierarchy()) {
+        CloseSpinnerButton();
+    } else if (m_privacyPolicyPanel && m_privacyPolicyPanel->activeSelf()) {
         m_privacyPolicyPanel->SetActive(false);
     } else if (shown == m_settingsPanel) {
         CloseSettingsButton();
@@ -363,8 +365,15 @@ void UIManager::BackButton() {
         CloseProfileButton();
     } else if (shown == m_howToPanel || shown == m_notEnoughPanel) {
         MainPanel();
+    } else if (shown == m_gamePanel && m_scoreboardPanel && m_scoreboardPanel->activeSelf()) {
+        // Between hands the scoreboard closes by itself; only the opened one closes here.
+        if (m_closeScoreboardButton && m_closeScoreboardButton->activeSelf())
+            CloseScoreboardButton();
     } else if (shown == m_gamePanel && m_exitPanel) {
-        m_exitPanel->SetActive(!m_exitPanel->activeSelf());
+        if (m_exitPanel->activeSelf())
+            m_exitPanel->SetActive(false);
+        else
+            ExitQuestion();
     }
 }
 

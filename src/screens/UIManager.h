@@ -1,12 +1,16 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Picture.h"
+#include "platform/services/Multiplayer.h"
 
 namespace fs {
+
+struct Settlement;
 
 class Button;
 class Image;
@@ -14,6 +18,7 @@ class InputField;
 class PhotoPicker;
 class PlatformShell;
 class Player;
+class RoomDisplay;
 class SceneObject;
 class Slider;
 class Text;
@@ -93,12 +98,15 @@ class UIManager : public Behaviour {
     SceneObject* m_waitingPlayersPanel = nullptr;
     SceneObject* m_readyGamePanel = nullptr;
     SceneObject* m_autoSortButton = nullptr;
+    SceneObject* m_hintButton = nullptr;  // shown with the automatic arrangement's button
     SceneObject* m_scoreboardButton = nullptr;
     Button* m_playButton = nullptr;
     Button* m_autoPlayButton = nullptr;
     SceneObject* m_autoPlayIcon = nullptr;
     SceneObject* m_exitPanel = nullptr;
+    Text* m_exitCostText = nullptr;  // what leaving costs
     SceneObject* m_winnedArrowNextPanel = nullptr;
+    Text* m_trickText = nullptr;  // who took the trick and with what, while the arrow shows
     SceneObject* m_scoreboardPanel = nullptr;
     SceneObject* m_profileGame = nullptr;
     SceneObject* m_profileUpGame = nullptr;
@@ -125,14 +133,21 @@ class UIManager : public Behaviour {
         SceneObject* rows = nullptr;
     };
     ScoreColumn m_scoreColumns[4];
+    // The height of a column's row area below its `rows` origin, and the line height of a row
+    // (a row is authored at kScoreRowMax and scaled down to at least kScoreRowMin).
+    static constexpr float kScoreRowsHeight = 520;
+    static constexpr float kScoreRowMax = 44;
+    static constexpr float kScoreRowMin = 21;
     SceneObject* m_closeScoreboardButton = nullptr;
     // Finish screen places 1 to 4.
     Text* m_finishNicknames[4] = {};
+    Text* m_finishTotals[4] = {};  // each place's match total
     Image* m_finishAvatars[4] = {};
     Text* m_winCoinTextFinish = nullptr;
     SceneObject* m_finishPanelFinish = nullptr;
     SceneObject* m_sharePanelFinish = nullptr;
     Text* m_shareTextFinish = nullptr;
+    Text* m_shareResultFinish = nullptr;   // where the shared picture went
     Text* m_shareSummaryFinish = nullptr;  // the share view's picture of the result
     Text* m_coinTextNotification = nullptr;
 
@@ -176,8 +191,9 @@ class UIManager : public Behaviour {
     void YoutubeButton();
     void MailButton();
     void CloseNotEnoughButton() { MainPanel(); }
-    // Escape or the system's back key: a menu screen goes back to the main menu, the table
-    // asks whether to leave.
+    // Escape or the system's back key closes what lies on top: the spinner, the privacy policy,
+    // a menu screen (back to the main menu), the scoreboard the player opened, the exit question;
+    // on the bare table it asks whether to leave.
     void BackButton();
 
     // --- table screen ---
@@ -194,8 +210,12 @@ class UIManager : public Behaviour {
     void PlayButton();
     void AutoPlayButton();
     void AutoSortButton();
+    // Puts the player's hand into the strong arrangement (Player::HintSortCards).
+    void HintButton();
     void ActivePlayButton();
     void HomeButton();
+    // The exit question: what leaving costs (the stake), over the table.
+    void ExitQuestion();
     void ExitGameButton();
     // Settles the match for the local seat and shows the finish screen.
     void SetFinishPanel(const std::vector<Player*>& players);
@@ -215,9 +235,67 @@ class UIManager : public Behaviour {
     void ShareScreenButton();
     // Sharing is done: the ranking view again.
     void ResetShareScreen();
+    // Tells the player where the shared picture was saved ("" when it was not).
+    void ShowShareResult(const std::string& savedTo);
     // Opens the bonus spinner over the main menu, and closes it (which stops its sound).
     void SpinnerButton();
     void CloseSpinnerButton();
+
+    // --- room screens and the online table (UIManagerRooms.cpp) ---
+    SceneObject* m_joinRoomContent = nullptr;  // the rows of the custom-room list
+    InputField* m_searchRoomInputField = nullptr;
+    InputField* m_roomNameInputField = nullptr;
+    InputField* m_passwordInputField = nullptr;
+    InputField* m_entranceFeeInputField = nullptr;
+    Text* m_entranceFeeTextRoomInvite = nullptr;
+    Text* m_roomNameTextRoomInvite = nullptr;
+    SceneObject* m_fillBotsButton = nullptr;  // the custom-room host's fill-with-bots button
+    SceneObject* m_emojiChoices = nullptr;    // the emoji button's choices
+    Text* m_roomMessageText = nullptr;        // failures on the custom-room screen
+    Text* m_menuMessageText = nullptr;        // why the last online match ended, on the menu
+    bool m_connectingMultiplayer = false;
+    bool m_connectingCustom = false;
+    // Makes one row of the room list inside m_joinRoomContent (set by the scene builder).
+    std::function<RoomDisplay*(SceneObject* content)> m_makeRoomRow;
+    std::vector<RoomListEntry> m_customRooms;  // the last custom-room list
+    std::string m_inviteRoom;
+    std::string m_inviteFee;
+
+    void MultiplayerButton();
+    void CustomRoomButton();
+    void ConnectingPanel();
+    void YouAreOfflinePanel();
+    void CustomRoomPanel();
+    void RoomInvitePanel();
+    void CloseConnectingButton();
+    void CloseYouAreOfflineButton();
+    void CloseCustomRoomButton();
+    // The form: fee (at least 1500), name (made unique with digits), password; then create.
+    void CreateCustomRoomButton();
+    void RefreshCustomRoomButton();
+    void SearchRoomInputFieldOnValueChanged();
+    // A row's join: the coins against the shown fee, then the join with the typed password.
+    void JoinCustomRoom(const std::string& roomName, const std::string& entranceFee,
+                        const std::string& password);
+    void AcceptInviteButton();
+    // Waits up to 15 s for the lobby, then starts the random match or lists the custom rooms,
+    // or shows the offline screen.
+    Routine IOfflinePanel(bool custom);
+    void SetMultiplayerRoomName(const std::string& roomName);
+    void OpenWaitingPlayers();
+    void CloseWaitingPlayers();
+    void SetFill(bool shown);
+    void SetCustomRooms(const std::vector<RoomListEntry>& rooms);
+    void NewInvite(const std::string& entranceFee, const std::string& roomName);
+    // A create, join or search failed: the reason, back on the screen it was asked from.
+    void RoomFailed(const std::string& message);
+    // The online match ended early; the menu after the reload shows why.
+    void OnlineEnded(const std::string& message);
+    void FillBotsButton();
+    // The emoji button: shows or hides its choices.
+    void EmojiChoicesButton();
+    // The emoji button's choice: the local seat shows it on every device of the room.
+    void EmojiButton(int emojiID);
 
     // --- what tests and headless runs read ---
     // The panel of m_panels that is shown (nullptr when none).
@@ -233,6 +311,8 @@ class UIManager : public Behaviour {
     void OnDestroy() override;
 
   private:
+    // "CPU 2 takes it with a run": the seat at the arrow's angle and the kind of its set.
+    std::string TrickResultText(int winnedArrowAngle) const;
     void ShowPanel(SceneObject* panel);
     void FillMenus();
     void PositionSliders();
@@ -240,10 +320,12 @@ class UIManager : public Behaviour {
     void RefreshCoinTexts();
     void SetAvatarPictures(const Sprite& picture);
     void SetScoreboard();
+    // Places the row of `hand` (1-based) of `hands` rows in its column.
+    void PlaceScoreRow(SceneObject& row, int hand, int hands) const;
     void SetNotEnoughPanel();
     void SocialReward(const char* flag, int coins, const std::string* url);
     // The profile side of the settlement: pay, won or lost, experience and the reports.
-    void SettleLocalSeat(int place, int pay);
+    void SettleLocalSeat(const Settlement& settlement);
 
     Routine IHideNotification();
     static constexpr double kNoticeSeconds = 2.5;

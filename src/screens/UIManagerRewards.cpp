@@ -43,6 +43,14 @@ void UIManager::ResetShareScreen() {
         m_sharePanelFinish->SetActive(false);
 }
 
+void UIManager::ShowShareResult(const std::string& savedTo) {
+    if (!m_shareResultFinish)
+        return;
+    m_shareResultFinish->text = savedTo.empty()
+                                    ? "Shared: the message is on the clipboard."
+                                    : "Saved to " + savedTo + " - the message is on the clipboard.";
+}
+
 void UIManager::SpinnerButton() {
     if (m_spinnerPanel)
         m_spinnerPanel->SetActive(true);

@@ -1,42 +1,20 @@
 // The profile side of the settlement of a match, for the local seat.
-#include <cmath>
-
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
-#include "match/Settlement.h"
-#include "profile/AchievementManager.h"
-#include "profile/CloudService.h"
-#include "profile/GameService.h"
+#include "match/MatchRecord.h"
 #include "screens/UIManager.h"
 #include "seats/Player.h"
 
 namespace fs {
 
-void UIManager::SettleLocalSeat(int place, int pay) {
-    CloudService* cloud = CloudService::m_instance;
+void UIManager::SettleLocalSeat(const Settlement& settlement) {
     GameManager* gm = GameManager::m_instance;
     Player* local = CardManager::m_instance->m_player;
-    if (cloud) {
-        cloud->SetCoin(CloudService::m_coin + pay);
-        NewNotification(pay);
-        if (place == 1) {
-            cloud->SetWon(CloudService::m_won + 1);
-        } else {
-            cloud->SetLost(CloudService::m_lost + 1);
-        }
-    }
-    if (gm->m_gameMode == GameMode::Online && !local->m_score.empty()) {
-        local->m_score[0] = static_cast<int>(local->m_score[0] * 1.5);
-    }
-    if (cloud)
-        cloud->SetExperience(CloudService::m_experience + TotalOf(*local));
-    if (GameService::m_instance) {
-        GameService::m_instance->ReportScoreWithGlobalID(
-            static_cast<std::int64_t>(std::floor(CloudService::m_experience)));
-    }
-    if (AchievementManager::m_instance) {
-        AchievementManager::m_instance->NewGameAdd(gm->m_gameMode, place == 1, gm->m_entenceFee);
-    }
+    // Online the local total shown from here on is the one that counts as experience.
+    if (gm->m_gameMode == GameMode::Online && !local->m_score.empty())
+        local->m_score[0] = settlement.experience;
+    RecordSettlement(settlement, gm->m_gameMode, gm->m_entenceFee,
+                     [this](int pay) { NewNotification(pay); });
 }
 
 }  // namespace fs

@@ -1,13 +1,18 @@
 // The table screen's operations of UIManager.
+#include <algorithm>
 #include <array>
+#include <cctype>
 
+#include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
+#include "cards/SetValue.h"
 #include "match/GameManager.h"
 #include "match/Settlement.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Widgets.h"
 #include "screens/AdService.h"
 #include "screens/AudioManager.h"
+#include "screens/PileView.h"
 #include "screens/ScoreDisplay.h"
 #include "screens/UIManager.h"
 #include "seats/Player.h"
@@ -34,6 +39,19 @@ GameManager* Game() {
     return GameManager::m_instance;
 }
 }  // namespace
+
+void UIManager::PlaceScoreRow(SceneObject& row, int hand, int hands) const {
+    // One line per hand from the top of the column down; with many hands the lines shrink
+    // down to a readable minimum, and past that the earliest hands give way to the latest.
+    const float step = std::clamp(kScoreRowsHeight / static_cast<float>(std::max(hands, 1)),
+                                  kScoreRowMin, kScoreRowMax);
+    const int fitting = static_cast<int>(kScoreRowsHeight / step);
+    const int first = std::max(1, hands - fitting + 1);
+    row.SetActive(hand >= first);
+    const float scale = step / kScoreRowMax;
+    row.localScale = {scale, scale, 1};
+    row.localPosition = {0, -step * static_cast<float>(hand - first) - step / 2, 0};
+}
 
 bool UIManager::playButtonActive() const {
     return m_playButton && m_playButton->interactable && m_playButton->object().activeInHierarchy();
@@ -79,8 +97,11 @@ void UIManager::GamePanel() {
     ShowButton(m_autoPlayButton, false);
     Show(m_winnedArrowNextPanel, false);
     Show(m_autoSortButton, false);
+    Show(m_hintButton, false);
     ShowButton(m_playButton, false);
     Show(m_exitPanel, false);
+    if (m_trickText)
+        m_trickText->object().SetActive(false);
     Show(m_gamePanel, true);
 }
 
@@ -101,12 +122,46 @@ void UIManager::EnableReadyGamePanel() {
     if (gm && gm->m_gameMode == GameMode::Online)
         Show(m_emojiButtonGame, true);
     ShowButton(m_autoPlayButton, true);
+    // Ready switched it off in the hand before; it may be changed again until ready.
+    if (m_autoPlayButton)
+        m_autoPlayButton->interactable = true;
     Show(m_autoSortButton, true);
+    Show(m_hintButton, true);
     ShowButton(m_playButton, false);
     Show(m_readyGamePanel, true);
 }
 
+std::string UIManager::TrickResultText(int winnedArrowAngle) const {
+    CardManager* cm = Cards();
+    GameManager* gm = Game();
+    if (!cm || !gm)
+        return {};
+    for (Player* p : {cm->m_player, cm->m_playerRight, cm->m_playerUp, cm->m_playerLeft}) {
+        if (gm->ArrowAngleFor(p) != winnedArrowAngle)
+            continue;
+        std::vector<const Card*> set;
+        for (int i = 0; p->m_tablePosition && i < p->m_tablePosition->childCount(); ++i) {
+            if (auto* d = p->m_tablePosition->GetChild(i)->GetComponent<CardDisplay>())
+                set.push_back(d->m_card);
+        }
+        const auto kind = SetKindOf(set);
+        std::string who = p == cm->m_player ? "You take it" : p->m_playerNickname + " takes it";
+        if (!kind)
+            return who;
+        std::string name = SetKindName(*kind);
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return who + (*kind == SetKind::Indi ? " with an " : " with a ") + name;
+    }
+    return {};
+}
+
 void UIManager::ArrowActive(int winnedArrowAngle, bool activate) {
+    if (m_trickText) {
+        m_trickText->object().SetActive(activate);
+        if (activate)
+            m_trickText->text = TrickResultText(winnedArrowAngle);
+    }
     if (!m_winnedArrowNextPanel)
         return;
     m_winnedArrowNextPanel->SetActive(activate);
@@ -133,7 +188,7 @@ void UIManager::SetScoreboard() {
             if (!col.rows || !m_scoreTemplate)
                 continue;
             SceneObject* row = scene().Instantiate(*m_scoreTemplate, col.rows);
-            row->SetActive(true);
+            PlaceScoreRow(*row, static_cast<int>(k), static_cast<int>(hands));
             int score = k < seats[s]->m_score.size() ? seats[s]->m_score[k] : 0;
             if (auto* d = row->GetComponent<ScoreDisplay>()) {
                 d->SetValues(static_cast<int>(k), score);
@@ -164,12 +219,22 @@ void UIManager::CloseScoreboardButton() {
 }
 
 void UIManager::NextRoundButton() {
+    if (CardManager* cm = Cards()) {
+        for (Player* p : {cm->m_player, cm->m_playerRight, cm->m_playerUp, cm->m_playerLeft}) {
+            if (auto* pile =
+                    p->m_handPosition ? p->m_handPosition->GetComponent<PileView>() : nullptr)
+                pile->StartNewHand();
+        }
+    }
     GameManager* gm = Game();
     if (gm && gm->m_gameMode == GameMode::Offline)
         gm->StartOffline();
+    else if (gm && gm->m_gameMode == GameMode::Online)
+        gm->NextOnlineHand();
     Show(m_scoreboardPanel, false);
     ShowButton(m_autoPlayButton, false);
     Show(m_autoSortButton, false);
+    Show(m_hintButton, false);
     ShowButton(m_playButton, false);
 }
 
@@ -179,6 +244,7 @@ void UIManager::ReadyButton() {
         cm->m_player->Ready();
     Show(m_readyGamePanel, false);
     Show(m_autoSortButton, false);
+    Show(m_hintButton, false);
     if (m_autoPlayButton)
         m_autoPlayButton->interactable = false;
     ShowButton(m_playButton, !Shown(m_autoPlayIcon));
@@ -206,6 +272,13 @@ void UIManager::AutoSortButton() {
         AudioManager::m_instance->StartSortAudio();
 }
 
+void UIManager::HintButton() {
+    if (Cards())
+        Cards()->m_player->HintSortCards();
+    if (AudioManager::m_instance)
+        AudioManager::m_instance->StartSortAudio();
+}
+
 void UIManager::ActivePlayButton() {
     if (m_playButton)
         m_playButton->interactable = true;
@@ -215,6 +288,17 @@ void UIManager::HomeButton() {
     if (AdService::m_instance)
         AdService::m_instance->ShowInterstitial();
     scene().RequestReload();
+}
+
+void UIManager::ExitQuestion() {
+    if (!m_exitPanel)
+        return;
+    if (m_exitCostText) {
+        GameManager* gm = Game();
+        const int stake = gm ? gm->m_entenceFee : 0;
+        m_exitCostText->text = "You lose your stake of " + PlainNumber(stake) + " coins.";
+    }
+    m_exitPanel->SetActive(true);
 }
 
 void UIManager::ExitGameButton() {
@@ -233,13 +317,19 @@ void UIManager::SetFinishPanel(const std::vector<Player*>& players) {
             m_finishNicknames[i]->text = players[i]->m_playerNickname;
         if (m_finishAvatars[i])
             m_finishAvatars[i]->sprite = players[i]->m_playerAvatar;
+        if (m_finishTotals[i])
+            m_finishTotals[i]->text = PlainNumber(TotalOf(*players[i]));
     }
-    int place = 1;
-    for (size_t i = 0; i < players.size(); ++i) {
-        if (players[i] == cm->m_player)
-            place = static_cast<int>(i) + 1;
+    if (m_shareResultFinish)
+        m_shareResultFinish->text.clear();
+    std::array<Seat, kSeatCount> ranking = kRankingTieOrder;
+    for (size_t i = 0; i < ranking.size() && i < players.size(); ++i) {
+        if (std::optional<Seat> seat = GameManager::OwnSeatOf(players[i]))
+            ranking[i] = *seat;
     }
-    const int pay = PayForPlace(place, gm->m_entenceFee);
+    const Settlement settlement =
+        SettleLocal(ranking, TotalOf(*cm->m_player), gm->m_gameMode, gm->m_entenceFee);
+    const int pay = settlement.pay;
     if (m_winCoinTextFinish)
         m_winCoinTextFinish->text = PlainNumber(pay);
     if (m_shareSummaryFinish) {
@@ -250,7 +340,7 @@ void UIManager::SetFinishPanel(const std::vector<Player*>& players) {
         }
         m_shareSummaryFinish->text = summary + "+" + PlainNumber(pay) + " coins";
     }
-    SettleLocalSeat(place, pay);
+    SettleLocalSeat(settlement);
     FinishGamePanel();
     if (AudioManager::m_instance)
         AudioManager::m_instance->StartFinishAudio();

@@ -18,9 +18,18 @@ CurvedHand::Slot CurvedHand::SlotFor(int index, int count, int position, int rot
     return {x, -static_cast<float>(rotation * t), -static_cast<float>(i * rotation)};
 }
 
+float CurvedHand::SetGapOffset(int index, int count, int gap) {
+    // A hand still holding its sets: 13, 10, 7 or 4 cards, read as threes and a last four.
+    if (gap == 0 || count < 7 || (count - 1) % 3 != 0)
+        return 0;
+    const int sets = (count - 1) / 3;
+    const int set = std::min(index / 3, sets - 1);
+    return static_cast<float>(gap) * (static_cast<float>(set) - static_cast<float>(sets - 1) / 2);
+}
+
 const std::vector<CurvedHand::Target>& CurvedHand::Targets(int count, float ownTilt) {
     if (static_cast<int>(m_targets.size()) != count || m_targetsPosition != m_position ||
-        m_targetsRotation != m_rotation || m_targetsTilt != ownTilt) {
+        m_targetsRotation != m_rotation || m_targetsTilt != ownTilt || m_targetsGap != m_setGap) {
         m_targets.clear();
         m_targets.reserve(count);
         float lastTilt = 0;
@@ -32,8 +41,10 @@ const std::vector<CurvedHand::Target>& CurvedHand::Targets(int count, float ownT
                 lastTilt = s.tilt;
                 lastQuat = Quat::AboutZ(ownTilt + s.tilt);
             }
-            m_targets.push_back({{s.x, s.y, 0}, lastQuat});
+            const float x = s.x + SetGapOffset(k, count, m_setGap);
+            m_targets.push_back({{x, s.y, 0}, lastQuat});
         }
+        m_targetsGap = m_setGap;
         m_targetsPosition = m_position;
         m_targetsRotation = m_rotation;
         m_targetsTilt = ownTilt;

@@ -16,6 +16,9 @@ class CurvedHand : public Behaviour {
     int m_rotation = 0;
     int m_position = 0;
     float m_speed = 10;
+    // Extra room between the sets of a hand that still holds them (the gaps after cards 3, 6
+    // and 9), in local units; 0 lays the fan out evenly.
+    int m_setGap = 0;
 
     void SlowMode() { m_speed = 5; }
     void FastMode() { m_speed = 10; }
@@ -25,6 +28,9 @@ class CurvedHand : public Behaviour {
     };
     // Where child `index` of `count` children aims (before the container's own tilt is added).
     static Slot SlotFor(int index, int count, int position, int rotation);
+    // The horizontal shift of child `index` that opens the gaps between sets, the fan staying
+    // centred; 0 unless `count` is 7, 10 or 13.
+    static float SetGapOffset(int index, int count, int gap);
 
   protected:
     void Update(float deltaTime) override;
@@ -46,6 +52,7 @@ class CurvedHand : public Behaviour {
     bool m_settled = false;
     int m_targetsPosition = 0;
     int m_targetsRotation = 0;
+    int m_targetsGap = 0;
     float m_targetsTilt = 0;
 };
 

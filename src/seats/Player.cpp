@@ -1,6 +1,7 @@
 #include "seats/Player.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "cards/CardCode.h"
 #include "cards/CardDisplay.h"
@@ -18,6 +19,7 @@
 #include "seats/Draggable.h"
 #include "seats/PlayerAI.h"
 #include "seats/PlayerController.h"
+#include "seats/StrongArrangement.h"
 
 namespace fs {
 
@@ -102,6 +104,15 @@ void Player::AutoSortCards() {
     SortedDeck(CardManager::m_instance->GetSortedCards(m_myDeck));
 }
 
+void Player::HintSortCards() {
+    if (m_myDeck.size() != 13)
+        return;
+    // In pack order, so that the hint depends on the cards alone, not on how they lie.
+    CardList hand = m_myDeck;
+    std::sort(hand.begin(), hand.end(), std::less<const Card*>());
+    SortedDeck(StrongArrangement(hand, 0, kHintSeed).Best());
+}
+
 void Player::SortedDeck(const CardList& sorted) {
     m_myDeck = sorted;
     if (GetComponent<PlayerController>()) {
@@ -139,6 +150,8 @@ void Player::Ready() {
     for (int i = 0; i < m_cardPosition->childCount(); ++i) {
         m_cardList.push_back(m_cardPosition->GetChild(i));
     }
+    if (GameManager::m_instance)
+        GameManager::m_instance->OnArranged(this, CardsInPlayOrder());
     if (m_readyImage)
         m_readyImage->color = kReadyColor;
     if (m_playerMultiplayer)
@@ -154,6 +167,8 @@ void Player::SetReady(bool master) {
     if (m_readyImage)
         m_readyImage->color = kReadyColor;
     m_ready = true;
+    if (GameManager::m_instance)
+        GameManager::m_instance->OnArranged(this, CardsInPlayOrder());
     if (master && CardManager::m_instance)
         CardManager::m_instance->Ready();
 }
@@ -216,6 +231,8 @@ void Player::PlayCard() {
             played.push_back(display->m_card);
         MoveToTable(obj);
     }
+    if (GameManager::m_instance)
+        GameManager::m_instance->OnPlayed(this, played);
     if (Audio())
         Audio()->StartSlideAudio();
     if (m_playerMultiplayer)
@@ -223,15 +240,47 @@ void Player::PlayCard() {
 }
 
 void Player::SetPlayCard(const std::vector<Card>& cards) {
+    CardManager* cm = CardManager::m_instance;
+    // The set is checked against the match model before a card moves: a card this seat does
+    // not hold, or a set out of turn, is refused and ignored.
+    if (GameManager::m_instance && cm) {
+        CardList called;
+        for (const Card& card : cards)
+            called.push_back(CardManager::FindRealCard(cm->m_cards, card));
+        if (std::find(called.begin(), called.end(), nullptr) != called.end()) {
+            Log::Error("remote set refused: a card that is not of the pack");
+            return;
+        }
+        if (Result<> step = GameManager::m_instance->OnRemotePlayed(this, called); !step) {
+            Log::Error("remote set refused: ", step.error());
+            return;
+        }
+    }
     std::vector<SceneObject*> found;
     for (const Card& card : cards) {
+        SceneObject* match = nullptr;
         for (SceneObject* obj : m_cardList) {
             auto* display = obj->GetComponent<CardDisplay>();
             if (display && display->m_card && display->m_card->SameFace(card)) {
-                found.push_back(obj);
+                match = obj;
                 Log::Debug("buldu kart ", CardLogText(card));
             }
         }
+        if (!match) {
+            // A face-down card of a seat played elsewhere: the call reveals what it is.
+            const Card* real = cm ? CardManager::FindRealCard(cm->m_cards, card) : nullptr;
+            for (SceneObject* obj : m_cardList) {
+                auto* display = obj->GetComponent<CardDisplay>();
+                if (real && display && !display->m_card &&
+                    std::find(found.begin(), found.end(), obj) == found.end()) {
+                    display->m_card = real;
+                    match = obj;
+                    break;
+                }
+            }
+        }
+        if (match)
+            found.push_back(match);
     }
     if (found.size() != cards.size()) {
         Log::Debug("SetPlayCard HATA ", cards.size(), " ", found.size());

@@ -44,6 +44,9 @@ class Player : public Behaviour {
     Routine DistributeCardAnimation();
     void SetEmoji(Sprite image);
     void AutoSortCards();
+    // The hint of the local seat: the hand in the strong arrangement of the first seat of the
+    // trick tie order, with the hint's seed. A hand of other than 13 cards stays as it is.
+    void HintSortCards();
     void SortedDeck(const CardList& sorted);
     void OpenCards();
     void Ready();

@@ -1,9 +1,12 @@
 #include "seats/PlayerAI.h"
 
+#include <cstdint>
+
 #include "online/PlayerMultiplayer.h"
 #include "platform/engine/Random.h"
 #include "seats/AvatarNick.h"
 #include "seats/Player.h"
+#include "seats/StrongArrangement.h"
 
 namespace fs {
 
@@ -38,10 +41,18 @@ void PlayerAI::SetBotAvatar() {
 }
 
 Routine PlayerAI::ISortCards() {
-    co_await WaitForSeconds(Random::Default().Range(0.5f, 1.5f));
+    const float wait = Random::Default().Range(0.5f, 1.5f);
+    // Drawn before the wait, so the bots draw in the order they start, as the simulator does.
+    const std::uint64_t seed = m_level == BotLevel::Strong ? Random::Default().NextU64() : 0;
+    co_await WaitForSeconds(wait);
     if (!m_player)
         co_return;
-    m_player->AutoSortCards();
+    if (m_level == BotLevel::Strong && m_player->m_myDeck.size() == 13) {
+        m_player->SortedDeck(
+            ArrangeForLevel(m_level, m_player->m_myDeck, m_tieRank, seed, kStrongSamples));
+    } else {
+        m_player->AutoSortCards();
+    }
     m_player->Ready();
 }
 

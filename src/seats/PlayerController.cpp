@@ -37,6 +37,9 @@ void PlayerController::ActivatePlay() {
     GameManager* gm = GameManager::m_instance;
     if (!gm)
         return;
+    // Online the turn is timed: 15 s, then the set is played for the player.
+    if (gm->m_gameMode == GameMode::Online)
+        gm->StartCoroutine(gm->ITimerForMulti());
     if (gm->m_autoMode) {
         gm->PlayPlayer();
     } else if (UIManager::m_instance) {

@@ -1,8 +1,14 @@
 #include "match/MatchFixture.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/engine/LocalSettings.h"
 #include "screens/AudioManager.h"
 #include "screens/ScoreDisplay.h"
+#include "seats/BotLevel.h"
+#include "seats/PlayerAI.h"
+#include "seats/StrongArrangement.h"
 
 namespace fs {
 namespace {
@@ -79,6 +85,57 @@ TEST_F(Screens, ReadyWithAutoPlayKeepsThePlayButtonHidden) {
     EXPECT_TRUE(ui().m_autoPlayIcon->activeSelf());
     EXPECT_FALSE(ui().m_playButton->object().activeSelf());
     EXPECT_FALSE(ui().m_readyGamePanel->activeSelf());
+}
+
+TEST_F(Screens, HintPutsTheHandIntoTheStrongArrangementWhileArranging) {
+    ui().PlayNowButton();
+    EXPECT_FALSE(ui().m_hintButton->activeInHierarchy());
+    ASSERT_TRUE(RunUntil([&] { return ui().m_readyGamePanel->activeInHierarchy(); }, 10));
+    ASSERT_TRUE(ui().m_hintButton->activeInHierarchy());
+    Player& local = *cards().m_player;
+    CardList hand = local.m_myDeck;
+    std::sort(hand.begin(), hand.end(), std::less<const Card*>());
+    const CardList strong = StrongArrangement(hand, 0, kHintSeed).Best();
+    ASSERT_NE(strong, CardManager::GetSortedCards(local.m_myDeck));
+
+    // From the dealt order and from the automatic arrangement alike: the card objects move.
+    for (bool sortedFirst : {false, true}) {
+        if (sortedFirst)
+            ui().AutoSortButton();
+        ASSERT_TRUE(ui().m_hintButton->GetComponent<Button>()->Press());
+        EXPECT_EQ(local.CardsInPlayOrder(), strong) << sortedFirst;
+    }
+    ui().ReadyButton();
+    EXPECT_FALSE(ui().m_hintButton->activeSelf());
+    EXPECT_EQ(game().m_match.Cards(Seat::Local).hand.view().size(), 13u);
+    EXPECT_TRUE(std::equal(strong.begin(), strong.end(),
+                           game().m_match.Cards(Seat::Local).hand.view().begin()));
+}
+
+TEST_F(Screens, TheBotLevelSettingIsKeptAndChoosesTheOfflineBots) {
+    auto slider = [&] { return session->scene().Find("BotLevelSlider")->GetComponent<Slider>(); };
+    EXPECT_EQ(slider()->value(), 0);
+    EXPECT_EQ(StoredBotLevel(), BotLevel::Classic);
+    slider()->SetValueFromUser(1);
+    EXPECT_EQ(LocalSettings::Current().GetString(kBotLevelKey), "strong");
+
+    ui().PlayNowButton();
+    for (Seat s : {Seat::Right, Seat::Top, Seat::Left}) {
+        const PlayerAI* bot = game().PlayerAt(s)->GetComponent<PlayerAI>();
+        EXPECT_EQ(bot->m_level, BotLevel::Strong) << SeatName(s);
+        EXPECT_EQ(bot->m_tieRank, TrickTieRank(s)) << SeatName(s);
+    }
+    // Built again at home, the row shows the stored level.
+    const int reloads = session->scene().reloadCount();
+    ui().HomeButton();
+    ASSERT_TRUE(RunUntil(
+        [&] { return session->scene().reloadCount() > reloads && GameSession::AtMainMenu(); }, 5));
+    EXPECT_EQ(slider()->value(), 1);
+    slider()->SetValueFromUser(0);
+    EXPECT_EQ(StoredBotLevel(), BotLevel::Classic);
+    // A name of no level reads as the default.
+    LocalSettings::Current().SetString(kBotLevelKey, "expert");
+    EXPECT_EQ(StoredBotLevel(), BotLevel::Classic);
 }
 
 TEST_F(Screens, ScoreboardShowsEachHandOnce) {

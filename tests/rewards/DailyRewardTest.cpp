@@ -26,8 +26,9 @@ class DailyReward : public RewardsFixture {
 
 TEST(DailyRewardText, CountdownShowsTheTimeLeftWithoutLeadingZeros) {
     EXPECT_EQ(DailyRewardManager::CountdownText(1 * 3600 + 2 * 60 + 3), "22:57:56");
-    EXPECT_EQ(DailyRewardManager::CountdownText(10 * 3600 + 55), "13:59:4");
+    EXPECT_EQ(DailyRewardManager::CountdownText(10 * 3600 + 55), "13:59:04");
     EXPECT_EQ(DailyRewardManager::CountdownText(1), "23:59:58");
+    EXPECT_EQ(DailyRewardManager::CountdownText(52), "23:59:07");
 }
 
 TEST_F(DailyReward, FirstLaunchHasTheRewardUnlockedWithAnEmptyCountdown) {

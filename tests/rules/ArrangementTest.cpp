@@ -204,6 +204,22 @@ TEST(ArrangeRandom, AnyNumberOfCards) {
     }
 }
 
+TEST(ArrangeRandom, TheQuietFormArrangesAlikeAndWritesNoLine) {
+    Random rng(5);
+    for (int n = 0; n < 500; ++n) {
+        CardList hand = RandomHand(rng, n < 20 ? rng.Range(0, 53) : 13);
+        CardList loud;
+        {
+            ScopedLogCapture log;
+            loud = CardManager::GetSortedCards(hand);
+            ASSERT_FALSE(log->Lines().empty());
+        }
+        ScopedLogCapture log;
+        ASSERT_EQ(CardManager::GetSortedCardsQuietly(hand), loud) << Codes(hand);
+        ASSERT_TRUE(log->Lines().empty()) << Codes(hand);
+    }
+}
+
 TEST(ArrangeRandom, RecordsGivenTwice) {
     // Not a hand any more, but still arranged as the finders define, within and beyond the
     // room of a pack.

@@ -2,7 +2,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
@@ -93,8 +95,53 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"DashAmongCards", "arrange 0-2 -", "", "", 2,
                 "error: '-' (read the hands from standard input) must be the only card "
                 "argument\n"},
-        CliCase{"NoCards", "value", "", "", 2, "error: CARD is required\n"}),
+        CliCase{"NoCards", "value", "", "", 2, "error: CARD is required\n"},
+        // The strong arrangement gives up the first trick to win with the troy, the color run
+        // and the four-card set.
+        CliCase{"Hint", "hint 3-13 2-7 0-7 1-9 3-7 2-5 2-4 2-6 1-12 1-11 0-2 1-2 0-14", "",
+                "1-9 0-2 1-2 | 2-7 0-7 3-7 | 2-6 2-5 2-4 | 0-14 3-13 1-12 1-11\n", 0, ""},
+        CliCase{"HintLines", "hint --seed 3 -",
+                "0-4 2-5 3-8 3-6 3-2 2-7 2-6 3-10 3-4 0-2 0-14 2-14 1-4\n0-2 1-2\n",
+                "0-14 3-2 0-2 | 0-4 3-4 1-4 | 2-7 2-6 2-5 | 2-14 3-10 3-8 3-6\n", 2,
+                "error: line 2: a hint needs a hand of 13 cards, not 2\n"},
+        CliCase{"HintBadCard", "hint 0-2 0-02", "", "", 2,
+                "error: bad card '0-02' (a card is SUIT-RANK: suit 0-3, a hyphen, rank 2-14)\n"},
+        CliCase{"HintShortHand", "hint 0-2 1-3", "", "", 2,
+                "error: a hint needs a hand of 13 cards, not 2\n"},
+        CliCase{"HintBadSeed", "hint --seed x 0-2", "", "", 2,
+                "error: Could not convert: --seed = x\n"},
+        CliCase{"DuelThreeLevels", "duel --levels strong,classic,classic", "", "", 2,
+                "error: --levels needs four levels separated by commas, not "
+                "'strong,classic,classic'\n"},
+        CliCase{"DuelUnknownLevel", "duel --levels strong,classic,,classic", "", "", 2,
+                "error: --levels: unknown level '' (classic or strong)\n"},
+        CliCase{"DuelNoHands", "duel --hands 0", "", "", 2,
+                "error: --hands: Value 0 not in range 1 to 10000000\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A short duel: every hand deals out 220 points, so one strong and three classic seats give
+// strong + 3 x classic = 220 per hand; the same seed plays the same hands.
+TEST(Duel, PrintsOneLineOfFigures) {
+    const std::string args = "duel --hands 6 --seed 11 --samples 30";
+    ProcessRun run = Foursets(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.err, "");
+    ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
+    nlohmann::json figures = nlohmann::json::parse(run.out);
+    EXPECT_EQ(figures["hands"], 24);
+    double strong = figures["points_per_hand"]["strong"];
+    double classic = figures["points_per_hand"]["classic"];
+    EXPECT_NEAR(strong + 3 * classic, 220, 1e-9);
+    EXPECT_NEAR(figures["difference"]["mean"].get<double>(), strong - classic, 1e-9);
+    EXPECT_LE(figures["difference"]["ci95"][0].get<double>(), strong - classic);
+    EXPECT_GE(figures["difference"]["ci95"][1].get<double>(), strong - classic);
+    EXPECT_GT(figures["hands_per_second"].get<double>(), 0);
+
+    nlohmann::json again = nlohmann::json::parse(Foursets(args).out);
+    figures.erase("hands_per_second");
+    again.erase("hands_per_second");
+    EXPECT_EQ(again, figures);
+}
 
 TEST(CommandLog, OnlyWithTheLogOption) {
     const std::string hand = " 3-13 2-7 0-7 1-9 3-7 2-5 2-4 2-6 1-12 1-11 0-2 1-2 0-14";

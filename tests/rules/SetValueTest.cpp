@@ -73,3 +73,38 @@ TEST(SetValue, OtherCountsAreWorthNothing) {
 
 }  // namespace
 }  // namespace fs::test
+
+namespace fs::test {
+namespace {
+
+// The kind shown under a set and in the trick's explanation follows the rule that valued it.
+TEST(SetKindTest, NamesTheRuleThatValuedTheSet) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0-7 2-7 3-7", "Troy"},
+        {"2-6 2-5 2-4", "Color run"},
+        {"1-2 1-14 1-3", "Color run"},
+        {"0-14 1-13 2-12", "Run"},
+        {"0-3 1-14 2-2", "Run"},
+        {"1-11 1-9 1-2", "Color"},
+        {"0-13 2-13 3-5", "Pair"},
+        {"3-14 1-5 0-5", "Indi"},
+        {"3-14 1-9 0-4", "Indi"},
+        {"0-5 1-5 2-5 3-2", "Troy"},
+        {"0-5 1-5 2-5 3-14", "Pair"},
+        {"3-13 2-6 2-5 2-4", "Run"},
+        {"1-14 0-14 2-3 3-2", "Run"},
+        {"1-11 1-9 1-2 0-2", "Color"},
+        {"0-14 1-5 2-5 3-9", "Pair"},
+        {"0-14 1-12 2-9 3-4", "Indi"},
+        {"2-12 2-14 2-13 0-2", "Color run"},
+    };
+    for (const auto& [cards, kind] : cases) {
+        const auto found = SetKindOf(Hand(cards));
+        ASSERT_TRUE(found) << cards;
+        EXPECT_STREQ(SetKindName(*found), kind) << cards;
+    }
+    EXPECT_FALSE(SetKindOf(Hand("0-7 2-7")));
+}
+
+}  // namespace
+}  // namespace fs::test

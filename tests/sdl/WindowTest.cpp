@@ -151,3 +151,37 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheRun) {
 
 }  // namespace
 }  // namespace fs
+
+#include "platform/sdl/TextCache.h"
+
+namespace fs {
+namespace {
+
+// A text too long for its line is cut at a whole character and shows that it was; one that
+// fits, or one of several lines, stays as it is.
+class TextFit : public testing::WindowFixture {};
+
+TEST_F(TextFit, TextCutToItsLineEndsWithAnEllipsis) {
+    Open();
+    TextCache cache;
+    std::string error;
+    ASSERT_TRUE(cache.Open(app->sdlRenderer(), options.fontDir, &error)) << error;
+    const std::string ellipsis = "\xE2\x80\xA6";
+    EXPECT_EQ(cache.Fit("Robin", 24, true, 400), "Robin");
+    EXPECT_EQ(cache.Fit("two\nlines that are long", 24, false, 40), "two\nlines that are long");
+    const std::string longName = "A player with a very long nickname indeed";
+    const std::string& cut = cache.Fit(longName, 24, true, 200);
+    ASSERT_TRUE(cut.ends_with(ellipsis)) << cut;
+    EXPECT_TRUE(longName.starts_with(cut.substr(0, cut.size() - ellipsis.size())));
+    int w = 0, h = 0;
+    ASSERT_EQ(TTF_SizeUTF8(cache.Font(24, true), cut.c_str(), &w, &h), 0);
+    EXPECT_LE(w, 200);
+    // Multi-byte characters are kept whole.
+    const std::string& accents =
+        cache.Fit("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 24, false, 40);
+    ASSERT_TRUE(accents.ends_with(ellipsis)) << accents;
+    EXPECT_EQ((accents.size() - ellipsis.size()) % 2, 0u) << accents;
+}
+
+}  // namespace
+}  // namespace fs

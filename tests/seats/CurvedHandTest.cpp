@@ -66,3 +66,26 @@ TEST(Fan, ChildrenGlideToTheirPlacesWithTheContainersTilt) {
 
 }  // namespace
 }  // namespace fs
+
+namespace fs {
+namespace {
+
+// The gaps fall after cards 3, 6 and 9 and keep the fan centred; the last set is four cards;
+// hands that are not made of whole sets stay even.
+TEST(CurvedHandSetGap, OpensAGapAfterEachSetOfThree) {
+    const int gap = 40;
+    const float expected13[13] = {-60, -60, -60, -20, -20, -20, 20, 20, 20, 60, 60, 60, 60};
+    for (int k = 0; k < 13; ++k)
+        EXPECT_FLOAT_EQ(CurvedHand::SetGapOffset(k, 13, gap), expected13[k]) << k;
+    const float expected10[10] = {-40, -40, -40, 0, 0, 0, 40, 40, 40, 40};
+    for (int k = 0; k < 10; ++k)
+        EXPECT_FLOAT_EQ(CurvedHand::SetGapOffset(k, 10, gap), expected10[k]) << k;
+    for (int count : {4, 5, 12}) {
+        for (int k = 0; k < count; ++k)
+            EXPECT_FLOAT_EQ(CurvedHand::SetGapOffset(k, count, gap), 0) << count << " " << k;
+    }
+    EXPECT_FLOAT_EQ(CurvedHand::SetGapOffset(0, 13, 0), 0);
+}
+
+}  // namespace
+}  // namespace fs

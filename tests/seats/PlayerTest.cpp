@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "cards/CardCode.h"
 #include "cards/CardContent.h"
 #include "cards/CardDisplay.h"
 #include "platform/engine/Widgets.h"
 #include "screens/UIManager.h"
 #include "seats/PlayerAI.h"
+#include "seats/StrongArrangement.h"
 #include "support/TableFixture.h"
 
 namespace fs {
@@ -73,25 +76,46 @@ TEST_F(Seat, ScoreSheetAddsHandsAndMarkerTurnsCyan) {
     EXPECT_EQ(p.m_readyImage->color, (Color{0, 1, 1, 1}));
 }
 
-TEST_F(Seat, RemotePlayMatchesBySuitAndRank) {
+// A set played on another device is checked against the match model before a card moves:
+// refused sets are logged at error level and leave the table as it was; a legal one is found
+// by suit and rank among the seat's cards.
+TEST_F(Seat, RemotePlayIsCheckedByTheModelThenMatchedBySuitAndRank) {
     DealIntoHands();
-    Player& p = seat(3);
+    GameManager& game = *GameManager::m_instance;
+    for (int s = 0; s < 4; ++s)
+        game.OnArranged(&seat(s), seat(s).CardsInPlayOrder());
+    ASSERT_EQ(game.m_match.Phase(), MatchPhase::Play);
+    Player& p = *game.PlayerAt(game.m_match.ToPlay());
+    Player& other = &p == &seat(3) ? seat(2) : seat(3);
     const Card* a = p.m_myDeck[0];
     const Card* b = p.m_myDeck[5];
-    // A third card the seat does not hold: a card of another seat.
-    const Card* missing = seat(0).m_myDeck[0];
-    std::vector<Card> play{*a, *b, *missing};  // transient copies, as decoded from the wire
-    p.SetPlayCard(play);
-    EXPECT_EQ(log->Count("SetPlayCard HATA 3 2"), 1);
-    EXPECT_EQ(log->Count("buldu kart ", true), 2);
-    EXPECT_EQ(log->Count("buldu kart " + CardToCode(*a)), 1);
-    ASSERT_EQ(p.m_tablePosition->childCount(), 2);
-    EXPECT_EQ(p.m_tablePosition->GetChild(0)->GetComponent<CardDisplay>()->m_card, a);
-    EXPECT_EQ(p.m_cardList.size(), 11u);
-    EXPECT_EQ(audio.PlayCount("m_slideAudio"), 0);
+    const Card* c = p.m_myDeck[7];
+    const Card* missing = other.m_myDeck[0];  // a card of another seat
+    auto refusals = [&] {
+        int n = 0;
+        for (const auto& line : log->Lines())
+            n += line.level == LogLevel::Error && line.text.starts_with("remote set refused: ");
+        return n;
+    };
+    // Transient copies, as decoded from the wire.
+    p.SetPlayCard({*a, *b, *missing});
+    other.SetPlayCard({*other.m_myDeck[1], *other.m_myDeck[2], *other.m_myDeck[3]});
+    EXPECT_EQ(refusals(), 2);
+    EXPECT_EQ(p.m_tablePosition->childCount(), 0);
+    EXPECT_EQ(other.m_tablePosition->childCount(), 0);
+    EXPECT_EQ(p.m_cardList.size(), 13u);
+    EXPECT_EQ(game.m_match.Turn(), 0);
 
-    p.SetPlayCard({*p.m_myDeck[1], *p.m_myDeck[2], *p.m_myDeck[3]});
+    p.SetPlayCard({*a, *b, *c});
     EXPECT_EQ(log->Count("SetPlayCard OK"), 1);
+    EXPECT_EQ(log->Count("buldu kart ", true), 3);
+    EXPECT_EQ(log->Count("buldu kart " + CardToCode(*a)), 1);
+    ASSERT_EQ(p.m_tablePosition->childCount(), 3);
+    EXPECT_EQ(p.m_tablePosition->GetChild(0)->GetComponent<CardDisplay>()->m_card, a);
+    EXPECT_EQ(p.m_cardList.size(), 10u);
+    EXPECT_EQ(game.m_match.Turn(), 1);
+    EXPECT_TRUE(game.m_matchInStep);
+    EXPECT_EQ(audio.PlayCount("m_slideAudio"), 0);
 }
 
 TEST_F(Seat, WinningAddsPointsAndMovesToWonPileLater) {
@@ -168,6 +192,35 @@ TEST_F(Seat, StakeCoinsFlyOnlyAtTheStartOfAMatch) {
     seat(0).StartCoroutine(seat(0).CoinAnimation());
     driver.RunUntil([] { return false; }, 5);
     EXPECT_EQ(pile->childCount(), 13);
+}
+
+TEST_F(Seat, BotsArrangeAtTheirLevelTheStrongOneWithASeedOfTheGamesSource) {
+    DealIntoHands();
+    table.gameManager->m_gameMode = GameMode::Offline;
+    Player& classic = seat(1);  // right: last in the trick tie order
+    Player& strong = seat(2);   // top: second in it
+    const CardList classicHand = classic.m_myDeck;
+    const CardList strongHand = strong.m_myDeck;
+    auto* classicBot = classic.object().AddComponent<PlayerAI>();
+    auto* strongBot = strong.object().AddComponent<PlayerAI>();
+    strongBot->m_level = BotLevel::Strong;
+    strongBot->m_tieRank = 1;
+
+    // The draws the two bots make as they start: the wait of each, the strong one's seed.
+    Random source = Random::Default();
+    source.Range(0.5f, 1.5f);
+    source.Range(0.5f, 1.5f);
+    const std::uint64_t seed = source.NextU64();
+    classicBot->StartAI();
+    strongBot->StartAI();
+    driver.RunUntil([&] { return classic.m_ready && strong.m_ready; }, 2);
+    // Only the classic bot's own arrangement writes the arrangement's lines.
+    EXPECT_EQ(log->Count("SORT 6 ", true), 1);
+
+    EXPECT_EQ(classic.CardsInPlayOrder(), CardManager::GetSortedCards(classicHand));
+    const CardList best = StrongArrangement(strongHand, 1, seed).Best();
+    EXPECT_EQ(strong.CardsInPlayOrder(), best);
+    EXPECT_NE(best, CardManager::GetSortedCards(strongHand));
 }
 
 TEST_F(Seat, InfoAndTurnReachTheScreenAndTheDriver) {

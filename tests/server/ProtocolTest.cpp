@@ -128,11 +128,12 @@ class RoomRules : public ::testing::Test {
         m_limits.maxProperties = 3;
         RoomOptions options;
         options.props = {{"A", std::string("1")}, {"B", std::string("2")}};
-        m_room = std::make_unique<RoomCore>("r", "", options, m_limits);
+        m_room = std::make_unique<RoomCore>("r", "", options, m_limits, *m_codec);
         Outbox out;
-        m_room->Join("u1", {}, "", out);
+        m_room->EnterCreator("u1", {}, out);
         m_room->Join("u2", {}, "", out);
     }
+    std::unique_ptr<Codec> m_codec = MakeJsonCodec();
     Limits m_limits;
     std::unique_ptr<RoomCore> m_room;
 };
@@ -162,6 +163,85 @@ TEST_F(RoomRules, AFullCallBufferRefusesTheCall) {
     EXPECT_EQ(refusal->code, errc::kBufferFull);
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(m_room->bufferedCalls(), 2u);
+}
+
+TEST(RoomAdmission, EveryJoinerIsCheckedOnlyTheCreatorIsNot) {
+    auto codec = MakeJsonCodec();
+    Limits limits;
+    RoomOptions options;
+    options.password = "secret";
+    options.open = false;
+    RoomCore fresh("r", "", options, limits, *codec);
+    Outbox out;
+    // Before anyone is in: a joiner is not taken for the creator.
+    EXPECT_EQ(fresh.Join("intruder", {}, "", out).failure, JoinFailure::Closed);
+    options.open = true;
+    RoomCore locked("r", "", options, limits, *codec);
+    EXPECT_EQ(locked.Join("intruder", {}, "wrong", out).failure, JoinFailure::WrongPassword);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(locked.EnterCreator("owner", {}, out), 1);
+    EXPECT_EQ(locked.master(), 1);
+    auto joined = locked.Join("friend", {}, "secret", out);
+    EXPECT_FALSE(joined.failure);
+    EXPECT_EQ(joined.actor, 2);
+}
+
+TEST(RoomBytes, PropertiesListingsAndBufferedCallsStayWithinTheirBytes) {
+    auto codec = MakeJsonCodec();
+    Limits limits;
+    limits.maxRoomPropsBytes = 1000;
+    limits.maxPlayerPropsBytes = 500;
+    limits.maxListedBytes = 100;
+    limits.maxBufferedBytes = 300;
+    RoomOptions options;
+    options.props = {
+        {"A", std::string(40, 'a')}, {"B", std::string(80, 'b')}, {"C", std::string(10, 'c')}};
+    options.lobbyProps = {"A", "B", "C"};
+    RoomCore room("r", "", options, limits, *codec);
+    Outbox out;
+    room.EnterCreator("u", {}, out);
+    // Listed in the order of lobby_props; B would pass the 100 bytes and is left out.
+    const RoomListEntry entry = room.ListEntry();
+    EXPECT_EQ(entry.props.count("A"), 1u);
+    EXPECT_EQ(entry.props.count("B"), 0u);
+    EXPECT_EQ(entry.props.count("C"), 1u);
+
+    // Escapes count as they travel: 200 newlines are 400 bytes on the wire.
+    PropertyChanges lines = {{"N", Value{std::string(200, '\n')}}};
+    EXPECT_FALSE(room.SetPlayerProps(1, {std::nullopt, lines}, out));
+    auto refused = room.SetPlayerProps(1, {std::nullopt, lines}, out);
+    EXPECT_FALSE(refused) << "replacing a value counts it once";
+    lines["M"] = Value{std::string(100, '\n')};
+    refused = room.SetPlayerProps(1, {std::nullopt, lines}, out);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, errc::kOverLimit);
+
+    auto big = room.SetRoomProps(1, {{"D", Value{std::string(900, 'd')}}}, out);
+    ASSERT_TRUE(big);
+    EXPECT_EQ(room.Snapshot().props.count("D"), 0u) << "nothing half-applied";
+
+    out.clear();
+    const Call call{"M", {std::string(100, 'x')}, Target::AllBuffered, 0};
+    EXPECT_FALSE(room.Send(1, call, out));
+    EXPECT_FALSE(room.Send(1, call, out));
+    auto full = room.Send(1, call, out);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->code, errc::kBufferFull);
+    EXPECT_LE(room.bufferedBytes(), 300u);
+    // A joiner gets the buffered calls as they were encoded once.
+    out.clear();
+    auto joined = room.Join("v", {}, "", out);
+    ASSERT_FALSE(joined.failure);
+    int frames = 0;
+    for (const Delivery& d : out) {
+        if (d.frame) {
+            ++frames;
+            auto back = codec->DecodeServer(*d.frame);
+            ASSERT_TRUE(back.ok());
+            EXPECT_EQ(std::get<Rpc>(*back.message).method, "M");
+        }
+    }
+    EXPECT_EQ(frames, 2);
 }
 
 }  // namespace

@@ -109,7 +109,9 @@ TEST(ServerProgram, PrintsOneListeningLineAndExitsCleanlyOnSigint) {
 }
 
 TEST(ServerProgram, BadArgumentsGiveOneErrorLineAndStatusTwo) {
-    for (const char* args : {"--port notaport", "--rate 0", "--no-such-option", "--threads 0"}) {
+    // The last: a joiner's snapshot and buffered calls could outgrow its queue.
+    for (const char* args : {"--port notaport", "--rate 0", "--no-such-option", "--threads 0",
+                             "--max-queued-bytes 65536"}) {
         auto [status, out] = RunToEnd(args);
         EXPECT_EQ(status, 2) << args;
         EXPECT_EQ(out.rfind("error: ", 0), 0u) << out;
@@ -133,8 +135,10 @@ TEST(ServerProgram, AnIdleConnectionIsPingedThenDropped) {
 TEST(ServerProgram, AClientThatDoesNotReadIsDroppedAndTheRoomGoesOn) {
     ChildServer server;
     std::string error;
-    ASSERT_TRUE(server.Start(
-        {"--max-queued-bytes", "65536", "--rate", "100000", "--burst", "100000"}, error))
+    ASSERT_TRUE(server.Start({"--max-queued-bytes", "65536", "--max-room-props-bytes", "8192",
+                              "--max-player-props-bytes", "4096", "--max-buffered-bytes", "8192",
+                              "--max-list-bytes", "8192", "--rate", "100000", "--burst", "100000"},
+                             error))
         << error;
     RawPeer slow(server.port());
     slow.Send(protocol::Hello{"foursets", "1", protocol::kProtocolVersion});

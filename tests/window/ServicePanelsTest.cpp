@@ -48,7 +48,7 @@ TEST_F(ServiceScreens, AchievementsMarkTheUnlockedOnes) {
     ASSERT_GT(rows.size(), 10u);
     int marked = 0;
     for (const auto& [text, isMarked] : rows) {
-        if (text == "* FirstGame") {
+        if (text == "* First Game") {
             ++marked;
             EXPECT_TRUE(isMarked);
         } else {
@@ -71,6 +71,8 @@ TEST_F(ServiceScreens, LeaderboardHighlightsThePlayersRow) {
     auto rows = Rows(panels->openPanel(), "Rank");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0].first.ends_with("4200"));
+    // The player's nickname, not the account's alias.
+    EXPECT_NE(rows[0].first.find(CloudService::m_nickname), std::string::npos) << rows[0].first;
     EXPECT_TRUE(rows[0].second);
 }
 

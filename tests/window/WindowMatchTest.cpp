@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -22,6 +23,7 @@
 #include "profile/CloudService.h"
 #include "screens/UIManager.h"
 #include "seats/Player.h"
+#include "seats/StrongArrangement.h"
 
 namespace fs {
 namespace {
@@ -91,6 +93,7 @@ TEST_F(WindowMatch, PlaysAMatchWithTheMouseToTheFinishAndHome) {
     // The player's clicks go through the window whenever the ready panel is up; in between,
     // the scene jumps from wake-up to wake-up without drawing, to keep the test short.
     bool autoPlay = false;
+    bool hinted = false;
     bool finished = false;
     for (int i = 0; i < 200000 && !finished; ++i) {
         if (ui.m_finishGamePanel->activeSelf()) {
@@ -100,7 +103,18 @@ TEST_F(WindowMatch, PlaysAMatchWithTheMouseToTheFinishAndHome) {
                 Click(*app, ui.m_autoPlayButton->object());
                 autoPlay = true;
             }
-            Click(*app, *ui.m_autoSortButton);
+            if (!hinted) {
+                // The first hand takes the hint: the hand moves into the strong order.
+                Player& local = *CardManager::m_instance->m_player;
+                CardList hand = local.m_myDeck;
+                std::sort(hand.begin(), hand.end(), std::less<const Card*>());
+                Click(*app, *ui.m_hintButton);
+                app->Step(1.0 / 60);
+                EXPECT_EQ(local.CardsInPlayOrder(), StrongArrangement(hand, 0, kHintSeed).Best());
+                hinted = true;
+            } else {
+                Click(*app, *ui.m_autoSortButton);
+            }
             Click(*app, *ui.m_readyGamePanel->Find("ReadyButton"));
             app->Step(1.0 / 60);
         } else {
@@ -187,11 +201,23 @@ TEST_F(WindowInput, SliderMovedByTheMouseWritesTheProfileButtonsObeyInteractable
     for (int i = 0; i < 20; ++i)
         app->Step(1.0 / 60);  // the panel's show animation ends
     ASSERT_TRUE(CloudService::m_audio);
+    // An on/off option is a switch: each press turns it over once, whatever the pointer does.
     SceneObject& slider = ui.m_audioSliderSettings->object();
-    app->PushDrag(slider.position() + Vec3{240, 0, 0}, slider.position() + Vec3{-260, 0, 0}, 6);
+    app->PushClick(slider.position());
     for (int i = 0; i < 10; ++i)
         app->Step(1.0 / 60);
     EXPECT_FALSE(CloudService::m_audio);
+    app->PushDrag(slider.position() + Vec3{-50, 0, 0}, slider.position() + Vec3{50, 0, 0}, 6);
+    for (int i = 0; i < 10; ++i)
+        app->Step(1.0 / 60);
+    EXPECT_TRUE(CloudService::m_audio);
+    // The game speed is a slider that shows its value.
+    SceneObject& speed = ui.m_speedSliderSettings->object();
+    app->PushDrag(speed.position(), speed.position() + Vec3{250, 0, 0}, 6);
+    for (int i = 0; i < 10; ++i)
+        app->Step(1.0 / 60);
+    EXPECT_DOUBLE_EQ(CloudService::m_gameSpeed, 4.0);
+    EXPECT_EQ(speed.Find("SpeedSliderValue")->GetComponent<Text>()->text, "4.0 s");
 
     // A disabled button does nothing.
     ui.NotEnoughPanel();

@@ -28,7 +28,7 @@ void PanelAnimation::Apply() {
     auto* group = GetComponent<CanvasGroup>();
     if (!group)
         group = object().AddComponent<CanvasGroup>();
-    group->alpha = eased;
+    group->alpha = fade ? eased : 1.0f;
 }
 
 }  // namespace fs

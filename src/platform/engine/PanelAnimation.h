@@ -10,6 +10,9 @@ class PanelAnimation : public Behaviour {
   public:
     float duration = 0.15f;
     float startScale = 0.94f;
+    // Fades in as it grows; a panel that covers the whole screen stays opaque instead, so that
+    // nothing behind it shows through while it appears.
+    bool fade = true;
 
     // 0 when just shown, 1 once the animation is over.
     float progress() const { return m_elapsed >= duration ? 1.0f : m_elapsed / duration; }

@@ -55,6 +55,8 @@ class Slider : public Cloneable<Slider> {
     std::function<void(float)> onValueChanged;
 
     float value() const { return m_value; }
+    // A whole-number slider of one step is an on/off switch: a click turns it over.
+    bool isSwitch() const { return wholeNumbers && maxValue - minValue == 1; }
     void SetValueWithoutNotify(float v) { m_value = Clamp(v); }
     // What a drag of the handle does: clamps, stores and fires the handler when it changed.
     void SetValueFromUser(float v);

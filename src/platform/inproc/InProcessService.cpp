@@ -145,7 +145,7 @@ void InProcessService::Shutdown() {
 
 void InProcessService::Deliver(Room& room, p::Outbox& out) {
     for (p::Delivery& d : out) {
-        std::string frame = m_codec->Encode(d.message);
+        std::string frame = d.frame ? *d.frame : m_codec->Encode(d.message);
         for (int actor : d.to) {
             auto m = room.members.find(actor);
             if (m == room.members.end())
@@ -268,15 +268,15 @@ void InProcessService::Handle(Connection& c, p::ClientMessage& message) {
                     failed.reason = p::JoinFailure::ServerFull;
                 } else {
                     auto room = std::make_unique<Room>();
-                    room->core = std::make_unique<p::RoomCore>(m.room, m.lobby,
-                                                               std::move(m.options), limits);
+                    room->core = std::make_unique<p::RoomCore>(
+                        m.room, m.lobby, std::move(m.options), limits, *m_codec);
                     Room& r = *room;
                     m_rooms.emplace(m.room, std::move(room));
                     p::Outbox out;
-                    auto joined = r.core->Join(c.userId, std::move(m.player), "", out);
-                    r.members[joined.actor] = id;
+                    const int actor = r.core->EnterCreator(c.userId, std::move(m.player), out);
+                    r.members[actor] = id;
                     c.room = m.room;
-                    c.actor = joined.actor;
+                    c.actor = actor;
                     c.inLobby = false;
                     Deliver(r, out);
                     return;

@@ -121,12 +121,17 @@ void HouseAdNetwork::BuildPanel() {
     picture->AddComponent<Image>()->sprite = m_options.picture;
     m_title = Child(s, m_panel, "HouseAdTitle", {0, 470, 0})->AddComponent<Text>();
     m_countdown = Child(s, m_panel, "HouseAdCountdown", {0, -400, 0})->AddComponent<Text>();
-    SceneObject* close = Child(s, m_panel, "HouseAdClose", {840, 470, 0});
-    close->AddComponent<RectSize>(160.0f, 80.0f);
-    close->AddComponent<Image>()->sprite = NamedSprite("button");
+    SceneObject* close = Child(s, m_panel, "HouseAdClose", {860, 470, 0});
+    if (m_options.closePicture) {
+        close->AddComponent<RectSize>(80.0f, 80.0f);
+        close->AddComponent<Image>()->sprite = m_options.closePicture;
+    } else {
+        close->AddComponent<RectSize>(160.0f, 80.0f);
+        close->AddComponent<Image>()->sprite = NamedSprite("button");
+        Child(s, close, "HouseAdCloseLabel", {})->AddComponent<Text>()->text = "Close";
+    }
     m_close = close->AddComponent<Button>();
     m_close->onClick = [this] { Close(); };
-    Child(s, close, "HouseAdCloseLabel", {})->AddComponent<Text>()->text = "Close";
     close->SetActive(false);
     m_panel->SetActive(false);
 }

@@ -29,8 +29,10 @@ struct HouseAdOptions {
     double rewardedCloseAfter = 5;
     // Closes every ad as soon as it may be closed (runs that nobody watches).
     bool autoClose = false;
-    // The advert's picture.
+    // The advert's picture, and the close button's (a cross; without one the button reads
+    // "Close").
     Sprite picture;
+    Sprite closePicture;
     // What a paid-out video reports.
     AdReward reward{"coins", 3000};
 };

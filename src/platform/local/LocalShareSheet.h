@@ -22,6 +22,10 @@ class LocalShareSheet : public ShareSheet {
                     PostToMain post);
 
     void Share(const ShareContent& content, Done done) override;
+    // The saved picture of the last share (or its text file when no picture was written).
+    std::string SavedTo() const override {
+        return m_lastFiles.empty() ? std::string() : m_lastFiles.front();
+    }
     // Where shared texts go from now on.
     void SetClipboard(Clipboard* clipboard) { m_clipboard = clipboard; }
 

@@ -109,6 +109,14 @@ void PointerInput::PointerDown(Vec3 world) {
     m_slider = NearestUp<Slider>(hit, &m_sliderObject);
     if (m_slider && !m_slider->interactable)
         m_slider = nullptr;
+    if (m_slider && m_slider->isSwitch()) {
+        m_pressButton = nullptr;
+        m_slider->SetValueFromUser(m_slider->value() == m_slider->maxValue ? m_slider->minValue
+                                                                           : m_slider->maxValue);
+        m_slider = nullptr;  // a switch does not follow the pointer
+        m_dragHandler = nullptr;
+        return;
+    }
     if (m_slider) {
         m_pressButton = nullptr;
         UpdateSlider(world);

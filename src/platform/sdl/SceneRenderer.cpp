@@ -16,6 +16,8 @@ namespace {
 constexpr int kCardPixelsW = 256;
 constexpr int kCardPixelsH = 363;
 constexpr float kPi = std::numbers::pi_v<float>;
+// The height of a line of text, in font sizes.
+constexpr float kLineHeight = 1.17f;
 
 Uint8 Channel(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
@@ -278,8 +280,54 @@ void SceneRenderer::DrawImage(const DrawItem& item, const BoxTransform& box) {
     Fan(box, pts, colour, tex, whole);
 }
 
+void SceneRenderer::DrawSwitch(const DrawItem& item, const BoxTransform& box) {
+    const Slider& s = *item.slider;
+    const bool on = s.value() == s.maxValue;
+    const float a = item.alpha * (s.interactable ? 1 : 0.5f);
+    // A pill: a bar between two discs as tall as the box, the knob at the end that is on.
+    const float r = Length(box.ay) * 0.5f;
+    const float w = Length(box.ax);
+    const float inset = w > 0 ? r / w : 0;
+    const Color track = on ? Color{0.98f, 0.72f, 0.18f, a} : Color{0.32f, 0.35f, 0.42f, a};
+    Fan(box,
+        {{-0.5f + inset, -0.5f},
+         {0.5f - inset, -0.5f},
+         {0.5f - inset, 0.5f},
+         {-0.5f + inset, 0.5f}},
+        track, nullptr, {0, 0, 1, 1});
+    auto disc = [&](Vec3 centre, float radius, Color colour) {
+        std::vector<Vec3> pts;
+        for (int i = 0; i < 24; ++i) {
+            float t = 2 * kPi * i / 24;
+            pts.push_back(centre + Vec3{std::cos(t) * radius, std::sin(t) * radius, 0});
+        }
+        WorldFan(pts, colour);
+    };
+    disc(box.At(-0.5f + inset, 0), r, track);
+    disc(box.At(0.5f - inset, 0), r, track);
+    disc(box.At(on ? 0.5f - inset : -0.5f + inset, 0), r * 0.8f, {0.97f, 0.97f, 0.97f, a});
+    static const TextStyle kLabel = [] {
+        TextStyle t;
+        t.fontSize = 22;
+        t.bold = true;
+        return t;
+    }();
+    DrawItem label = item;
+    label.textStyle = &kLabel;
+    BoxTransform half = box;
+    half.ax = box.ax * 0.5f;
+    half.origin = box.At(on ? -0.2f : 0.2f, 0);
+    label.width = item.width / 2;
+    DrawText(label, half, on ? "On" : "Off",
+             on ? Color{0.12f, 0.09f, 0.05f, a} : Color{0.9f, 0.9f, 0.92f, a}, 0, false, -1);
+}
+
 void SceneRenderer::DrawSlider(const DrawItem& item, const BoxTransform& box) {
     const Slider& s = *item.slider;
+    if (s.isSwitch()) {
+        DrawSwitch(item, box);
+        return;
+    }
     float range = s.maxValue - s.minValue;
     float frac = range > 0 ? std::clamp((s.value() - s.minValue) / range, 0.0f, 1.0f) : 0;
     float a = item.alpha * (s.interactable ? 1 : 0.5f);
@@ -354,12 +402,19 @@ float SceneRenderer::DrawText(const DrawItem& item, const BoxTransform& box,
     int pixels = SnapTextPixels(fontSize * unit * m_pixelScale);
     float perPixel = fontSize / pixels;  // local units per rendered pixel
     int wrapPixels = 0;
-    if (wrap && item.sized)
-        wrapPixels = std::max(1, static_cast<int>((item.width - 2 * pad) / perPixel));
+    const std::string* shown = &text;
+    if (item.sized) {
+        const int boxPixels = std::max(1, static_cast<int>((item.width - 2 * pad) / perPixel));
+        // A box of one line cuts what does not fit and shows that it did; a taller box wraps.
+        if (wrap && item.height >= 2 * kLineHeight * fontSize)
+            wrapPixels = boxPixels;
+        else
+            shown = &m_text.Fit(text, pixels, bold, boxPixels);
+    }
     TextCache::Align ta = align == TextAlign::Left     ? TextCache::Align::Left
                           : align == TextAlign::Center ? TextCache::Align::Center
                                                        : TextCache::Align::Right;
-    const TextCache::Entry* e = m_text.Get(text, pixels, bold, wrapPixels, ta);
+    const TextCache::Entry* e = m_text.Get(*shown, pixels, bold, wrapPixels, ta);
     if (!e)
         return 0;
     float tw = e->width * perPixel, th = e->height * perPixel;

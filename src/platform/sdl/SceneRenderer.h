@@ -65,6 +65,7 @@ class SceneRenderer {
     SDL_Texture* FromSurface(SDL_Surface* s);
     void DrawImage(const DrawItem& item, const BoxTransform& box);
     void DrawSlider(const DrawItem& item, const BoxTransform& box);
+    void DrawSwitch(const DrawItem& item, const BoxTransform& box);
     void DrawInputField(const DrawItem& item, const BoxTransform& box, const EditState* edit,
                         double seconds);
     // Draws a text in the item's box; returns its width in the object's local units.

@@ -81,6 +81,45 @@ const TextCache::Entry* TextCache::Get(const std::string& text, int pixelSize, b
     return it->second.texture ? &it->second : nullptr;
 }
 
+const std::string& TextCache::Fit(const std::string& text, int pixelSize, bool bold,
+                                  int maxPixels) {
+    auto key = std::make_tuple(text, pixelSize, bold, maxPixels);
+    if (auto it = m_fitted.find(key); it != m_fitted.end())
+        return it->second;
+    std::string out = text;
+    TTF_Font* font = Font(pixelSize, bold);
+    int w = 0, h = 0;
+    if (font && TTF_SizeUTF8(font, text.c_str(), &w, &h) == 0 && w > maxPixels &&
+        text.find('\n') == std::string::npos) {
+        // The longest head of whole characters that fits with the ellipsis.
+        static const std::string kEllipsis = "\xE2\x80\xA6";
+        std::size_t lo = 0, hi = text.size();
+        auto fits = [&](std::size_t n) {
+            std::string head = text.substr(0, n) + kEllipsis;
+            return TTF_SizeUTF8(font, head.c_str(), &w, &h) == 0 && w <= maxPixels;
+        };
+        auto boundary = [&](std::size_t n) {
+            while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+                --n;
+            return n;
+        };
+        while (lo < hi) {
+            std::size_t mid = boundary((lo + hi + 1) / 2);
+            if (mid <= lo) {
+                break;
+            } else if (fits(mid)) {
+                lo = mid;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        out = text.substr(0, boundary(lo)) + kEllipsis;
+    }
+    if (m_fitted.size() > 4096)
+        m_fitted.clear();
+    return m_fitted.emplace(std::move(key), std::move(out)).first->second;
+}
+
 void TextCache::EndFrame() {
     ++m_frame;
     if (m_frame % 30 != 0)

@@ -36,6 +36,9 @@ class TextCache {
     // width. nullptr for an empty text or when rendering fails.
     const Entry* Get(const std::string& text, int pixelSize, bool bold, int wrapPixels,
                      Align align);
+    // The text as it fits on one line of `maxPixels` at `pixelSize`: unchanged when it fits,
+    // else cut at a character boundary with "…" added. Remembered per text and width.
+    const std::string& Fit(const std::string& text, int pixelSize, bool bold, int maxPixels);
     // Ends a frame: frees the textures not used for a while.
     void EndFrame();
     std::size_t size() const { return m_entries.size(); }
@@ -47,6 +50,7 @@ class TextCache {
     std::string m_boldPath;
     std::map<std::pair<int, bool>, TTF_Font*> m_fonts;
     std::map<Key, Entry> m_entries;
+    std::map<std::tuple<std::string, int, bool, int>, std::string> m_fitted;
     std::uint64_t m_frame = 0;
 };
 

@@ -33,6 +33,8 @@ class ShareSheet {
     virtual ~ShareSheet() = default;
     // Shares `content`; `done` runs on the main thread in a later frame.
     virtual void Share(const ShareContent& content, Done done) = 0;
+    // Where the last share was kept on this device (a saved picture), "" when nowhere.
+    virtual std::string SavedTo() const { return {}; }
 };
 
 // Takes a picture of the current screen.

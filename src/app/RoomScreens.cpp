@@ -1,0 +1,131 @@
+#include "app/RoomScreens.h"
+
+#include "app/Layout.h"
+#include "app/Widgets.h"
+#include "app/content/AvatarContent.h"
+#include "online/NetManager.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Widgets.h"
+#include "screens/RoomDisplay.h"
+#include "screens/UIManager.h"
+
+namespace fs {
+
+namespace {
+InputField* MakeField(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at, float w,
+                      int limit, std::function<void()> onEnd) {
+    SceneObject* box = &MakeBox(scene, parent, name, at, w, 70, {1, 1, 1, 1})->object();
+    auto* field = box->AddComponent<InputField>();
+    field->characterLimit = limit;
+    field->onEndEdit = [onEnd = std::move(onEnd)](const std::string&) {
+        if (onEnd)
+            onEnd();
+    };
+    return field;
+}
+
+// One row of the room list: name, fee, password field and join.
+RoomDisplay* MakeRoomRow(SceneObject* content) {
+    Scene& scene = content->scene();
+    const int index = content->childCount();
+    SceneObject* row = MakeGroup(scene, content, "RoomRow" + std::to_string(index),
+                                 {0, -90.0f * static_cast<float>(index), 0});
+    auto* display = row->AddComponent<RoomDisplay>();
+    display->m_roomNameText = MakeText(scene, row, "RoomName", {-420, 0, 0});
+    display->m_entranceFeeText = MakeText(scene, row, "RoomFee", {-120, 0, 0});
+    display->m_passwordInputFiled =
+        MakeField(scene, row, "RoomPassword", {130, 0, 0}, 280, 128,
+                  [display] { display->PasswordInputFiledOnValueChanged(); });
+    display->m_joinRoomButton = MakeButton(scene, row, "JoinRoomButton", {420, 0, 0}, "Join",
+                                           [display] { display->JoinRoomButton(); });
+    return display;
+}
+}  // namespace
+
+void BuildRoomScreens(Scene& scene, UIManager& ui) {
+    UIManager* u = &ui;
+    // The main menu's ways in, and why the last online match ended.
+    MakeButton(scene, ui.m_mainPanel, "MultiplayerButton", {-400, 80, 0}, "Play online",
+               [u] { u->MultiplayerButton(); });
+    MakeButton(scene, ui.m_mainPanel, "CustomRoomButton", {400, 80, 0}, "Custom rooms",
+               [u] { u->CustomRoomButton(); });
+    ui.m_menuMessageText =
+        MakeText(scene, ui.m_mainPanel, "OnlineMessage", {0, -60, 0}, NetManager::m_endMessage);
+
+    MakeButton(scene, ui.m_connectingPanel, "CloseConnectingButton", {0, -200, 0}, "Cancel",
+               [u] { u->CloseConnectingButton(); });
+    MakeText(scene, ui.m_youAreOfflinePanel, "OfflineText", {0, 60, 0},
+             "The game server cannot be reached.");
+    MakeButton(scene, ui.m_youAreOfflinePanel, "CloseYouAreOfflineButton", {0, -200, 0}, "Back",
+               [u] { u->CloseYouAreOfflineButton(); });
+
+    // Custom rooms: the list with its search on the left, the create form on the right.
+    SceneObject* custom = ui.m_customRoomPanel;
+    MakeText(scene, custom, "SearchLabel", {-720, 330, 0}, "Search");
+    ui.m_searchRoomInputField = MakeField(scene, custom, "SearchRoomInput", {-420, 330, 0}, 420, 64,
+                                          [u] { u->SearchRoomInputFieldOnValueChanged(); });
+    MakeButton(scene, custom, "RefreshCustomRoomButton", {-60, 330, 0}, "Refresh",
+               [u] { u->RefreshCustomRoomButton(); });
+    ui.m_joinRoomContent = MakeGroup(scene, custom, "JoinRoomContent", {-300, 220, 0});
+    ui.m_makeRoomRow = MakeRoomRow;
+    MakeText(scene, custom, "CreateLabel", {620, 330, 0}, "New room");
+    MakeText(scene, custom, "RoomNameLabel", {420, 240, 0}, "Name");
+    ui.m_roomNameInputField =
+        MakeField(scene, custom, "RoomNameInput", {720, 240, 0}, 380, 40, nullptr);
+    MakeText(scene, custom, "PasswordLabel", {420, 150, 0}, "Password");
+    ui.m_passwordInputField =
+        MakeField(scene, custom, "PasswordInput", {720, 150, 0}, 380, 128, nullptr);
+    MakeText(scene, custom, "FeeLabel", {420, 60, 0}, "Fee");
+    ui.m_entranceFeeInputField =
+        MakeField(scene, custom, "EntranceFeeInput", {720, 60, 0}, 380, 10, nullptr);
+    ui.m_entranceFeeInputField->SetTextWithoutNotify("1500");
+    MakeButton(scene, custom, "CreateCustomRoomButton", {620, -40, 0}, "Create",
+               [u] { u->CreateCustomRoomButton(); });
+    ui.m_roomMessageText = MakeText(scene, custom, "RoomMessage", {0, -440, 0});
+    MakeButton(scene, custom, "CloseCustomRoomButton", {800, 450, 0}, "Back",
+               [u] { u->CloseCustomRoomButton(); });
+
+    // Invitation.
+    SceneObject* invite = ui.m_roomInvitePanel;
+    ui.m_roomNameTextRoomInvite = MakeText(scene, invite, "InviteRoomName", {0, 120, 0});
+    ui.m_entranceFeeTextRoomInvite = MakeText(scene, invite, "InviteFee", {0, 40, 0});
+    MakeButton(scene, invite, "AcceptInviteButton", {-150, -150, 0}, "Join",
+               [u] { u->AcceptInviteButton(); });
+    MakeButton(scene, invite, "CloseInviteButton", {150, -150, 0}, "Not now",
+               [u] { u->MainPanel(); });
+}
+
+void BuildOnlineTable(Scene& scene, SceneObject* game, UIManager& ui) {
+    UIManager* u = &ui;
+    ui.m_multiplayerRoomNameText = MakeText(scene, game, "RoomNameText", layout::kRoomName);
+    ui.m_waitingPlayersPanel = MakeGroup(scene, game, "WaitingPlayersPanel", layout::kWaitingText);
+    SetFont(MakeText(scene, ui.m_waitingPlayersPanel, "WaitingText", {0, 0, 0},
+                     "Waiting for players..."),
+            44, true);
+    ui.m_waitingPlayersPanel->SetActive(false);
+    ui.m_fillBotsButton =
+        &MakeButton(scene, game, "FillBotsButton", layout::kFillBotsButton, "Fill with bots", [u] {
+             u->FillBotsButton();
+         })->object();
+    ui.m_fillBotsButton->SetActive(false);
+    // The emoji button and its choices, shown online with the ready panel.
+    MakeButton(scene, ui.m_emojiButtonGame, "EmojiChoicesButton", {90, 0, 0}, "Emoji",
+               [u] { u->EmojiChoicesButton(); });
+    ui.m_emojiChoices = MakeGroup(scene, ui.m_emojiButtonGame, "EmojiChoices", {0, 110, 0});
+    const std::vector<Sprite>& emoji = content::EmojiPictures();
+    for (size_t i = 0; i < emoji.size(); ++i) {
+        const int id = static_cast<int>(i);
+        Button* b = MakeButton(
+            scene, ui.m_emojiChoices, "Emoji" + std::to_string(i),
+            {-250.0f + 100.0f * static_cast<float>(i % 6), 100.0f * static_cast<float>(i / 6), 0},
+            "", [u, id] { u->EmojiButton(id); });
+        SetSize(&b->object(), 90, 90);
+        Image* picture = MakeImage(scene, &b->object(), "Picture", {0, 0, 0});
+        picture->sprite = emoji[i];
+        SetSize(&picture->object(), 80, 80);
+    }
+    ui.m_emojiChoices->SetActive(false);
+}
+
+}  // namespace fs

@@ -1,0 +1,42 @@
+// The online side of the match controller: what the master client tells the other devices.
+#include "cards/CardManager.h"
+#include "match/GameManager.h"
+#include "online/NetManager.h"
+
+namespace fs {
+
+namespace {
+NetManager* OnlineNet(const GameManager& gm) {
+    return gm.m_gameMode == GameMode::Online ? NetManager::m_instance : nullptr;
+}
+}  // namespace
+
+void GameManager::SendCalculate() {
+    if (NetManager* net = OnlineNet(*this))
+        net->SendCalculate();
+}
+
+void GameManager::SendScoreboard() {
+    if (NetManager* net = OnlineNet(*this))
+        net->SendScoreboard();
+}
+
+void GameManager::SendFinishGame() {
+    if (NetManager* net = OnlineNet(*this))
+        net->SendFinishGame();
+}
+
+Player* GameManager::MasterViewAt(Seat seat) const {
+    NetManager* net = OnlineNet(*this);
+    if (!net || net->IsMaster() || net->MyArrival() <= 0)
+        return nullptr;
+    // The master is arrival 1; its right, top and left are arrivals 2, 3 and 4.
+    return net->SeatOfArrival(static_cast<int>(Index(seat)) + 1);
+}
+
+void GameManager::NextOnlineHand() {
+    if (NetManager* net = OnlineNet(*this))
+        net->DistributeCardsAgain();
+}
+
+}  // namespace fs

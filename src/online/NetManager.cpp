@@ -1,0 +1,527 @@
+// Connection, lobby, rooms and seating of NetManager.
+#include "online/NetManager.h"
+
+#include <array>
+
+#include "cards/CardManager.h"
+#include "match/GameManager.h"
+#include "online/PlayerMultiplayer.h"
+#include "online/RoomRules.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/SceneObject.h"
+#include "profile/CloudService.h"
+#include "screens/UIManager.h"
+#include "seats/AvatarNick.h"
+#include "seats/Player.h"
+#include "seats/PlayerAI.h"
+
+namespace fs {
+
+NetManager* NetManager::m_instance = nullptr;
+std::string NetManager::m_roomCode = "MULTIPLAYER";
+bool NetManager::m_isConnected = false;
+bool NetManager::m_ready = false;
+std::string NetManager::m_endMessage;
+
+namespace {
+CardManager& Cards() {
+    return *CardManager::m_instance;
+}
+UIManager* UI() {
+    return UIManager::m_instance;
+}
+std::string PropText(const NetProperties& props, const std::string& key) {
+    auto it = props.find(key);
+    if (it == props.end())
+        return {};
+    if (const auto* s = std::get_if<std::string>(&it->second))
+        return *s;
+    return {};
+}
+}  // namespace
+
+void NetManager::Awake() {
+    m_instance = this;
+    if (m_service)
+        m_service->SetListener(this);
+}
+
+void NetManager::OnDestroy() {
+    if (m_service)
+        m_service->SetListener(nullptr);
+    if (m_instance == this)
+        m_instance = nullptr;
+}
+
+void NetManager::Start() {
+    if (!m_service)
+        return;
+    // Every scene start ends an earlier connection and room and connects again.
+    m_isConnected = false;
+    m_service->Disconnect();
+    m_service->Connect(m_settings);
+}
+
+void NetManager::Update(float) {
+    if (m_service)
+        m_service->Poll();
+}
+
+bool NetManager::IsMaster() const {
+    return m_service && m_service->CurrentRoom() && m_service->IsMasterClient();
+}
+
+bool NetManager::InRoom() const {
+    return m_service && m_service->CurrentRoom();
+}
+
+std::string NetManager::RoomName() const {
+    const NetRoom* room = m_service ? m_service->CurrentRoom() : nullptr;
+    return room ? room->name : std::string();
+}
+
+// --- connection ---
+
+void NetManager::OnConnectedToMaster() {
+    Log::Error("OnConnectedToMaster");
+    m_service->JoinLobby(m_defaultLobby);
+}
+
+void NetManager::OnJoinedLobby() {
+    Log::Error("OnJoinedLobby");
+    m_isConnected = true;
+}
+
+void NetManager::OnLeftLobby() {
+    Log::Error("OnLeftLobby");
+    m_isConnected = false;
+}
+
+void NetManager::OnDisconnected(DisconnectCause cause, const std::string& detail) {
+    m_isConnected = false;
+    if (cause == DisconnectCause::ClientRequest)
+        return;
+    Log::Error("NetManager disconnected ", detail);
+    const std::string message = DisconnectText(cause, detail);
+    if (!m_roomName.empty() || m_ready) {
+        // A room or a search was under way: it is lost; nothing more can be played.
+        EndEarly(message, false);
+    } else {
+        m_lastFailure = message;  // offline: the room screens show it when asked
+    }
+}
+
+// --- lobby and rooms ---
+
+void NetManager::SetPlayerProperties() {
+    if (!m_service)
+        return;
+    m_service->SetPlayerName(m_service->UserId());
+    std::string avatar =
+        AvatarNick::m_instance ? AvatarNick::m_instance->GetPlayerAvatarString() : std::string();
+    m_service->SetPlayerProperties(
+        {{"NICK", NetValue(CloudService::m_nickname)}, {"AVATAR", NetValue(std::move(avatar))}});
+    Log::Error("seted nick ", CloudService::m_nickname, " ",
+               PropText(m_service->LocalPlayer().props, "NICK"));
+}
+
+void NetManager::StartMultiplayer() {
+    m_lastFailure.clear();
+    if (CloudService::m_coin < kRandomMatchFee) {
+        Fail(NotEnoughCoinsText(kRandomMatchFee));
+        return;
+    }
+    m_ready = true;
+    m_roomCode = "MULTIPLAYER";
+    m_searchRetries = 0;
+    m_randomSearch = true;
+    if (m_service)
+        m_service->GetRoomList(m_defaultLobby, ROOM_CODE + " = 'ONLINE'");
+}
+
+void NetManager::GetCustomRooms() {
+    m_lastFailure.clear();
+    m_ready = true;
+    m_roomCode = "CUSTOM";
+    if (m_service)
+        m_service->GetRoomList(m_defaultLobby, ROOM_CODE + " = 'ONLINE'");
+}
+
+void NetManager::CancelRequest() {
+    m_ready = false;
+}
+
+void NetManager::OnRoomListUpdate(const std::vector<RoomListEntry>& rooms) {
+    Log::Error("OnRoomListUpdate ", rooms.size());
+    if (!m_ready || InRoom())
+        return;
+    if (m_roomCode == "MULTIPLAYER") {
+        for (const RoomListEntry& room : rooms) {
+            if (JoinableByRandomMatch(room)) {
+                Join(room.name, "", kRandomMatchFee);
+                return;
+            }
+        }
+        CreateMultiplayerRoom();
+    } else if (m_roomCode == "CUSTOM") {
+        if (UI())
+            UI()->SetCustomRooms(rooms);
+    }
+}
+
+void NetManager::OnRoomListRefused(const std::string& reason) {
+    Fail("The room list was refused: " + reason);
+}
+
+void NetManager::CreateMultiplayerRoom() {
+    Log::Error("CreateMultiplayerRoom");
+    CreateCustomRoom(RandomRoomName(Random::Default()), "", std::to_string(kRandomMatchFee),
+                     "MULTIPLAYER");
+}
+
+void NetManager::CreateCustomRoom(const std::string& roomName, const std::string& roomPassword,
+                                  const std::string& entranceFee, const std::string& roomCode) {
+    m_lastFailure.clear();
+    if (roomCode != "MULTIPLAYER")
+        m_randomSearch = false;
+    std::optional<int> fee = ParseFee(entranceFee);
+    if (!fee) {
+        Fail("The entrance fee must be a whole number of coins.");
+        return;
+    }
+    if (CloudService::m_coin < *fee) {
+        Fail(NotEnoughCoinsText(*fee));
+        return;
+    }
+    if (!m_service)
+        return;
+    m_ready = true;
+    m_checkedFee = *fee;
+    SetPlayerProperties();
+    Log::Error("CreateCustomRoom");
+    m_roomCode = roomCode;
+    // The master deals every hand and keeps them; each person gets only their own later.
+    Cards().DistributeCards();
+    RoomOptions options;
+    options.visible = true;
+    options.open = true;
+    options.maxPlayers = 4;
+    options.props = {{ROOM_CODE, NetValue(std::string("ONLINE"))},
+                     {"FEE", NetValue(std::to_string(*fee))}};
+    options.lobbyProps = {ROOM_CODE, "FEE"};
+    options.password = roomPassword;
+    m_service->CreateRoom(roomName, options, m_defaultLobby);
+}
+
+void NetManager::JoinCustomRoom(const std::string& roomName, const std::string& password, int fee) {
+    m_randomSearch = false;
+    Join(roomName, password, fee);
+}
+
+void NetManager::Join(const std::string& roomName, const std::string& password, int fee) {
+    m_lastFailure.clear();
+    if (CloudService::m_coin < fee) {
+        Fail(NotEnoughCoinsText(fee));
+        return;
+    }
+    if (!m_service)
+        return;
+    m_ready = true;
+    m_checkedFee = fee;
+    SetPlayerProperties();
+    m_service->JoinRoom(roomName, password);
+}
+
+void NetManager::OnCreateRoomFailed(JoinFailure reason, const std::string&) {
+    Fail(JoinFailureText(reason));
+}
+
+void NetManager::OnJoinRoomFailed(JoinFailure reason, const std::string&) {
+    // A random match whose chosen room filled up meanwhile looks again.
+    if (m_ready && m_randomSearch &&
+        (reason == JoinFailure::Full || reason == JoinFailure::Closed ||
+         reason == JoinFailure::NotFound) &&
+        m_searchRetries < 3) {
+        ++m_searchRetries;
+        m_service->GetRoomList(m_defaultLobby, ROOM_CODE + " = 'ONLINE'");
+        return;
+    }
+    Fail(JoinFailureText(reason));
+}
+
+void NetManager::Fail(const std::string& message) {
+    Log::Error("NetManager failure ", message);
+    m_lastFailure = message;
+    m_ready = false;
+    if (UI())
+        UI()->RoomFailed(message);
+}
+
+void NetManager::ChargeFee(int fee) {
+    GameManager::m_instance->m_entenceFee = fee;
+    if (CloudService::m_instance)
+        CloudService::m_instance->SetCoin(CloudService::m_coin - fee);
+    if (UI())
+        UI()->NewNotification(-fee);
+    m_feePaid = true;
+}
+
+void NetManager::OnJoinedRoom() {
+    if (!m_ready) {
+        m_service->LeaveRoom(true);
+        return;
+    }
+    const NetRoom& room = *m_service->CurrentRoom();
+    Log::Error("OnJoinedRoom");
+    GameManager& gm = *GameManager::m_instance;
+    CardManager& cm = Cards();
+    gm.m_gameMode = GameMode::Online;
+    Log::Error("RoomProperties ", room.name);
+
+    // The fee actually charged is the room's own; refuse the room when it exceeds the coins or
+    // differs from the fee the player was shown.
+    std::optional<int> fee = ParseFee(PropText(room.props, "FEE"));
+    if (!fee || (!m_service->IsMasterClient() && *fee != m_checkedFee) ||
+        CloudService::m_coin < *fee) {
+        m_service->LeaveRoom(false);
+        gm.m_gameMode = GameMode::Menu;
+        Fail(fee ? NotEnoughCoinsText(*fee) : std::string("The room has no valid fee."));
+        return;
+    }
+
+    m_roomName = room.name;
+    m_masterActor = room.master;
+    for (Player* seat : {cm.m_player, cm.m_playerUp, cm.m_playerRight, cm.m_playerLeft}) {
+        if (!seat->GetComponent<PlayerMultiplayer>())
+            seat->object().AddComponent<PlayerMultiplayer>();
+    }
+    const NetPlayer& me = m_service->LocalPlayer();
+    cm.m_player->m_playerMultiplayer->SetPlayerInfo(me.name, PropText(me.props, "NICK"),
+                                                    PropText(me.props, "AVATAR"));
+    Log::Error("OnJoinedRoom ", PropText(me.props, "NICK"));
+    ChargeFee(*fee);
+    if (UI()) {
+        UI()->SetMultiplayerRoomName(room.name);
+        UI()->OpenWaitingPlayers();
+    }
+
+    // Arrival numbers: the people of the room in the order they entered.
+    m_arrivals = room.playerCount();
+    m_myArrival = m_arrivals;
+    if (!m_service->IsMasterClient()) {
+        if (m_arrivals == 1)
+            Log::Error("ERRROR VARD ILK GIREN");
+        for (int k = 0; k < m_arrivals - 1 && k < 4; ++k) {
+            if (Player* seat = SeatOfArrival(k + 1))
+                SeatPerson(seat, room.players[static_cast<size_t>(k)]);
+        }
+        if (m_pendingHand && !m_firstHandPlaced) {
+            m_firstHandPlaced = cm.DistributeOwnHand(*m_pendingHand);
+            m_pendingHand.reset();
+        }
+        return;
+    }
+    m_myArrival = 1;
+    m_arrivals = 1;
+    m_firstHandPlaced = true;
+    if (m_roomCode == "MULTIPLAYER") {
+        StartCoroutine(IStartTimer());
+    } else if (m_roomCode == "CUSTOM" && UI()) {
+        UI()->SetFill(true);
+    }
+}
+
+void NetManager::OnLeftRoom() {
+    // Out of the room: nothing of it applies any more (the table is rebuilt by the next reload).
+    m_roomName.clear();
+    m_matchStarted = false;
+    m_myArrival = 0;
+    m_arrivals = 0;
+}
+
+Player* NetManager::SeatOfArrival(int arrival) const {
+    if (m_myArrival <= 0)
+        return nullptr;
+    CardManager& cm = Cards();
+    const std::array<Player*, 4> byRelative{cm.m_player, cm.m_playerRight, cm.m_playerUp,
+                                            cm.m_playerLeft};
+    return byRelative[static_cast<size_t>(RelativeSeat(arrival, m_myArrival))];
+}
+
+void NetManager::SeatPerson(Player* seat, const NetPlayer& person) {
+    if (!seat->m_playerMultiplayer)
+        seat->object().AddComponent<PlayerMultiplayer>();
+    seat->m_playerMultiplayer->SetPlayerInfo(person.name, PropText(person.props, "NICK"),
+                                             PropText(person.props, "AVATAR"));
+}
+
+void NetManager::OnPlayerEnteredRoom(const NetPlayer& player) {
+    if (!m_ready || m_roomName.empty())
+        return;
+    Log::Error("OnPlayerEnteredRoom id: ", player.name, " nick: ", PropText(player.props, "NICK"),
+               " avatr:", PropText(player.props, "AVATAR"));
+    ++m_arrivals;
+    if (m_arrivals > 4 || m_matchStarted) {
+        // The room is closed once the match starts; nobody can take a seat mid-match.
+        Log::Error("NetManager arrival refused ", player.name);
+        return;
+    }
+    Player* seat = SeatOfArrival(m_arrivals);
+    if (!seat || seat == Cards().m_player)
+        return;
+    SeatPerson(seat, player);
+    if (!IsMaster())
+        return;
+    // That person's hand goes to that person alone.
+    SendHand(player.actor, seat->m_myDeck);
+    if (m_arrivals == 4) {
+        StartMatch();
+    }
+}
+
+void NetManager::StartMatch() {
+    if (m_matchStarted)
+        return;
+    m_matchStarted = true;
+    if (UI())
+        UI()->SetFill(false);
+    m_service->SetRoomVisible(false);
+    m_service->SetRoomOpen(false);
+    SendStartRoom();
+}
+
+std::vector<Player*> NetManager::SeatBots(bool shownAsPerson) {
+    CardManager& cm = Cards();
+    std::vector<Player*> bots;
+    for (Player* seat : {cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft}) {
+        if (seat->m_playerMultiplayer && !seat->m_playerMultiplayer->m_userID.empty())
+            continue;
+        PlayerAI* ai = seat->GetComponent<PlayerAI>();
+        if (!ai)
+            ai = seat->object().AddComponent<PlayerAI>();
+        if (shownAsPerson) {
+            ai->SetAvatar();
+        } else {
+            ai->SetBotAvatar();
+        }
+        bots.push_back(seat);
+    }
+    return bots;
+}
+
+void NetManager::AnnounceBots(const std::vector<Player*>& bots) {
+    for (Player* seat : bots) {
+        SendBotInfos(seat->m_playerMultiplayer->GetBotUserID(), seat->m_playerNickname,
+                     AvatarNick::m_instance
+                         ? AvatarNick::m_instance->GetPlayerAvatarString(seat->m_playerAvatar)
+                         : std::string());
+    }
+}
+
+Routine NetManager::IStartTimer() {
+    Log::Error("IStartTimer 30 sec");
+    for (int i = 0; i < kStartTimerSeconds; ++i) {
+        co_await WaitForSecondsRealtime(1);
+        if (m_matchStarted)
+            co_return;  // the room filled up and the match began
+    }
+    if (m_matchStarted || !IsMaster())
+        co_return;
+    m_matchStarted = true;  // no arrival is seated from now on
+    m_service->SetRoomVisible(false);
+    m_service->SetRoomOpen(false);
+    std::vector<Player*> bots = SeatBots(true);
+    co_await WaitForSeconds(0.1);
+    AnnounceBots(bots);
+    SendStartRoom();
+}
+
+void NetManager::FillBotsButtoninCustomMode() {
+    if (GameManager::m_instance->m_gameMode != GameMode::Online || m_roomCode != "CUSTOM" ||
+        !IsMaster() || m_matchStarted)
+        return;
+    m_service->SetRoomVisible(false);
+    m_service->SetRoomOpen(false);
+    std::vector<Player*> bots = SeatBots(false);
+    AnnounceBots(bots);
+    StartMatch();
+}
+
+void NetManager::OnPlayerLeftRoom(const NetPlayer& player, bool) {
+    if (!m_ready || m_roomName.empty())
+        return;
+    Log::Error("OnPlayerLeftRoom ", player.name, " ", IsMaster() ? "True" : "False");
+    if (m_finished)
+        return;
+    if (player.actor == m_masterActor) {
+        // The dealer is gone and with it every hand but this device's own.
+        EndEarly("The host left the room; the match cannot go on. Your fee was refunded.", true);
+        return;
+    }
+    if (!IsMaster())
+        return;
+    CardManager& cm = Cards();
+    Player* seat = nullptr;
+    for (Player* p : {cm.m_playerUp, cm.m_playerLeft, cm.m_playerRight}) {
+        if (p->m_playerMultiplayer && p->m_playerMultiplayer->m_userID == player.name) {
+            seat = p;
+            break;
+        }
+    }
+    if (!seat)
+        return;
+    if (!m_matchStarted) {
+        // Arrival numbers no longer match the seats: nobody else may come in.
+        m_service->SetRoomOpen(false);
+    }
+    // The master plays the seat from now on; name and avatar stay the person's.
+    PlayerAI* ai = seat->GetComponent<PlayerAI>();
+    if (!ai)
+        ai = seat->object().AddComponent<PlayerAI>();
+    ai->m_realPlayer = false;
+    const bool dealt = !seat->m_cardList.empty() && seat->m_cardPosition->childCount() ==
+                                                        static_cast<int>(seat->m_cardList.size());
+    if (m_matchStarted && dealt && !seat->m_ready) {
+        // Its deal animation is over, so no one else will arrange and ready it.
+        seat->AutoSortCards();
+        seat->Ready();
+    }
+    GameManager& gm = *GameManager::m_instance;
+    if (gm.GetOrderUserID() == player.name && m_activatedUserID == player.name) {
+        // It was his turn and he had it: the bot plays at once.
+        gm.PlayCard(seat);
+    }
+}
+
+void NetManager::OnMasterClientSwitched(const NetPlayer& newMaster) {
+    Log::Error("master degisti ", newMaster.name, " #", newMaster.actor);
+    if (newMaster.isLocal)
+        Log::Error("yeni master benim");
+}
+
+void NetManager::EndEarly(const std::string& message, bool refund) {
+    if (m_endedEarly)
+        return;
+    m_endedEarly = true;
+    Log::Error("NetManager match ended ", message);
+    if (refund && m_feePaid && !m_refunded && GameManager::m_instance) {
+        const int fee = GameManager::m_instance->m_entenceFee;
+        m_refunded = true;
+        if (CloudService::m_instance)
+            CloudService::m_instance->SetCoin(CloudService::m_coin + fee);
+        if (UI())
+            UI()->NewNotification(fee);
+    }
+    m_lastFailure = message;
+    m_endMessage = message;
+    m_ready = false;
+    if (UI())
+        UI()->OnlineEnded(message);
+    if (m_service && m_service->CurrentRoom())
+        m_service->LeaveRoom(false);
+    scene().RequestReload();
+}
+
+}  // namespace fs

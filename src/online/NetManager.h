@@ -1,0 +1,184 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cards/Card.h"
+#include "platform/engine/Component.h"
+#include "platform/services/Multiplayer.h"
+
+namespace fs {
+
+class Player;
+class PlayerMultiplayer;
+
+// The one object through which the game talks to the multiplayer service: connection, lobby,
+// random match and custom rooms, seating by arrival, bots for empty seats and for leavers, and
+// the remote calls that keep the four tables of a room in step. The room's master client deals
+// and runs the match; every other device plays its own seat and mirrors the rest.
+//
+// Hands never travel as room properties: the master sends each person only that person's hand
+// (RPCSetHand, to that one member); every other device holds the other seats face down until a
+// played-set call reveals the cards played.
+class NetManager : public Behaviour, public MultiplayerListener {
+  public:
+    static NetManager* m_instance;
+
+    // --- handed in by the scene builder before Awake ---
+    Multiplayer* m_service = nullptr;
+    MultiplayerSettings m_settings;
+
+    const std::string m_defaultLobby = "myLobby";
+    static inline const std::string ROOM_CODE = "C0";
+    static constexpr int kRandomMatchFee = 1500;
+    static constexpr int kStartTimerSeconds = 30;
+
+    // --- process-wide flags (outlive a scene reload) ---
+    static std::string m_roomCode;  // "MULTIPLAYER" (random match) or "CUSTOM"
+    static bool m_isConnected;      // in the lobby
+    static bool m_ready;            // the player wants a room (a search or a create/join runs)
+    // Why the last online match ended early ("" when none); shown by the menu after the reload.
+    static std::string m_endMessage;
+
+    // --- lobby and rooms ---
+    void SetPlayerProperties();
+    // Random match: checks the coins against the random-match fee, then asks for the list.
+    void StartMultiplayer();
+    // The custom-room list for the room screen.
+    void GetCustomRooms();
+    void CancelRequest();
+    void CreateMultiplayerRoom();
+    // Creates a room. The password is a join credential kept by the server, never a property.
+    // Refused (message, nothing sent) when the coins do not reach the fee or the fee is not a
+    // whole number of at least 0.
+    void CreateCustomRoom(const std::string& roomName, const std::string& roomPassword,
+                          const std::string& entranceFee, const std::string& roomCode);
+    // Joins a room by name. `fee` is the fee the player was shown; the coins are checked
+    // against it before joining and against the room's own fee on entry.
+    void JoinCustomRoom(const std::string& roomName, const std::string& password = "",
+                        int fee = kRandomMatchFee);
+    // The custom-room host seats bots in every empty seat and starts the match.
+    void FillBotsButtoninCustomMode();
+    // Master, between hands: deals the next hand and sends it (ISendNewHand).
+    void DistributeCardsAgain();
+    Routine IStartTimer();
+    Routine ISendNewHand();
+    void SetNewHand(const std::string& id0, const std::string& id1, const std::string& id2,
+                    const std::string& id3);
+
+    // --- senders ---
+    void SendInvite(const std::string& entranceFee);
+    void SendStartRoom();
+    void SendReady(const std::string& userID);
+    void ActivatePlay(const std::string& userID);
+    void SendPlayCard(const std::string& userID, const CardList& playedCrads);
+    void SendBotInfos(const std::string& userID, const std::string& nickname,
+                      const std::string& avatar);
+    void SendCalculate();
+    void SendScoreboard();
+    void SendNewHand();
+    void SendFinishGame();
+    void SendEmoji(const std::string& userID, int emojiID);
+    // The hand of a seat to the one member who plays it.
+    void SendHand(int actor, const CardList& hand);
+
+    // --- what the screens, the headless client and tests read ---
+    bool IsMaster() const;
+    bool InRoom() const;
+    bool MatchStarted() const { return m_matchStarted; }
+    bool MatchFinished() const { return m_finished; }
+    std::string RoomName() const;
+    // This device's arrival number in the room (1 for the master; 0 outside a room).
+    int MyArrival() const { return m_myArrival; }
+    // The last failure shown to the player ("" when none since the last request).
+    const std::string& LastFailure() const { return m_lastFailure; }
+    // True once the match was ended early (master gone, connection lost).
+    bool EndedEarly() const { return m_endedEarly; }
+    // The seat of arrival `arrival` on this device, by the relative-seat rule.
+    Player* SeatOfArrival(int arrival) const;
+    // The seat holding this user id, looking at own, top, right, left; nullptr when none.
+    Player* FindSeat(const std::string& userID) const;
+    // Counters of the calls this device sent and of their argument bytes (benchmarks).
+    long long sentCalls() const { return m_sentCalls; }
+    long long sentBytes() const { return m_sentBytes; }
+
+    // --- MultiplayerListener ---
+    void OnConnectedToMaster() override;
+    void OnJoinedLobby() override;
+    void OnLeftLobby() override;
+    void OnRoomListUpdate(const std::vector<RoomListEntry>& rooms) override;
+    void OnRoomListRefused(const std::string& reason) override;
+    void OnJoinedRoom() override;
+    void OnCreateRoomFailed(JoinFailure reason, const std::string& message) override;
+    void OnJoinRoomFailed(JoinFailure reason, const std::string& message) override;
+    void OnLeftRoom() override;
+    void OnPlayerEnteredRoom(const NetPlayer& player) override;
+    void OnPlayerLeftRoom(const NetPlayer& player, bool inactive) override;
+    void OnMasterClientSwitched(const NetPlayer& newMaster) override;
+    void OnRemoteCall(const RemoteCall& call) override;
+    void OnDisconnected(DisconnectCause cause, const std::string& detail) override;
+
+  protected:
+    void Awake() override;
+    void Start() override;
+    void Update(float dt) override;
+    void OnDestroy() override;
+
+  private:
+    // --- receivers (NetManagerCalls.cpp) ---
+    void RPCInviteGame(const std::string& entranceFee, const std::string& roomName);
+    void RPCStartRoom();
+    void RPCReady(const std::string& userID, int sender);
+    void RPCActivatePlay(const std::string& userID);
+    void RPCPlayCard(const std::string& userID, const std::vector<std::string>& cards, int sender);
+    void RPCBotInfos(const std::string& userID, const std::string& nickname,
+                     const std::string& avatar);
+    void RPCCalculate();
+    void RPCScoreboard();
+    void RPCFinishGame();
+    void RPCEmoji(const std::string& userID, int emojiID, int sender);
+    void RPCSetHand(const std::vector<std::string>& cards);
+    // Sends `method(args..., roomName)`; logs nothing.
+    void Send(const std::string& method, std::vector<NetValue> args, RpcTarget target,
+              int actor = 0);
+    // A seat call may act only when its sender is the person of that seat or the master.
+    bool SenderMayActFor(int sender, const std::string& userID) const;
+    bool SenderIsMaster(int sender) const;
+
+    // --- seating (NetManager.cpp) ---
+    void SeatPerson(Player* seat, const NetPlayer& person);
+    // Gives every seat without an identity a bot, right, top, left; returns them.
+    std::vector<Player*> SeatBots(bool shownAsPerson);
+    // Each bot's new id with its name and picture to the others, in the order given.
+    void AnnounceBots(const std::vector<Player*>& bots);
+    void StartMatch();
+    void Fail(const std::string& message);
+    void Join(const std::string& roomName, const std::string& password, int fee);
+    // The match cannot go on: message, refund of this match's fee, back to the menu.
+    void EndEarly(const std::string& message, bool refund);
+    void ChargeFee(int fee);
+
+    std::string m_lastFailure;
+    bool m_matchStarted = false;
+    bool m_endedEarly = false;
+    bool m_finished = false;
+    bool m_feePaid = false;
+    bool m_refunded = false;
+    bool m_firstHandPlaced = false;
+    int m_myArrival = 0;
+    int m_arrivals = 0;       // people who entered the room, this client included
+    int m_masterActor = 0;    // the master when this client entered (the dealer)
+    int m_checkedFee = 0;     // the fee the coins were checked against before the request
+    int m_searchRetries = 0;  // random match: joins that found the room full meanwhile
+    bool m_randomSearch = false;
+    std::string m_roomName;
+    std::set<std::string> m_readyThisHand;
+    std::string m_activatedUserID;  // master: the seat whose turn was given and not yet played
+    std::optional<std::vector<Card>> m_pendingHand;
+    long long m_sentCalls = 0;
+    long long m_sentBytes = 0;
+};
+
+}  // namespace fs

@@ -1,0 +1,397 @@
+// The remote calls of NetManager: senders, the receivers with their room-name guard and sender
+// check, and the dealing of each next hand.
+#include <array>
+
+#include "cards/CardCode.h"
+#include "cards/CardManager.h"
+#include "match/GameManager.h"
+#include "online/NetManager.h"
+#include "online/PlayerMultiplayer.h"
+#include "platform/engine/Log.h"
+#include "profile/CloudService.h"
+#include "protocol/Limits.h"
+#include "screens/UIManager.h"
+#include "seats/Player.h"
+
+namespace fs {
+
+namespace {
+CardManager& Cards() {
+    return *CardManager::m_instance;
+}
+GameManager& Game() {
+    return *GameManager::m_instance;
+}
+UIManager* UI() {
+    return UIManager::m_instance;
+}
+
+// The argument list of a call, read with its types checked.
+struct Args {
+    const std::vector<NetValue>& values;
+    bool ok = true;
+    const std::string& Text(size_t i) {
+        static const std::string empty;
+        const auto* s = i < values.size() ? std::get_if<std::string>(&values[i]) : nullptr;
+        if (!s)
+            ok = false;
+        return s ? *s : empty;
+    }
+    std::vector<std::string> Texts(size_t i) {
+        const auto* a =
+            i < values.size() ? std::get_if<std::vector<std::string>>(&values[i]) : nullptr;
+        if (!a)
+            ok = false;
+        return a ? *a : std::vector<std::string>{};
+    }
+    int Number(size_t i) {
+        const auto* n = i < values.size() ? std::get_if<std::int64_t>(&values[i]) : nullptr;
+        if (!n || *n < 0 || *n > 1000)
+            ok = false;
+        return n ? static_cast<int>(*n) : 0;
+    }
+};
+}  // namespace
+
+void NetManager::Send(const std::string& method, std::vector<NetValue> args, RpcTarget target,
+                      int actor) {
+    if (!m_service || !m_service->CurrentRoom())
+        return;
+    args.emplace_back(RoomName());
+    ++m_sentCalls;
+    for (const NetValue& v : args)
+        m_sentBytes += static_cast<long long>(protocol::ValueBytes(v));
+    m_sentBytes += static_cast<long long>(method.size());
+    m_service->Call(method, args, target, actor);
+}
+
+// --- senders ---
+
+void NetManager::SendInvite(const std::string& entranceFee) {
+    Log::Error("NetManager SendInvite ", RoomName());
+    Send("RPCInviteGame", {NetValue(entranceFee)}, RpcTarget::AllViaServer);
+}
+
+void NetManager::SendStartRoom() {
+    Log::Error("NetManager SendStartRoom ", RoomName());
+    Send("RPCStartRoom", {}, RpcTarget::AllBuffered);
+}
+
+void NetManager::SendReady(const std::string& userID) {
+    Log::Error("NetManager SendReady ", userID);
+    Send("RPCReady", {NetValue(userID)}, RpcTarget::AllBuffered);
+}
+
+void NetManager::ActivatePlay(const std::string& userID) {
+    Log::Error("NetManager ActivatePlay ", userID);
+    Send("RPCActivatePlay", {NetValue(userID)}, RpcTarget::AllBuffered);
+}
+
+void NetManager::SendPlayCard(const std::string& userID, const CardList& playedCrads) {
+    Log::Error("NetManager SendPlayCard ", userID);
+    Send("RPCPlayCard", {NetValue(userID), NetValue(ListToString(playedCrads))},
+         RpcTarget::AllBuffered);
+}
+
+void NetManager::SendBotInfos(const std::string& userID, const std::string& nickname,
+                              const std::string& avatar) {
+    Log::Error("NetManager SendBotInfos ", userID);
+    Send("RPCBotInfos", {NetValue(userID), NetValue(nickname), NetValue(avatar)},
+         RpcTarget::Others);
+}
+
+void NetManager::SendCalculate() {
+    Log::Error("NetManager SendCalculate ");
+    Send("RPCCalculate", {}, RpcTarget::Others);
+}
+
+void NetManager::SendScoreboard() {
+    Send("RPCScoreboard", {}, RpcTarget::Others);
+}
+
+void NetManager::SendNewHand() {
+    Log::Error("NetManager SendNewHand ");
+    CardManager& cm = Cards();
+    std::vector<NetValue> ids;
+    for (Player* p : {cm.m_player, cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft}) {
+        ids.emplace_back(p->m_playerMultiplayer ? p->m_playerMultiplayer->m_userID : std::string());
+    }
+    Send("RPCNewHand", std::move(ids), RpcTarget::Others);
+}
+
+void NetManager::SendFinishGame() {
+    m_finished = true;
+    Send("RPCFinishGame", {}, RpcTarget::Others);
+}
+
+void NetManager::SendEmoji(const std::string& userID, int emojiID) {
+    Send("RPCEmoji", {NetValue(userID), NetValue(static_cast<std::int64_t>(emojiID))},
+         RpcTarget::AllViaServer);
+}
+
+void NetManager::SendHand(int actor, const CardList& hand) {
+    Send("RPCSetHand", {NetValue(ListToString(hand))}, RpcTarget::Actor, actor);
+}
+
+// --- receiving ---
+
+bool NetManager::SenderIsMaster(int sender) const {
+    const NetRoom* room = m_service ? m_service->CurrentRoom() : nullptr;
+    return room && sender == room->master;
+}
+
+bool NetManager::SenderMayActFor(int sender, const std::string& userID) const {
+    const NetRoom* room = m_service ? m_service->CurrentRoom() : nullptr;
+    if (!room)
+        return false;
+    if (sender == room->master)
+        return true;
+    for (const NetPlayer& p : room->players) {
+        if (p.actor == sender)
+            return !userID.empty() && p.name == userID;
+    }
+    return false;
+}
+
+void NetManager::OnRemoteCall(const RemoteCall& call) {
+    Args a{call.args};
+    if (call.method == "RPCInviteGame") {
+        const std::string& fee = a.Text(0);
+        const std::string& room = a.Text(1);
+        if (a.ok)
+            RPCInviteGame(fee, room);
+        return;
+    }
+    // Room-name guard: the last argument names the sender's room.
+    if (call.args.empty())
+        return;
+    const auto* room = std::get_if<std::string>(&call.args.back());
+    if (!room || m_roomName.empty() || *room != m_roomName || *room != RoomName())
+        return;
+    const std::string& m = call.method;
+    const int from = call.sender;
+    if (m == "RPCReady") {
+        std::string id = a.Text(0);
+        if (a.ok && SenderMayActFor(from, id))
+            RPCReady(id, from);
+    } else if (m == "RPCActivatePlay") {
+        std::string id = a.Text(0);
+        if (a.ok && SenderIsMaster(from))
+            RPCActivatePlay(id);
+    } else if (m == "RPCPlayCard") {
+        std::string id = a.Text(0);
+        std::vector<std::string> cards = a.Texts(1);
+        if (a.ok && SenderMayActFor(from, id))
+            RPCPlayCard(id, cards, from);
+    } else if (m == "RPCEmoji") {
+        std::string id = a.Text(0);
+        int emoji = a.Number(1);
+        if (a.ok && SenderMayActFor(from, id))
+            RPCEmoji(id, emoji, from);
+    } else if (!SenderIsMaster(from)) {
+        // Every other call is a decision of the master's.
+        return;
+    } else if (m == "RPCStartRoom") {
+        RPCStartRoom();
+    } else if (m == "RPCBotInfos") {
+        std::string id = a.Text(0), nick = a.Text(1), avatar = a.Text(2);
+        if (a.ok)
+            RPCBotInfos(id, nick, avatar);
+    } else if (m == "RPCCalculate") {
+        RPCCalculate();
+    } else if (m == "RPCScoreboard") {
+        RPCScoreboard();
+    } else if (m == "RPCNewHand") {
+        std::string i0 = a.Text(0), i1 = a.Text(1), i2 = a.Text(2), i3 = a.Text(3);
+        if (a.ok)
+            SetNewHand(i0, i1, i2, i3);
+    } else if (m == "RPCFinishGame") {
+        RPCFinishGame();
+    } else if (m == "RPCSetHand") {
+        std::vector<std::string> cards = a.Texts(0);
+        if (a.ok)
+            RPCSetHand(cards);
+    }
+}
+
+Player* NetManager::FindSeat(const std::string& userID) const {
+    if (userID.empty() || !CardManager::m_instance)
+        return nullptr;
+    CardManager& cm = Cards();
+    for (Player* p : {cm.m_player, cm.m_playerUp, cm.m_playerRight, cm.m_playerLeft}) {
+        if (p->m_playerMultiplayer && p->m_playerMultiplayer->m_userID == userID)
+            return p;
+    }
+    return nullptr;
+}
+
+void NetManager::RPCInviteGame(const std::string& entranceFee, const std::string& roomName) {
+    Log::Error("NetManager RPCInviteGame ", roomName);
+    if (Game().m_gameMode == GameMode::Menu && CloudService::m_gameInvite && UI())
+        UI()->NewInvite(entranceFee, roomName);
+}
+
+void NetManager::RPCStartRoom() {
+    Log::Error("NetManager RPCStartRoom ", RoomName());
+    m_matchStarted = true;
+    m_readyThisHand.clear();
+    if (!IsMaster() && !m_firstHandPlaced) {
+        Log::Error("NetManager RPCStartRoom without a hand");
+        return;
+    }
+    Game().StartOnlineGame();
+}
+
+void NetManager::RPCReady(const std::string& userID, int) {
+    Player* seat = FindSeat(userID);
+    if (!seat) {
+        Log::Error("NetManager RPCReady ", userID);
+        return;
+    }
+    // A seat readies once a hand; a repeated call would start the turn loop twice.
+    if (!m_readyThisHand.insert(userID).second)
+        return;
+    seat->m_playerMultiplayer->SetReady(IsMaster());
+    Log::Error("NetManager RPCReady ", userID);
+}
+
+void NetManager::RPCActivatePlay(const std::string& userID) {
+    Player* seat = FindSeat(userID);
+    if (!seat) {
+        Log::Error("RPCActivatePlay ", userID);
+        Log::Error("NetManager RPCActivatePlay ", userID);
+        return;
+    }
+    if (IsMaster())
+        m_activatedUserID = userID;
+    seat->m_playerMultiplayer->SetActivatePlay();
+    Log::Error("NetManager RPCActivatePlay ", userID);
+}
+
+void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::string>& cards,
+                             int) {
+    CardManager& cm = Cards();
+    Player* seat = nullptr;
+    for (Player* p : {cm.m_player, cm.m_playerUp, cm.m_playerLeft, cm.m_playerRight}) {
+        if (p->m_playerMultiplayer && p->m_playerMultiplayer->m_userID == userID) {
+            seat = p;
+            break;
+        }
+    }
+    if (!seat || userID.empty()) {
+        Log::Error("RPCPlayCard ", userID);
+        Log::Error("NetManager RPCPlayCard ", userID);
+        return;
+    }
+    std::optional<std::vector<Card>> decoded = StringToList(cards);
+    if (!decoded) {
+        Log::Error("NetManager RPCPlayCard refused: a card code does not decode");
+        return;
+    }
+    if (IsMaster()) {
+        if (m_activatedUserID == userID)
+            m_activatedUserID.clear();
+        Game().PlayCardSimulation(seat);
+    }
+    seat->m_playerMultiplayer->SetPlayCard(*decoded);
+    Log::Error("NetManager RPCPlayCard ", userID);
+}
+
+void NetManager::RPCBotInfos(const std::string& userID, const std::string& nickname,
+                             const std::string& avatar) {
+    Log::Error("NetManager RPCBotInfos ", userID);
+    CardManager& cm = Cards();
+    for (Player* p : {cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft}) {
+        if (!p->m_playerMultiplayer)
+            continue;
+        if (p->m_playerMultiplayer->m_userID.empty()) {
+            p->m_playerMultiplayer->SetPlayerInfo(userID, nickname, avatar);
+            return;
+        }
+    }
+}
+
+void NetManager::RPCCalculate() {
+    Game().CalculateSimulate();
+}
+
+void NetManager::RPCScoreboard() {
+    Cards().ResetDecks();
+    if (UI())
+        UI()->ScoreboardButton();
+}
+
+void NetManager::RPCFinishGame() {
+    m_finished = true;
+    Game().SetFinishGame();
+}
+
+void NetManager::RPCEmoji(const std::string& userID, int emojiID, int) {
+    CardManager& cm = Cards();
+    for (Player* p : {cm.m_player, cm.m_playerUp, cm.m_playerLeft, cm.m_playerRight}) {
+        if (p->m_playerMultiplayer && p->m_playerMultiplayer->m_userID == userID) {
+            p->m_playerMultiplayer->SetEmoji(emojiID);
+            return;
+        }
+    }
+    Log::Error("RPCEmoji ", userID);
+}
+
+void NetManager::RPCSetHand(const std::vector<std::string>& cards) {
+    std::optional<std::vector<Card>> decoded = StringToList(cards);
+    if (!decoded || IsMaster()) {
+        Log::Error("NetManager RPCSetHand refused");
+        return;
+    }
+    if (!m_firstHandPlaced && CardManager::m_instance) {
+        // The first hand arrives with the room entry and is shown when the match starts.
+        m_firstHandPlaced = Cards().DistributeOwnHand(*decoded);
+        return;
+    }
+    m_pendingHand = std::move(decoded);
+}
+
+// --- the next hand ---
+
+void NetManager::DistributeCardsAgain() {
+    if (!IsMaster())
+        return;
+    CardManager& cm = Cards();
+    cm.DistributeCards();
+    // Each person gets only that seat's hand; the bots' hands stay here.
+    const NetRoom* room = m_service->CurrentRoom();
+    for (Player* seat : {cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft}) {
+        if (!seat->m_playerMultiplayer)
+            continue;
+        for (const NetPlayer& p : room->players) {
+            if (!p.isLocal && p.name == seat->m_playerMultiplayer->m_userID)
+                SendHand(p.actor, seat->m_myDeck);
+        }
+    }
+    StartCoroutine(ISendNewHand());
+}
+
+Routine NetManager::ISendNewHand() {
+    co_await WaitForSeconds(1);
+    SendNewHand();
+    co_await WaitForSeconds(0.5);
+    // The master runs the start of the hand from its own copy of this call, once.
+    SendStartRoom();
+}
+
+void NetManager::SetNewHand(const std::string& id0, const std::string& id1, const std::string& id2,
+                            const std::string& id3) {
+    if (UI())
+        UI()->ScoreboardButton();
+    Log::Error("SetNewHand ", id0, " ", id1, " ", id2, " ", id3);
+    if (UI())
+        UI()->CloseScoreboardButton();
+    if (!FindSeat(id0) || !m_pendingHand) {
+        Log::Error("SetNewHand: no hand to deal");
+        return;
+    }
+    Cards().DistributeOwnHand(*m_pendingHand);
+    m_pendingHand.reset();
+}
+
+}  // namespace fs

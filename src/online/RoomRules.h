@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/services/Multiplayer.h"
+
+namespace fs {
+
+class Random;
+
+// The seat at which arrival `a` sits as seen from arrival `b` (arrivals numbered from 1 in the
+// order they entered the room): 0 own, 1 right, 2 top, 3 left.
+int RelativeSeat(int a, int b);
+
+// A random-match room name: "room", a whole number from 0 to 999999998, and "#".
+std::string RandomRoomName(Random& random);
+
+// A random match joins only an open room of this game with a free seat, no password and the
+// random-match fee, so that a search never charges a fee the player has not seen.
+bool JoinableByRandomMatch(const RoomListEntry& room);
+
+// The entrance fee written as decimal digits (0 to 10^9); nullopt for anything else.
+std::optional<int> ParseFee(const std::string& text);
+
+// The texts the player is shown when a room cannot be entered or the connection is lost.
+std::string JoinFailureText(JoinFailure reason);
+std::string DisconnectText(DisconnectCause cause, const std::string& detail);
+std::string NotEnoughCoinsText(int fee);
+
+}  // namespace fs

@@ -1,0 +1,150 @@
+#include "screens/TableHud.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cards/CardDisplay.h"
+#include "cards/CardManager.h"
+#include "cards/SetValue.h"
+#include "match/GameManager.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Widgets.h"
+#include "screens/UIManager.h"
+#include "seats/Draggable.h"
+#include "seats/Player.h"
+
+namespace fs {
+
+namespace {
+constexpr Color kWaiting{0.75f, 0.78f, 0.8f, 1};
+constexpr Color kReady{0.3f, 0.9f, 0.4f, 1};
+constexpr Color kPlaying{1, 0.82f, 0.2f, 1};
+
+std::array<Player*, 4> Seats() {
+    CardManager* cm = CardManager::m_instance;
+    if (!cm)
+        return {};
+    return {cm->m_player, cm->m_playerRight, cm->m_playerUp, cm->m_playerLeft};
+}
+
+bool FaceUp(const SceneObject& card) {
+    const auto* display = card.GetComponent<CardDisplay>();
+    const Image* image = display ? display->image() : nullptr;
+    return display && display->m_card && image && image->sprite &&
+           image->sprite->name != "card back";
+}
+}  // namespace
+
+Player* TableHud::SeatToPlay() {
+    GameManager* gm = GameManager::m_instance;
+    UIManager* ui = UIManager::m_instance;
+    if (!gm)
+        return nullptr;
+    // The model knows whose set is due on every device (a device that does not run the loop
+    // keeps no order of play); the order list serves once the model has been left.
+    const bool fromModel = gm->m_matchInStep;
+    if (fromModel ? gm->m_match.Phase() != MatchPhase::Play : gm->m_orderList.empty())
+        return nullptr;
+    if (ui && ui->m_winnedArrowNextPanel && ui->m_winnedArrowNextPanel->activeSelf())
+        return nullptr;  // the trick is being shown; the next one has not begun
+    for (Player* p : Seats()) {
+        if (!p || !p->GetReady())
+            return nullptr;
+    }
+    return fromModel ? gm->PlayerAt(gm->m_match.ToPlay()) : gm->m_orderList.front();
+}
+
+void TableHud::Update(float deltaTime) {
+    m_clock += deltaTime;
+    const std::array<Player*, 4> seats = Seats();
+    const Player* toPlay = SeatToPlay();
+    for (size_t s = 0; s < 4; ++s) {
+        const SeatView& v = m_seats[s];
+        const Player* p = seats[s];
+        if (!p)
+            continue;
+        const bool playing = p == toPlay;
+        if (v.mark) {
+            v.mark->sprite = playing ? m_playingMark : p->GetReady() ? m_readyMark : m_waitingMark;
+            v.mark->color = playing ? kPlaying : p->GetReady() ? kReady : kWaiting;
+        }
+        if (v.glow)
+            v.glow->enabled = playing;
+        if (v.points) {
+            std::string text = "This hand: " + std::to_string(p->m_handScore);
+            if (v.points->text != text)
+                v.points->text = std::move(text);
+        }
+    }
+    if (m_playGlow) {
+        UIManager* ui = UIManager::m_instance;
+        m_playGlow->enabled = ui && ui->playButtonActive();
+        m_playGlow->color.a = 0.55f + 0.45f * std::sin(m_clock * 5.0f);
+    }
+    UpdateSetLabels();
+}
+
+void TableHud::UpdateSetLabels() {
+    Player* local = Seats()[0];
+    SceneObject* hand = local ? local->m_cardPosition : nullptr;
+    std::vector<SceneObject*> cards;
+    if (hand) {
+        // The card being dragged counts where its placeholder holds its place.
+        SceneObject* dragged = nullptr;
+        if (SceneObject* parent = hand->parent()) {
+            for (int i = 0; i < parent->childCount() && !dragged; ++i) {
+                auto* d = parent->GetChild(i)->GetComponent<Draggable>();
+                if (d && d->placeholder && d->placeholder->parent() == hand)
+                    dragged = parent->GetChild(i);
+            }
+        }
+        for (int i = 0; i < hand->childCount(); ++i) {
+            SceneObject* child = hand->GetChild(i);
+            if (child->GetComponent<CardDisplay>()) {
+                cards.push_back(child);
+            } else if (dragged) {
+                cards.push_back(dragged);
+            }
+        }
+    }
+    const int n = static_cast<int>(cards.size());
+    bool shown = n >= 4 && (n - 1) % 3 == 0;
+    for (SceneObject* c : cards)
+        shown = shown && FaceUp(*c);
+    const int sets = shown ? (n - 1) / 3 : 0;
+    for (int set = 0; set < 4; ++set) {
+        Text* label = m_setLabels[static_cast<size_t>(set)];
+        if (!label)
+            continue;
+        SceneObject& obj = label->object();
+        if (set >= sets) {
+            obj.SetActive(false);
+            continue;
+        }
+        const int from = 3 * set;
+        const int to = set == sets - 1 ? n : from + 3;
+        std::vector<const Card*> group;
+        float x = 0;
+        for (int i = from; i < to; ++i) {
+            group.push_back(cards[static_cast<size_t>(i)]->GetComponent<CardDisplay>()->m_card);
+            // Where the card is going in the fan (the dragged one: where its place is).
+            SceneObject* slot = cards[static_cast<size_t>(i)];
+            if (slot->parent() != hand) {
+                auto* d = slot->GetComponent<Draggable>();
+                slot = d && d->placeholder ? d->placeholder : slot;
+            }
+            x += slot->position().x;
+        }
+        x /= static_cast<float>(to - from);
+        const auto kind = SetKindOf(group);
+        std::string text = kind ? SetKindName(*kind) : "";
+        if (label->text != text)
+            label->text = std::move(text);
+        obj.SetActive(true);
+        Vec3 at = obj.parent() ? obj.parent()->position() : Vec3{};
+        obj.localPosition = {x - at.x, m_setLabelY - at.y, 0};
+    }
+}
+
+}  // namespace fs

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "online/RoomRules.h"
+#include "platform/engine/Random.h"
+
+namespace fs {
+namespace {
+
+TEST(RoomRules, RelativeSeatOfEveryArrivalFromEveryArrival) {
+    // Seen from arrival b, arrival a sits at (a - b) mod 4: 0 own, 1 right, 2 top, 3 left.
+    const int expected[4][4] = {{0, 1, 2, 3}, {3, 0, 1, 2}, {2, 3, 0, 1}, {1, 2, 3, 0}};
+    for (int b = 1; b <= 4; ++b) {
+        for (int a = 1; a <= 4; ++a)
+            EXPECT_EQ(RelativeSeat(a, b), expected[b - 1][a - 1]) << a << " from " << b;
+    }
+}
+
+TEST(RoomRules, FeeTextIsDecimalDigitsOnly) {
+    struct Case {
+        const char* text;
+        std::optional<int> fee;
+    } cases[] = {{"1500", 1500},
+                 {"0", 0},
+                 {"1000000000", 1000000000},
+                 {"", std::nullopt},
+                 {"-5", std::nullopt},
+                 {"15 00", std::nullopt},
+                 {"1e3", std::nullopt},
+                 {"1000000001", std::nullopt},
+                 {"99999999999", std::nullopt}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseFee(c.text), c.fee) << c.text;
+}
+
+TEST(RoomRules, RandomMatchJoinsOnlyOpenPasswordlessRoomsOfTheRandomFee) {
+    auto room = [](bool open, bool password, int players, const char* fee) {
+        RoomListEntry e;
+        e.name = "r";
+        e.open = open;
+        e.hasPassword = password;
+        e.players = players;
+        e.maxPlayers = 4;
+        e.props = {{"C0", std::string("ONLINE")}, {"FEE", std::string(fee)}};
+        return e;
+    };
+    EXPECT_TRUE(JoinableByRandomMatch(room(true, false, 1, "1500")));
+    EXPECT_FALSE(JoinableByRandomMatch(room(false, false, 1, "1500")));
+    EXPECT_FALSE(JoinableByRandomMatch(room(true, true, 1, "1500")));
+    EXPECT_FALSE(JoinableByRandomMatch(room(true, false, 4, "1500")));
+    EXPECT_FALSE(JoinableByRandomMatch(room(true, false, 1, "1000")));  // a custom room's fee
+    RoomListEntry foreign = room(true, false, 1, "1500");
+    foreign.props.erase("C0");
+    EXPECT_FALSE(JoinableByRandomMatch(foreign));
+}
+
+TEST(RoomRules, RandomRoomNamesHaveTheirForm) {
+    Random random(5);
+    for (int i = 0; i < 50; ++i) {
+        std::string name = RandomRoomName(random);
+        ASSERT_TRUE(name.starts_with("room") && name.ends_with("#")) << name;
+        std::string digits = name.substr(4, name.size() - 5);
+        ASSERT_FALSE(digits.empty());
+        EXPECT_LE(std::stoll(digits), 999999998);
+    }
+}
+
+}  // namespace
+}  // namespace fs

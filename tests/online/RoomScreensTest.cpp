@@ -1,0 +1,119 @@
+// The room screens, driven by their buttons as a player would.
+#include "online/OnlineFixture.h"
+#include "screens/RoomDisplay.h"
+
+namespace fs::test {
+namespace {
+
+class RoomScreens : public OnlineFixture {
+  protected:
+    SceneObject* Shown(int i) {
+        return OnDevice(i, [&] { return Ui(i).ShownPanel(); });
+    }
+    std::vector<RoomDisplay*> Rows(int i) {
+        std::vector<RoomDisplay*> rows;
+        SceneObject* content = Ui(i).m_joinRoomContent;
+        for (int k = 0; k < content->childCount(); ++k)
+            rows.push_back(content->GetChild(k)->GetComponent<RoomDisplay>());
+        return rows;
+    }
+};
+
+TEST_F(RoomScreens, PlayOnlineGoesFromTheConnectingScreenToTheWaitingTable) {
+    AddDevice();
+    OnDevice(0, [&] { Ui(0).MultiplayerButton(); });
+    EXPECT_EQ(Shown(0), Ui(0).m_connectingPanel);
+    ASSERT_TRUE(RunUntil([&] { return Net(0).InRoom(); }, 20));
+    RunUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(Ui(0).m_gamePanel->activeSelf());
+    EXPECT_TRUE(Ui(0).m_waitingPlayersPanel->activeSelf());
+    EXPECT_EQ(Ui(0).m_multiplayerRoomNameText->text, Net(0).RoomName());
+    EXPECT_FALSE(Ui(0).m_fillBotsButton->activeSelf());  // a random room fills by its timer
+}
+
+TEST_F(RoomScreens, WithoutTheServerTheOfflineScreenFollowsTheWait) {
+    AddDevice();
+    OnDevice(0, [&] { devices[0].client->Disconnect(); });
+    RunUntil([] { return false; }, 0.5);
+    OnDevice(0, [&] { Ui(0).CustomRoomButton(); });
+    RunUntil([] { return false; }, 14);
+    EXPECT_EQ(Shown(0), Ui(0).m_connectingPanel);
+    RunUntil([] { return false; }, 2);
+    EXPECT_EQ(Shown(0), Ui(0).m_youAreOfflinePanel);
+    OnDevice(0, [&] { Ui(0).CloseYouAreOfflineButton(); });
+    EXPECT_EQ(Shown(0), Ui(0).m_mainPanel);
+}
+
+TEST_F(RoomScreens, TheCustomRoomListSearchPasswordRowAndWrongPasswordMessage) {
+    AddDevice();
+    AddDevice();
+    OnDevice(0, [&] { Net(0).CreateCustomRoom("Locked#1#", "pw", "2000", "CUSTOM"); });
+    ASSERT_TRUE(RunUntil([&] { return Net(0).InRoom(); }, 5));
+    EXPECT_TRUE(Ui(0).m_fillBotsButton->activeSelf());  // the host's fill button
+    OnDevice(1, [&] { Ui(1).CustomRoomButton(); });
+    ASSERT_TRUE(RunUntil([&] { return Ui(1).m_joinRoomContent->childCount() == 1; }, 20));
+    EXPECT_EQ(Shown(1), Ui(1).m_customRoomPanel);
+    RoomDisplay* row = Rows(1).front();
+    EXPECT_EQ(row->m_roomNameText->text, "Locked#1#");
+    EXPECT_EQ(row->m_entranceFeeText->text, "2000");
+    EXPECT_TRUE(row->m_passwordInputFiled->object().activeSelf());
+    EXPECT_FALSE(row->m_joinRoomButton->interactable);
+    // Search: case-insensitive parts of the name.
+    for (auto [text, shown] : {std::pair{"LOCK", true}, {"open", false}, {"", true}}) {
+        OnDevice(1, [&] { Ui(1).m_searchRoomInputField->EndEditFromUser(text); });
+        EXPECT_EQ(row->object().activeSelf(), shown) << text;
+    }
+    // A typed password enables join; a wrong one is refused by the server, shown, not charged.
+    OnDevice(1, [&] { row->m_passwordInputFiled->EndEditFromUser("nope"); });
+    EXPECT_TRUE(row->m_joinRoomButton->interactable);
+    OnDevice(1, [&] { row->m_joinRoomButton->Press(); });
+    EXPECT_EQ(Shown(1), Ui(1).m_connectingPanel);
+    ASSERT_TRUE(RunUntil([&] { return Shown(1) == Ui(1).m_customRoomPanel; }, 5));
+    EXPECT_EQ(Ui(1).m_roomMessageText->text, "Wrong password.");
+    EXPECT_EQ(Coins(1), devices[1].coinsAtStart);
+    // Refresh never leaves rows of an earlier list behind.
+    for (int k = 0; k < 3; ++k)
+        OnDevice(1, [&] { Ui(1).RefreshCustomRoomButton(); });
+    RunUntil([] { return false; }, 1);
+    EXPECT_EQ(Ui(1).m_joinRoomContent->childCount(), 1);
+    row = Rows(1).front();
+    OnDevice(1, [&] {
+        row->m_passwordInputFiled->EndEditFromUser("pw");
+        row->m_joinRoomButton->Press();
+    });
+    ASSERT_TRUE(RunUntil([&] { return Net(1).InRoom(); }, 5));
+    EXPECT_EQ(Coins(1), devices[1].coinsAtStart - 2000);
+}
+
+TEST_F(RoomScreens, TheCreateFormCompletesFeeAndName) {
+    AddDevice();
+    struct Case {
+        const char* name;
+        const char* fee;
+        const char* fee_after;
+        size_t length;  // of the final name; 0: room#N#
+    } cases[] = {
+        {"abc", "", "1500", 15}, {"abcdefghijklmn", "1499", "1500", 16}, {"", "3000", "3000", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnDevice(0, [&] {
+            Ui(0).m_roomNameInputField->SetTextWithoutNotify(c.name);
+            Ui(0).m_entranceFeeInputField->SetTextWithoutNotify(c.fee);
+            Ui(0).CreateCustomRoomButton();
+        });
+        const std::string name = Ui(0).m_roomNameInputField->text();
+        EXPECT_EQ(Ui(0).m_entranceFeeInputField->text(), c.fee_after);
+        EXPECT_TRUE(name.starts_with(c.length ? c.name : "room")) << name;
+        EXPECT_TRUE(name.ends_with("#"));
+        if (c.length) {
+            EXPECT_EQ(name.size(), c.length) << name;
+        }
+        ASSERT_TRUE(RunUntil([&] { return Net(0).InRoom(); }, 5));
+        EXPECT_EQ(Net(0).RoomName(), name);
+        OnDevice(0, [&] { devices[0].client->LeaveRoom(); });
+        RunUntil([&] { return !Net(0).InRoom() && devices[0].client->InLobby(); }, 5);
+    }
+}
+
+}  // namespace
+}  // namespace fs::test

@@ -1,0 +1,166 @@
+#include "server/RawClient.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <algorithm>
+#include <chrono>
+
+namespace fs::testing {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+
+RawClient::RawClient(int port, Options options) : m_ws(m_io) {
+    tcp::socket& s = m_ws.next_layer();
+    beast::error_code ec;
+    s.open(tcp::v4(), ec);
+    if (options.receiveBuffer > 0)
+        s.set_option(asio::socket_base::receive_buffer_size(options.receiveBuffer), ec);
+    s.bind(tcp::endpoint(asio::ip::make_address(options.from), 0), ec);
+    if (!ec)
+        s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
+    if (ec)
+        return;
+    if (!options.upgrade) {
+        m_ok = true;
+        return;
+    }
+    bool done = false;
+    m_ws.async_handshake("127.0.0.1", "/", [&](beast::error_code e) {
+        ec = e;
+        done = true;
+    });
+    m_ok = RunUntil(done, 10) && !ec;
+    m_upgraded = m_ok;
+    m_ws.auto_fragment(false);
+}
+
+bool RawClient::RunUntil(const bool& done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    m_io.restart();
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        m_io.run_one_until(deadline);
+        if (m_io.stopped())
+            m_io.restart();
+    }
+    return done;
+}
+
+std::string RawClient::Greet() {
+    Send(protocol::Hello{"foursets", "1", protocol::kProtocolVersion});
+    auto welcome = ReadUntil<protocol::Welcome>();
+    return welcome ? welcome->userId : "";
+}
+
+void RawClient::Send(const protocol::ClientMessage& message) {
+    SendText(m_codec->Encode(message));
+}
+
+void RawClient::SendText(const std::string& text) {
+    SendFrame(text, true);
+}
+
+void RawClient::SendFrame(const std::string& payload, bool fin) {
+    beast::error_code ec;
+    m_ws.text(true);
+    m_ws.write_some(fin, asio::buffer(payload), ec);
+}
+
+void RawClient::Ping() {
+    beast::error_code ec;
+    m_ws.ping({}, ec);
+}
+
+void RawClient::Pong() {
+    beast::error_code ec;
+    m_ws.pong({}, ec);
+}
+
+void RawClient::SetReceiveBuffer(int bytes) {
+    beast::error_code ec;
+    m_ws.next_layer().set_option(asio::socket_base::receive_buffer_size(bytes), ec);
+}
+
+void RawClient::SendBytes(const std::string& bytes) {
+    beast::error_code ec;
+    asio::write(m_ws.next_layer(), asio::buffer(bytes), ec);
+}
+
+std::optional<protocol::ServerMessage> RawClient::Read(double seconds) {
+    if (m_closed || m_gaveUp || !m_upgraded)
+        return std::nullopt;
+    bool done = false;
+    beast::error_code ec;
+    m_ws.async_read(m_in, [&](beast::error_code e, std::size_t n) {
+        ec = e;
+        m_bytesRead += n;
+        m_lastBytes = n;
+        done = true;
+    });
+    if (!RunUntil(done, seconds)) {
+        // Gives up on this read; the connection is of no more use to the test.
+        beast::error_code ignored;
+        m_ws.next_layer().cancel(ignored);
+        RunUntil(done, 5);
+        m_gaveUp = true;
+        return std::nullopt;
+    }
+    if (ec) {
+        m_closed = true;
+        m_closeReason = std::string(m_ws.reason().reason.c_str());
+        return std::nullopt;
+    }
+    auto decoded = m_codec->DecodeServer(beast::buffers_to_string(m_in.data()));
+    m_in.consume(m_in.size());
+    if (!decoded.ok())
+        return std::nullopt;
+    return *decoded.message;
+}
+
+bool RawClient::ClosedWithin(double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    const int fd = m_ws.next_layer().native_handle();
+    while (!m_closed) {
+        const double left =
+            std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || m_gaveUp)
+            return false;
+        if (m_upgraded) {
+            Read(left);
+            continue;
+        }
+        // No WebSocket: watch the TCP connection itself.
+        if (!WaitForData(left))
+            return false;
+        char buf[512];
+        if (::recv(fd, buf, sizeof buf, 0) <= 0)
+            m_closed = true;
+    }
+    return true;
+}
+
+bool RawClient::WaitForData(double seconds) {
+    pollfd pfd{m_ws.next_layer().native_handle(), POLLIN, 0};
+    return poll(&pfd, 1, static_cast<int>(seconds * 1000)) > 0;
+}
+
+bool RawClient::HasData() {
+    return WaitForData(0);
+}
+
+bool RawClient::PeerClosedNow() {
+    pollfd pfd{m_ws.next_layer().native_handle(), POLLIN | POLLRDHUP, 0};
+    if (poll(&pfd, 1, 0) <= 0)
+        return false;
+    return (pfd.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+}  // namespace fs::testing

@@ -1,0 +1,623 @@
+// The table and its overlays in the real window: automatic play in every hand, the scoreboard's
+// lines, what Escape closes, the first frame, and a layout check over a scripted match.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/BackKey.h"
+#include "app/GameSession.h"
+#include "app/PhotoPickerPanel.h"
+#include "app/ServicePanels.h"
+#include "cards/CardDisplay.h"
+#include "cards/CardManager.h"
+#include "match/GameManager.h"
+#include "platform/engine/PictureCodec.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/WidgetStyle.h"
+#include "platform/engine/Widgets.h"
+#include "platform/sdl/DrawList.h"
+#include "platform/sdl/PointerInput.h"
+#include "platform/sdl/SdlApp.h"
+#include "platform/sdl/SdlDevice.h"
+#include "profile/CloudService.h"
+#include "screens/UIManager.h"
+#include "seats/CurvedHand.h"
+#include "seats/Player.h"
+
+namespace fs {
+namespace {
+
+class TableWindow : public ::testing::Test {
+  public:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY"))
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("SDL_VIDEO_EGL_DRIVER", "none", 1);
+        Random::SeedDefault(11);
+        CloudService::ResetCache();
+    }
+    void TearDown() override {
+        back.reset();
+        services.reset();
+        picker.reset();
+        app.reset();
+        session.reset();
+        CloudService::ResetCache();
+        Random::ReseedDefaultFromSystem();
+    }
+    // The game in a hidden window of w x h, loaded; `toMenu` waits for the main menu.
+    void Open(int w = 1280, int h = 720, bool toMenu = true) {
+        session = GameSession::OpenInMemory();
+        WindowOptions options;
+        options.width = w;
+        options.height = h;
+        options.hidden = true;
+        options.vsync = false;
+        options.softwareRenderer = true;
+        options.audio = false;
+        std::string error;
+        app = SdlApp::Open(session->scene(), options, &error);
+        ASSERT_TRUE(app) << error;
+        picker = std::make_unique<PhotoPickerPanel>(session->scene());
+        services = std::make_unique<ServicePanels>(session->scene(), session->localGameServices(),
+                                                   "local");
+        back = std::make_unique<BackKey>(&session->ads(), picker.get(), services.get());
+        app->input().onBack = [this] { back->Press(); };
+        session->Load(nullptr, &app->shell(), picker.get(), services.get());
+        if (toMenu) {
+            ASSERT_TRUE(StepUntil(GameSession::AtMainMenu, 600));
+            CloudService::m_instance->SetGameSpeed(0.5);
+        }
+    }
+    bool StepUntil(const std::function<bool()>& done, int frames) {
+        for (int i = 0; i < frames && !done(); ++i)
+            app->Step(1.0 / 60);
+        return done();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            app->Step(1.0 / 60);
+    }
+    void Click(SceneObject& target) {
+        app->PushClick(target.position());
+        app->Step(1.0 / 60);
+    }
+    void Escape() {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_ESCAPE;
+        SDL_PushEvent(&e);
+        e.type = SDL_KEYUP;
+        SDL_PushEvent(&e);
+        app->Step(1.0 / 60);
+    }
+    UIManager& Ui() { return *UIManager::m_instance; }
+    // Starts an offline match and waits for the ready panel of its first hand.
+    void ToTable() {
+        Click(*Ui().m_mainPanel->Find("PlayNowButton"));
+        ASSERT_TRUE(session->driver().RunUntil(
+            [&] { return Ui().m_readyGamePanel->activeInHierarchy(); }, 20));
+        Frames(2);
+    }
+
+    std::unique_ptr<GameSession> session;
+    std::unique_ptr<SdlApp> app;
+    std::unique_ptr<PhotoPickerPanel> picker;
+    std::unique_ptr<ServicePanels> services;
+    std::unique_ptr<BackKey> back;
+};
+
+// Plays hands as the player does: at each ready panel `arrange` runs, then Ready is clicked;
+// the Play button is clicked whenever it waits. `moment` runs after every step of the script.
+// Returns the number of hands that reached their ready panel.
+int PlayHands(GameSession& s, SdlApp& app, int hands, const std::function<void(int hand)>& arrange,
+              const std::function<void()>& moment = nullptr) {
+    UIManager& ui = *UIManager::m_instance;
+    const Player& local = *CardManager::m_instance->m_player;
+    int hand = 0;
+    size_t arranged = 0;  // the local score sheet's length at the hand last arranged
+    for (int i = 0; i < 200000; ++i) {
+        if (moment)
+            moment();
+        if (ui.m_finishGamePanel->activeSelf())
+            break;
+        if (ui.m_readyGamePanel->activeInHierarchy()) {
+            if (local.m_score.size() != arranged) {
+                arranged = local.m_score.size();
+                if (++hand > hands)
+                    return hands;
+                arrange(hand);
+            }
+            app.PushClick(ui.m_readyGamePanel->Find("ReadyButton")->position());
+            app.Step(1.0 / 60);
+        } else if (ui.playButtonActive()) {
+            app.PushClick(ui.m_playButton->object().position());
+            app.Step(1.0 / 60);
+        } else {
+            s.driver().JumpToNextWake();
+        }
+    }
+    return hand;
+}
+
+TEST_F(TableWindow, AutoPlaySwitchesOnAndOffInEveryHand) {
+    Open();
+    ToTable();
+    UIManager& ui = Ui();
+    std::vector<std::string> failures;
+    const int played = PlayHands(*session, *app, 3, [&](int hand) {
+        // On, off, and on again for the hand: each click through the window changes it.
+        for (bool expected : {true, false, true}) {
+            Click(ui.m_autoPlayButton->object());
+            if (ui.m_autoPlayIcon->activeSelf() != expected ||
+                GameManager::m_instance->m_autoMode != expected) {
+                failures.push_back("hand " + std::to_string(hand));
+            }
+        }
+        // Back off, so the next hand starts from off and the player plays this one.
+        Click(ui.m_autoPlayButton->object());
+    });
+    EXPECT_EQ(played, 3);
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+// The world box of a drawn item, as an axis-aligned rectangle.
+struct Rect {
+    float x0, y0, x1, y1;
+    bool Overlaps(const Rect& o, float margin = 1) const {
+        return x0 + margin < o.x1 && o.x0 + margin < x1 && y0 + margin < o.y1 && o.y0 + margin < y1;
+    }
+    bool Inside(const Rect& o) const {
+        return x0 >= o.x0 - 0.5f && x1 <= o.x1 + 0.5f && y0 >= o.y0 - 0.5f && y1 <= o.y1 + 0.5f;
+    }
+};
+
+Rect RectOf(const BoxTransform& b) {
+    Rect r{1e9f, 1e9f, -1e9f, -1e9f};
+    for (float u : {-0.5f, 0.5f}) {
+        for (float v : {-0.5f, 0.5f}) {
+            Vec3 p = b.At(u, v);
+            r = {std::min(r.x0, p.x), std::min(r.y0, p.y), std::max(r.x1, p.x),
+                 std::max(r.y1, p.y)};
+        }
+    }
+    return r;
+}
+
+TEST_F(TableWindow, ScoreboardShowsOneLinePerHandTotalsAtTheFootOnAnOpaquePanel) {
+    Open();
+    ToTable();
+    UIManager& ui = Ui();
+    CardManager& cm = *CardManager::m_instance;
+    // Twenty hands played, the points of seat s in hand k being 10 k + s.
+    const int hands = 20;
+    std::array<Player*, 4> seats{cm.m_player, cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft};
+    for (int s = 0; s < 4; ++s) {
+        seats[s]->m_score.assign(1, 0);
+        for (int k = 1; k <= hands; ++k) {
+            seats[s]->m_score.push_back(10 * k + s);
+            seats[s]->m_score[0] += 10 * k + s;
+        }
+    }
+    ui.ScoreboardButton();
+    ui.ScoreboardButton();  // opening it twice shows each row once
+    Frames(2);
+
+    const std::vector<DrawItem> items = BuildDrawList(session->scene());
+    auto itemOf = [&](const SceneObject* o) -> const DrawItem* {
+        for (const DrawItem& it : items) {
+            if (it.object == o)
+                return &it;
+        }
+        return nullptr;
+    };
+    const DrawItem* panel = itemOf(ui.m_scoreboardPanel);
+    ASSERT_TRUE(panel && panel->image);
+    EXPECT_FLOAT_EQ(panel->image->color.a * panel->alpha, 1) << "the table shows through";
+    const Rect panelRect = RectOf(panel->box);
+    // Nothing of the table is drawn over the panel where they meet.
+    const auto panelAt =
+        std::find_if(items.begin(), items.end(), [&](const DrawItem& it) { return &it == panel; });
+    for (auto it = panelAt + 1; it != items.end(); ++it) {
+        if (it->object->IsChildOf(ui.m_scoreboardPanel))
+            continue;
+        if (it->image || it->text) {
+            EXPECT_FALSE(RectOf(it->box).Overlaps(panelRect)) << it->object->name();
+        }
+    }
+
+    for (int s = 0; s < 4; ++s) {
+        const UIManager::ScoreColumn& col = ui.m_scoreColumns[s];
+        std::vector<std::pair<int, Rect>> lines;  // hand shown, line box
+        for (int i = 0; i < col.rows->childCount(); ++i) {
+            SceneObject* row = col.rows->GetChild(i);
+            if (row->IsPendingDestroy() || !row->activeSelf())
+                continue;
+            const DrawItem* hand = itemOf(row->Find("Hand"));
+            const DrawItem* score = itemOf(row->Find("Score"));
+            ASSERT_TRUE(hand && score);
+            const int k = std::stoi(hand->text->text);
+            EXPECT_EQ(score->text->text, std::to_string(10 * k + s));
+            lines.push_back({k, RectOf(hand->box)});
+            // Readable: at least 15 units of type, 10 pixels at 1280 x 720.
+            const float font = hand->textStyle->fontSize * row->localScale.y;
+            EXPECT_GE(font, 15.0f);
+        }
+        ASSERT_EQ(lines.size(), static_cast<size_t>(hands)) << "column " << s;
+        const Rect total = RectOf(itemOf(&col.total->object())->box);
+        EXPECT_EQ(col.total->text, std::to_string(seats[s]->m_score[0]));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].first, static_cast<int>(i) + 1);
+            EXPECT_TRUE(lines[i].second.Inside(panelRect));
+            EXPECT_LT(total.y1, lines[i].second.y0) << "the total stands below every line";
+            if (i > 0) {
+                EXPECT_FALSE(lines[i].second.Overlaps(lines[i - 1].second, 0))
+                    << "hands " << i << " and " << i + 1 << " share a line";
+                EXPECT_LT(lines[i].second.y1, lines[i - 1].second.y1);
+            }
+        }
+    }
+}
+
+struct EscapeCase {
+    const char* name;
+    std::function<void(TableWindow&)> open;
+    std::function<bool(TableWindow&)> isOpen;
+    std::function<bool(TableWindow&)> behind;  // what must still be shown after Escape
+};
+
+TEST_F(TableWindow, EscapeClosesTheTopmostPanelAndOnTheBareTableAsksToLeave) {
+    Open();
+    const std::vector<EscapeCase> menuCases = {
+        {"spinner", [](TableWindow& t) { t.Ui().SpinnerButton(); },
+         [](TableWindow& t) { return t.Ui().m_spinnerPanel->activeInHierarchy(); },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
+        {"achievements", [](TableWindow& t) { t.Ui().AchievementsButton(); },
+         [](TableWindow& t) { return t.services->openPanel() != nullptr; },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
+        {"leaderboard", [](TableWindow& t) { t.Ui().LeaderboardButton(); },
+         [](TableWindow& t) { return t.services->openPanel() != nullptr; },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
+        {"picture chooser",
+         [](TableWindow& t) {
+             t.Ui().ProfileButton();
+             t.Ui().ChangeAvatarButton();
+         },
+         [](TableWindow& t) { return t.picker->IsOpen(); },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_profilePanel; }},
+        {"settings", [](TableWindow& t) { t.Ui().SettingsButton(); },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_settingsPanel; },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
+    };
+    const std::vector<EscapeCase> tableCases = {
+        {"scoreboard", [](TableWindow& t) { t.Ui().ScoreboardButton(); },
+         [](TableWindow& t) { return t.Ui().m_scoreboardPanel->activeSelf(); },
+         [](TableWindow& t) {
+             return t.Ui().ShownPanel() == t.Ui().m_gamePanel && !t.Ui().m_exitPanel->activeSelf();
+         }},
+        {"exit question", [](TableWindow& t) { t.Ui().ExitQuestion(); },
+         [](TableWindow& t) { return t.Ui().m_exitPanel->activeSelf(); },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_gamePanel; }},
+    };
+    auto run = [&](const EscapeCase& c) {
+        c.open(*this);
+        Frames(2);
+        ASSERT_TRUE(c.isOpen(*this)) << c.name;
+        Escape();
+        Frames(2);
+        EXPECT_FALSE(c.isOpen(*this)) << c.name << " stays open";
+        EXPECT_TRUE(c.behind(*this)) << c.name << ": what was under it is gone";
+    };
+    for (const EscapeCase& c : menuCases)
+        run(c);
+    ToTable();
+    for (const EscapeCase& c : tableCases)
+        run(c);
+    // The bare table asks whether to leave, with the cost; Escape again keeps playing.
+    Escape();
+    EXPECT_TRUE(Ui().m_exitPanel->activeSelf());
+    EXPECT_NE(Ui().m_exitCostText->text.find("1500"), std::string::npos);
+    Escape();
+    EXPECT_FALSE(Ui().m_exitPanel->activeSelf());
+    EXPECT_EQ(Ui().ShownPanel(), Ui().m_gamePanel);
+}
+
+TEST_F(TableWindow, EscapeDuringAnAdWaitsForItsCloseButton) {
+    Open();
+    HouseAdNetwork& ads = session->ads();
+    ASSERT_TRUE(StepUntil([&] { return Ui().m_mainPanel->activeSelf(); }, 10));
+    // A rewarded video, once loaded.
+    ASSERT_TRUE(session->driver().RunUntil(
+        [&] {
+            Ui().FreeCoinButton();
+            return ads.showing();
+        },
+        30, 0.1));
+    Frames(1);
+    ASSERT_FALSE(ads.closeButton());
+    Escape();
+    EXPECT_TRUE(ads.showing()) << "Escape skipped the ad";
+    EXPECT_EQ(Ui().ShownPanel(), Ui().m_mainPanel);
+    ASSERT_TRUE(session->driver().RunUntil([&] { return ads.closeButton() != nullptr; }, 30, 0.1));
+    Escape();
+    Frames(2);
+    EXPECT_FALSE(ads.showing());
+    EXPECT_EQ(Ui().ShownPanel(), Ui().m_mainPanel);
+}
+
+// The first frame the window shows holds the shown panel alone: nothing of the table or of
+// the other panels is drawn with it, and the panel is opaque.
+TEST_F(TableWindow, TheFirstFrameShowsTheLoginOrMenuPanelAlone) {
+    Open(1280, 720, false);
+    app->Step(1.0 / 60);
+    SceneObject* shown = Ui().ShownPanel();
+    ASSERT_TRUE(shown == Ui().m_loginPanel || shown == Ui().m_mainPanel);
+    for (const DrawItem& it : BuildDrawList(session->scene())) {
+        if (it.object == shown) {
+            EXPECT_FLOAT_EQ(it.alpha * it.image->color.a, 1);
+            continue;
+        }
+        const bool visible = (it.image && it.image->color.a * it.alpha > 0) ||
+                             (it.text && !it.text->text.empty() && it.alpha > 0);
+        if (visible) {
+            EXPECT_TRUE(it.object->IsChildOf(shown))
+                << it.object->name() << " shows beside " << shown->name();
+        }
+    }
+}
+
+// --- the layout check ---
+
+// One element of the table that must stand clear of the others: a button, a text, an avatar,
+// a status mark, or the cards of one container where its fan puts them.
+struct Element {
+    std::string name;
+    const SceneObject* object;
+    Rect box;
+};
+
+bool UnderButton(const SceneObject& o) {
+    for (const SceneObject* p = o.parent(); p; p = p->parent()) {
+        if (p->GetComponent<Button>())
+            return true;
+    }
+    return false;
+}
+
+// The box of the cards of a fan where the fan puts them (so a card on its way counts where it
+// will lie).
+std::optional<Rect> FanBox(const SceneObject& fan) {
+    const auto* hand = fan.GetComponent<CurvedHand>();
+    const int n = fan.childCount();
+    std::optional<Rect> out;
+    const Quat r = fan.rotation();
+    const Vec3 s = fan.lossyScale();
+    for (int k = 0; k < n; ++k) {
+        const SceneObject* card = fan.GetChild(k);
+        if (!card->activeSelf() || !card->GetComponent<CardDisplay>())
+            continue;
+        CurvedHand::Slot slot = CurvedHand::SlotFor(k, n, hand->m_position, hand->m_rotation);
+        slot.x += CurvedHand::SetGapOffset(k, n, hand->m_setGap);
+        BoxTransform b;
+        const Quat tilt = r * Quat::AboutZ(slot.tilt);
+        b.origin = fan.position() + r.Rotate({slot.x * s.x, slot.y * s.y, 0});
+        b.ax = tilt.Rotate({kDefaultWidgetWidth * s.x, 0, 0});
+        b.ay = tilt.Rotate({0, kDefaultWidgetHeight * s.y, 0});
+        Rect c = RectOf(b);
+        out = out ? Rect{std::min(out->x0, c.x0), std::min(out->y0, c.y0), std::max(out->x1, c.x1),
+                         std::max(out->y1, c.y1)}
+                  : c;
+    }
+    return out;
+}
+
+// The overlaps among the elements drawn now: those of the topmost overlay when one is shown,
+// else those of the table.
+std::vector<std::string> Overlaps(const Scene& scene) {
+    UIManager& ui = *UIManager::m_instance;
+    const SceneObject* layer = nullptr;
+    for (const SceneObject* overlay :
+         {ui.m_finishGamePanel, ui.m_exitPanel, ui.m_scoreboardPanel}) {
+        if (overlay->activeInHierarchy()) {
+            layer = overlay;
+            break;
+        }
+    }
+    std::vector<Element> elements;
+    std::map<const SceneObject*, bool> fans;
+    for (const DrawItem& it : BuildDrawList(scene)) {
+        const SceneObject& o = *it.object;
+        if (it.alpha <= 0.01f || o.IsChildOf(ui.m_notificationPanel))
+            continue;
+        if (layer && &o != layer && !o.IsChildOf(layer))
+            continue;
+        if (o.GetComponent<CardDisplay>()) {
+            if (!layer && o.parent() && o.parent()->GetComponent<CurvedHand>())
+                fans[o.parent()] = true;
+            continue;
+        }
+        const bool button = o.GetComponent<Button>() != nullptr;
+        const bool text = it.text && !it.text->text.empty() && !UnderButton(o);
+        const bool picture =
+            it.image && (o.name().ends_with("Avatar") || o.name().ends_with("Ready") ||
+                         o.name() == "AutoPlayIcon");
+        if (button || text || picture)
+            elements.push_back({o.name(), &o, RectOf(it.box)});
+    }
+    for (const auto& [fan, _] : fans) {
+        if (auto box = FanBox(*fan))
+            elements.push_back({fan->name(), fan, *box});
+    }
+    std::vector<std::string> out;
+    for (size_t i = 0; i < elements.size(); ++i) {
+        for (size_t j = i + 1; j < elements.size(); ++j) {
+            const Element& a = elements[i];
+            const Element& b = elements[j];
+            if (a.object->IsChildOf(b.object) || b.object->IsChildOf(a.object))
+                continue;
+            if (a.box.Overlaps(b.box))
+                out.push_back(a.name + " / " + b.name);
+        }
+    }
+    return out;
+}
+
+class TableLayout : public TableWindow,
+                    public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(TableLayout, NothingOverlapsAtAnyMomentOfAMatch) {
+    const auto [w, h] = GetParam();
+    Open(w, h);
+    // A long nickname must not run into its neighbours either.
+    CloudService::m_instance->SetNickname("A player with a very long nickname indeed");
+    ToTable();
+    UIManager& ui = Ui();
+    CardManager& cm = *CardManager::m_instance;
+    std::map<std::string, int> seen;  // overlap -> moments
+    int moments = 0;
+    bool pilesLeftOver = false;
+    bool scoreboardSeen = false;
+    bool trickSeen = false;
+    auto check = [&] {
+        ++moments;
+        for (const std::string& o : Overlaps(session->scene()))
+            ++seen[o];
+        scoreboardSeen = scoreboardSeen || ui.m_scoreboardPanel->activeSelf();
+        trickSeen = trickSeen || ui.m_trickText->object().activeSelf();
+    };
+    const int played = PlayHands(
+        *session, *app, 3,
+        [&](int hand) {
+            if (hand > 1) {
+                for (Player* p : {cm.m_player, cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft}) {
+                    for (int i = 0; i < p->m_handPosition->childCount(); ++i)
+                        pilesLeftOver =
+                            pilesLeftOver || p->m_handPosition->GetChild(i)->activeSelf();
+                }
+            }
+            ui.ScoreboardButton();
+            check();
+            ui.CloseScoreboardButton();
+            ui.ExitQuestion();
+            check();
+            ui.m_exitPanel->SetActive(false);
+        },
+        check);
+    EXPECT_EQ(played, 3);
+    // The finish screen, with the long name among the places.
+    ui.SetFinishPanel({cm.m_playerUp, cm.m_player, cm.m_playerLeft, cm.m_playerRight});
+    Frames(20);
+    check();
+    EXPECT_GT(moments, 100);
+    EXPECT_TRUE(scoreboardSeen);
+    EXPECT_TRUE(trickSeen);
+    EXPECT_FALSE(pilesLeftOver) << "the last hand's piles are still on the table";
+    std::string all;
+    for (const auto& [what, count] : seen)
+        all += "\n  " + what + " (" + std::to_string(count) + " moments)";
+    EXPECT_TRUE(seen.empty()) << "overlaps at " << w << "x" << h << ":" << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, TableLayout,
+                         ::testing::Values(std::pair{1280, 720}, std::pair{1920, 1080}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" +
+                                    std::to_string(info.param.second);
+                         });
+
+}  // namespace
+}  // namespace fs
+
+namespace fs {
+namespace {
+
+// Not a check: writes the pictures of docs/screens into $FOURSETS_SCREENS_DIR (run with
+// --gtest_also_run_disabled_tests --gtest_filter='*ScreensForTheDocs*').
+TEST_F(TableWindow, DISABLED_ScreensForTheDocs) {
+    const char* dir = std::getenv("FOURSETS_SCREENS_DIR");
+    ASSERT_TRUE(dir);
+    const int w =
+        std::getenv("FOURSETS_SCREENS_W") ? std::atoi(std::getenv("FOURSETS_SCREENS_W")) : 1280;
+    Open(w, w * 9 / 16);
+    auto save = [&](const std::string& name) {
+        const Picture p = app->DrawPixels();
+        const std::vector<std::uint8_t> png = EncodePng(p);
+        FILE* f = std::fopen((std::string(dir) + "/" + name + ".png").c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(png.data(), 1, png.size(), f);
+        std::fclose(f);
+    };
+    Frames(20);
+    save("main-menu");
+    Ui().AchievementsButton();
+    Frames(3);
+    save("achievements");
+    services->Close();
+    Ui().LeaderboardButton();
+    Frames(3);
+    save("leaderboard");
+    services->Close();
+    Ui().SpinnerButton();
+    Frames(5);
+    Click(*Ui().m_spinnerPanel->Find("SpinButton"));
+    session->driver().RunFor(8, 0.05);
+    Frames(5);
+    save("spinner");
+    Ui().CloseSpinnerButton();
+    Ui().SettingsButton();
+    Frames(20);
+    save("settings");
+    CloudService::m_instance->SetNickname("A player with a very long nickname indeed");
+    Ui().Initialize();
+    Ui().ProfileButton();
+    Frames(20);
+    save("profile");
+    Ui().MainPanel();
+    Frames(5);
+    save("main-menu-long-name");
+    CloudService::m_instance->SetNickname("Robin");
+    Ui().Initialize();
+    Frames(5);
+    ToTable();
+    Frames(60);
+    save("table-arranging");
+    Ui().ExitQuestion();
+    Frames(2);
+    save("exit-question");
+    Ui().m_exitPanel->SetActive(false);
+    bool trickSaved = false, scoresSaved = false;
+    int lastHands = 0;
+    PlayHands(
+        *session, *app, 4, [&](int hand) { lastHands = hand; },
+        [&] {
+            if (!trickSaved && lastHands == 2 && Ui().m_trickText->object().activeSelf()) {
+                Frames(40);
+                save("table-mid-trick");
+                trickSaved = true;
+            }
+            if (!scoresSaved && lastHands == 4 && Ui().m_scoreboardPanel->activeSelf()) {
+                Frames(5);
+                save("scoreboard");
+                scoresSaved = true;
+            }
+        });
+    // To the finish.
+    PlayHands(*session, *app, 1000, [](int) {});
+    if (Ui().m_finishGamePanel->activeSelf()) {
+        Frames(30);
+        save("finish-panel");
+    }
+}
+
+}  // namespace
+}  // namespace fs
