@@ -100,9 +100,12 @@ int RunWindowed(const WindowOptions& options, double timeScale, const LocalServi
     // The settings screen's four-colour switch takes effect on the next frame.
     WindowOptions windowOptions = options;
     SdlApp* shown = nullptr;
-    windowOptions.onFrame = [&shown, &remote, always = options.fourColourSuits] {
+    std::unique_ptr<LoginForm> login;
+    windowOptions.onFrame = [&shown, &remote, &login, always = options.fourColourSuits] {
         if (remote)
             remote->Tick();
+        if (login)
+            login->Tick();
         if (shown) {
             shown->renderer().SetFourColourSuits(
                 always || LocalSettings::Current().GetInt(kFourColourSuitsKey) != 0);
@@ -125,7 +128,6 @@ int RunWindowed(const WindowOptions& options, double timeScale, const LocalServi
     session->UseMultiplayer(client.get(), OnlineSettings(roomServer));
     session->Load(&window->audio(), &window->shell(), &picker,
                   remote ? static_cast<GameServices*>(&remote->games()) : &services);
-    std::unique_ptr<LoginForm> login;
     if (remote) {
         login = std::make_unique<LoginForm>(session->scene(), *remote);
         login->ShowIfSignedOut();

@@ -6,6 +6,7 @@
 #include "platform/engine/Widgets.h"
 #include "platform/remote/AccountWait.h"
 #include "profile/GameService.h"
+#include "screens/UIManager.h"
 
 namespace fs {
 
@@ -80,6 +81,25 @@ void LoginForm::Submit(bool signUp) {
                                     if (GameService::m_instance)
                                         GameService::m_instance->Authenticate();
                                 });
+}
+
+void LoginForm::Tick() {
+    UIManager* ui = UIManager::m_instance;
+    SceneObject* settings = ui ? ui->m_settingsPanel : nullptr;
+    if (!settings)
+        return;
+    SceneObject* button = settings->Find("SignOutButton");
+    const bool signedIn = m_remote.games().IsAuthenticated();
+    if (signedIn && !button)
+        MakeButton(m_scene, settings, "SignOutButton", {-600, -420, 0}, "Sign out",
+                   [this] { SignOut(); });
+    else if (!signedIn && button)
+        m_scene.Destroy(button);
+}
+
+void LoginForm::SignOut() {
+    m_remote.SignOut();
+    ShowIfSignedOut();
 }
 
 void LoginForm::Close() {

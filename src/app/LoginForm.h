@@ -27,6 +27,11 @@ class LoginForm {
     InputField* passwordField() { return m_password; }
     // What the two buttons do.
     void Submit(bool signUp);
+    // Keeps a "Sign out" button in the Settings screen while the player is signed in (the
+    // screen is built again at every reload); call every frame. The button signs the player out
+    // and shows the form.
+    void Tick();
+    void SignOut();
 
   private:
     void Say(const std::string& message);

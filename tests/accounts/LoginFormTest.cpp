@@ -1,5 +1,6 @@
 // The sign-in form of the game on a server's accounts: its messages for a taken name, a wrong
-// password and a missing server, and the profile loading once the player is signed in.
+// password and a missing server, the profile loading once the player is signed in, and signing
+// out from Settings.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "platform/engine/Widgets.h"
 #include "platform/remote/AccountWait.h"
 #include "profile/CloudService.h"
+#include "screens/UIManager.h"
 
 namespace fs::testing {
 namespace {
@@ -112,6 +114,48 @@ TEST_F(LoginFormTest, SaysWhatWentWrongThenSignsInAndLoadsTheProfile) {
     EXPECT_EQ(CloudService::m_coin, 15000);
     // The player stays signed in: the token is kept for the next launch.
     EXPECT_TRUE(TokenFile(DataDir::Get(), m_server.url(), "carol").Load());
+}
+
+TEST_F(LoginFormTest, SignOutInSettingsEndsTheAccountsSessionsAndShowsTheFormAgain) {
+    const auto other = AccountPeer(m_server.port())
+                           .AskFor<protocol::SignedIn>(protocol::SignUp{0, "carol", kPassword});
+    StartGame(m_server.url());
+    m_form->Tick();
+    UIManager* ui = UIManager::m_instance;
+    ASSERT_TRUE(ui && ui->m_settingsPanel);
+    // Signed out, then signed in, then signed out from Settings: the button is there only
+    // while signed in.
+    struct Step {
+        const char* what;
+        bool signedIn;
+    };
+    const Step steps[] = {{"before sign-in", false}, {"signed in", true}, {"signed out", false}};
+    for (const Step& step : steps) {
+        if (step.signedIn) {
+            ASSERT_EQ(Submit(false, "carol", kPassword), "");
+            ASSERT_TRUE(Until([] { return CloudService::m_loaded; }));
+        } else if (std::string(step.what) == "signed out") {
+            Button* button = ui->m_settingsPanel->Find("SignOutButton")->GetComponent<Button>();
+            ui->SettingsButton();
+            m_session->driver().Step(0.1, 3);
+            ASSERT_TRUE(button->Press());
+        }
+        m_form->Tick();
+        m_session->driver().Step(0.1, 2);
+        EXPECT_EQ(ui->m_settingsPanel->Find("SignOutButton") != nullptr, step.signedIn)
+            << step.what;
+        EXPECT_EQ(m_form->shown(), !step.signedIn) << step.what;
+        EXPECT_EQ(m_remote->games().IsAuthenticated(), step.signedIn) << step.what;
+        EXPECT_EQ(TokenFile(DataDir::Get(), m_server.url(), "carol").Load().has_value(),
+                  step.signedIn)
+            << step.what;
+    }
+    // The server ended every session of the account, another device's too.
+    ASSERT_TRUE(Until([&] {
+        auto reply = AccountPeer(m_server.port()).Ask(protocol::Resume{0, other.token});
+        const auto* refused = std::get_if<protocol::AccountRefused>(&reply);
+        return refused && refused->code == protocol::acc::kBadToken;
+    }));
 }
 
 TEST_F(LoginFormTest, SaysThatThereIsNoServer) {

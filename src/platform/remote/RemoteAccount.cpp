@@ -113,6 +113,18 @@ void RemoteAccount::SignInWithPassword(bool signUp, const std::string& account,
         m_client.Open(m_url);
 }
 
+void RemoteAccount::SignOut() {
+    if (m_client.IsOpen())
+        m_client.Request(protocol::SignOut{0}, [](const protocol::AccountReply&) {});
+    if (m_tokens)
+        m_tokens->Remove();
+    m_tokens.reset();
+    m_retrying = false;
+    m_client.onOpened = nullptr;
+    m_games.SetSignedOut();
+    m_store.SignedOut(false);
+}
+
 void RemoteAccount::Connect() {
     m_retrying = false;
     m_client.Open(m_url);

@@ -42,6 +42,10 @@ class RemoteAccount {
     using SignInDone = std::function<void(const std::optional<protocol::AccountRefused>&)>;
     void SignInWithPassword(bool signUp, const std::string& account, const std::string& password,
                             SignInDone done);
+    // Signs the player out: the server is told (it ends every session of the account) when
+    // connected, the kept token is removed at once, and the profile stops syncing until the
+    // player signs in again with a password.
+    void SignOut();
     const std::string& account() const { return m_account; }
     const std::string& url() const { return m_url; }
 
