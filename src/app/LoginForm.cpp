@@ -1,5 +1,6 @@
 #include "app/LoginForm.h"
 
+#include "app/Layout.h"
 #include "app/Widgets.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/SceneObject.h"
@@ -19,6 +20,7 @@ InputField* MakeField(Scene& scene, SceneObject* parent, const std::string& name
     MakeText(scene, parent, name + "Label", {at.x - 420, at.y, 0}, label);
     SceneObject* field = MakeGroup(scene, parent, name, at);
     field->AddComponent<Image>()->sprite = NamedSprite("input");
+    SetSize(field, 600, 90);
     return field->AddComponent<InputField>();
 }
 
@@ -42,7 +44,10 @@ LoginForm::LoginForm(Scene& scene, RemoteAccount& remote) : m_scene(scene), m_re
 void LoginForm::ShowIfSignedOut() {
     if (m_panel || m_remote.games().IsAuthenticated())
         return;
-    m_panel = MakeGroup(m_scene, nullptr, "LoginForm", {0, -150, 0});
+    // Opaque, so that it reads over any screen (Sign out leaves Settings under it).
+    m_panel = &MakeBox(m_scene, nullptr, "LoginForm", {}, layout::kWidth, layout::kHeight,
+                       {0.05f, 0.1f, 0.18f, 1})
+                   ->object();
     MakeText(m_scene, m_panel, "Title", {0, 300, 0}, "Sign in to " + m_remote.url());
     m_account = MakeField(m_scene, m_panel, "AccountInput", {100, 170, 0}, "Account");
     m_account->characterLimit = 32;

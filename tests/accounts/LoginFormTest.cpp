@@ -150,6 +150,9 @@ TEST_F(LoginFormTest, SignOutInSettingsEndsTheAccountsSessionsAndShowsTheFormAga
                   step.signedIn)
             << step.what;
     }
+    // The open profile is carol's: another account waits for a new start.
+    EXPECT_EQ(Submit(false, "erin", kPassword).rfind("the profile of carol is open", 0), 0u)
+        << m_form->message();
     // The server ended every session of the account, another device's too.
     ASSERT_TRUE(Until([&] {
         auto reply = AccountPeer(m_server.port()).Ask(protocol::Resume{0, other.token});

@@ -13,9 +13,11 @@
 namespace fs {
 
 // Refusals the client makes itself, without the server.
-inline constexpr const char* kAccountOffline = "offline";    // no connection to the server
-inline constexpr const char* kAccountInsecure = "insecure";  // a password over plain ws:// to
-                                                             // an address not of this machine
+inline constexpr const char* kAccountOffline = "offline";      // no connection to the server
+inline constexpr const char* kAccountInsecure = "insecure";    // a password over plain ws:// to
+                                                               // an address not of this machine
+inline constexpr const char* kAccountOther = "other_account";  // the profile of another account
+                                                               // is open on this device
 
 // Whether a password or a session token may go to `url`: over wss://, or over ws:// to a
 // loopback address only.

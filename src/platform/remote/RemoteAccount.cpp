@@ -1,9 +1,22 @@
 #include "platform/remote/RemoteAccount.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/engine/Log.h"
 #include "platform/net/WebSocketTransport.h"
 
 namespace fs {
+
+namespace {
+// Account names are compared without case.
+bool SameName(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+}  // namespace
 
 RemoteAccount::RemoteAccount(const std::string& dataDir, const std::string& url,
                              const std::string& account, PostToMain post)
@@ -72,9 +85,18 @@ void RemoteAccount::ResumeWhenOpened() {
 
 void RemoteAccount::SignInWithPassword(bool signUp, const std::string& account,
                                        const std::string& password, SignInDone done) {
-    if (account != m_account &&
-        m_store.Retarget(RemoteCloudStore::PathFor(m_dataDir, m_url, account)))
+    if (!SameName(account, m_account)) {
+        // The local copy and its queued writes belong to the account whose profile is open: the
+        // connection never signs in to another one under them.
+        if (!m_store.Retarget(RemoteCloudStore::PathFor(m_dataDir, m_url, account))) {
+            return done(protocol::AccountRefused{
+                0, kAccountOther,
+                "the profile of " + m_account + " is open; start the game again to sign in to " +
+                    account,
+                0});
+        }
         m_account = account;
+    }
     auto send = [this, signUp, account, password, done] {
         protocol::AccountRequest request =
             signUp ? protocol::AccountRequest{protocol::SignUp{0, account, password}}

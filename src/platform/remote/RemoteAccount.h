@@ -38,7 +38,7 @@ class RemoteAccount {
     // Signs up or in with a password typed by the player, connecting first when needed; the
     // account replaces the one given at construction when the profile has not been opened yet.
     // On success the token is kept and the account stays connected; `done` gets the refusal
-    // otherwise.
+    // otherwise (kAccountOther, at once, for another account once a profile is open).
     using SignInDone = std::function<void(const std::optional<protocol::AccountRefused>&)>;
     void SignInWithPassword(bool signUp, const std::string& account, const std::string& password,
                             SignInDone done);
