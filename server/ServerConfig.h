@@ -7,6 +7,10 @@
 
 namespace fs::server {
 
+namespace accounts {
+class AccountService;
+}
+
 // What the room server is started with.
 struct ServerConfig {
     std::string host = "127.0.0.1";
@@ -15,6 +19,8 @@ struct ServerConfig {
     std::string appVersion = "1";
     int threads = 4;  // I/O threads
     protocol::Limits limits;
+    // The account service; nullptr: the server offers rooms only.
+    accounts::AccountService* accounts = nullptr;
 
     // Defences against clients that hold resources without playing.
     double helloTimeoutSeconds = 5;      // from TCP accept to a greeted connection

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <type_traits>
 
+#include "protocol/AccountCodec.h"
 #include "protocol/CallFrame.h"
 #include "protocol/LobbyFilter.h"
 #include "protocol/RoomCore.h"
@@ -14,6 +15,7 @@
 #include "server/Room.h"
 #include "server/RoomServer.h"
 #include "server/Serial.h"
+#include "server/accounts/AccountService.h"
 
 namespace fs::server {
 
@@ -159,8 +161,11 @@ void Session::Relay(std::string_view text) {
     p::CallFrame call;
     if (!p::ScanCall(text, call)) {
         p::Decoded<p::ClientMessage> decoded = m_server.codec().DecodeClient(text);
-        if (!decoded.ok())
+        if (!decoded.ok()) {
+            if (HandleAccountFrame(std::string(text)))
+                return;
             return FailAndClose(p::errc::kMalformed, decoded.error, kClosePolicy);
+        }
         return Handle(*decoded.message);
     }
     if (!m_greeted) {
@@ -183,6 +188,36 @@ void Session::Relay(std::string_view text) {
     relayed.target = call.target;
     relayed.actor = call.actor;
     m_room->Relay(shared_from_this(), std::move(relayed));
+}
+
+bool Session::HandleAccountFrame(const std::string& text) {
+    auto request = p::DecodeAccountRequest(text);
+    if (!request)
+        return false;
+    if (!request->ok()) {
+        FailAndClose(p::errc::kMalformed, request->error, kClosePolicy);
+        return true;
+    }
+    if (!m_greeted) {
+        FailAndClose(p::errc::kHelloRequired, "the first message must be hello", kClosePolicy);
+        return true;
+    }
+    // The link is made at the first account request; it answers through Deliver.
+    accounts::AccountService* service = m_server.config().accounts;
+    if (!m_account && service) {
+        m_account = service->Attach(m_address, [weak = weak_from_this()](std::string frame) {
+            if (auto self = weak.lock())
+                self->Deliver(std::make_shared<const std::string>(std::move(frame)));
+        });
+    }
+    if (m_account) {
+        m_account->Handle(std::move(*request->message));
+    } else {
+        const std::int64_t rid = std::visit([](const auto& r) { return r.rid; }, *request->message);
+        Deliver(std::make_shared<const std::string>(p::EncodeAccount(
+            p::AccountRefused{rid, p::acc::kAccountsOff, "this server keeps no accounts", 0})));
+    }
+    return true;
 }
 
 void Session::SendNow(const p::ServerMessage& message) {
@@ -423,6 +458,8 @@ void Session::Finish() {
     if (m_finished)
         return;
     m_finished = true;
+    if (m_account)
+        std::exchange(m_account, nullptr)->Detach();
     if (m_room)
         std::exchange(m_room, nullptr)->Leave(shared_from_this(), false, false);
     // Only the frames still waiting go; one being written lives until its write completes.

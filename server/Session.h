@@ -19,6 +19,9 @@ namespace fs::server {
 
 class Room;
 class RoomServer;
+namespace accounts {
+class AccountLink;
+}
 
 using Frame = std::shared_ptr<const std::string>;
 
@@ -64,6 +67,8 @@ class Session : public std::enable_shared_from_this<Session> {
     void OnFrame(int opcode);
     void ArmDeadline(double seconds);
     void JoinAfter(double delay, std::shared_ptr<Room> room, protocol::JoinRoom join);
+    // Hands a frame that is an account request to the account link; false for any other frame.
+    bool HandleAccountFrame(const std::string& text);
     void Queue(Frame frame);
     void WriteNext();
     void SendNow(const protocol::ServerMessage& message);
@@ -97,7 +102,8 @@ class Session : public std::enable_shared_from_this<Session> {
     bool m_greeted = false;
     bool m_inLobby = false;
     std::string m_userId;
-    std::shared_ptr<Room> m_room;  // the room it is in or entering
+    std::shared_ptr<Room> m_room;                      // the room it is in or entering
+    std::shared_ptr<accounts::AccountLink> m_account;  // from the first account request
 };
 
 }  // namespace fs::server

@@ -7,12 +7,17 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "server/RoomServer.h"
+#include "server/accounts/AccountService.h"
 
 namespace {
+
+constexpr const char* kDefaultAccountsFile = "foursets-accounts.sqlite";
 
 // Raises the open-file limit to the hard limit: every connection is a descriptor.
 void RaiseFileLimit() {
@@ -119,6 +124,43 @@ int main(int argc, char** argv) {
                    "longest wait after wrong passwords")
         ->check(CLI::Range(0.0, 3600.0))
         ->capture_default_str();
+    fs::server::accounts::AccountConfig accounts;
+    unsigned long long pwhashMemMiB = accounts.cost.memBytes >> 20;
+    CLI::Option* accountsOption =
+        app.add_option("--accounts", accounts.path,
+                       "keep accounts in this SQLite file (created when missing); given without "
+                       "a file: " +
+                           std::string(kDefaultAccountsFile) + " in the working directory")
+            ->expected(0, 1);
+    app.add_option("--pwhash-ops", accounts.cost.ops, "Argon2id passes of a password hash")
+        ->check(CLI::Range(1ull, 1000ull))
+        ->capture_default_str();
+    app.add_option("--pwhash-mem", pwhashMemMiB, "Argon2id memory of a password hash, MiB")
+        ->check(CLI::Range(1ull, 4096ull))
+        ->capture_default_str();
+    app.add_option("--token-seconds", accounts.tokenSeconds, "lifetime of a session token, seconds")
+        ->check(CLI::Range(1.0, 3650.0 * 86400))
+        ->capture_default_str();
+    app.add_option("--signin-failures", accounts.failuresPerAccount,
+                   "failed sign-ins of one account within the window before it is refused")
+        ->check(CLI::Range(1, 1000000))
+        ->capture_default_str();
+    app.add_option("--signin-failures-address", accounts.failuresPerAddress,
+                   "failed sign-ins from one address within the window before it is refused")
+        ->check(CLI::Range(1, 1000000))
+        ->capture_default_str();
+    app.add_option("--signin-window", accounts.failureWindowSeconds,
+                   "seconds over which failed sign-ins are counted")
+        ->check(CLI::Range(1.0, 86400.0 * 30))
+        ->capture_default_str();
+    app.add_option("--signin-delay", accounts.failedSignInDelay,
+                   "seconds a failed sign-in waits before it is answered")
+        ->check(CLI::Range(0.0, 60.0))
+        ->capture_default_str();
+    app.add_option("--account-workers", accounts.workers,
+                   "threads that hash passwords and write the accounts database")
+        ->check(CLI::Range(1, 256))
+        ->capture_default_str();
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -134,6 +176,26 @@ int main(int argc, char** argv) {
     }
 
     RaiseFileLimit();
+    std::unique_ptr<fs::server::accounts::AccountService> accountService;
+    std::mutex logMutex;
+    if (accountsOption->count() > 0) {
+        if (accounts.path.empty())
+            accounts.path = kDefaultAccountsFile;
+        accounts.cost.memBytes = static_cast<std::size_t>(pwhashMemMiB) << 20;
+        accounts.maxValueBytes = limits.maxValueBytes;
+        accounts.log = [&logMutex](const std::string& line) {
+            std::lock_guard lock(logMutex);
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        };
+        std::string error;
+        accountService = fs::server::accounts::AccountService::Open(accounts, error);
+        if (!accountService) {
+            std::cerr << "error: " << error << "\n";
+            return 1;
+        }
+        config.accounts = accountService.get();
+    }
     boost::asio::io_context io(config.threads);
     fs::server::RoomServer server(io, config);
     std::string error;

@@ -9,9 +9,11 @@
 #include "app/CliSupport.h"
 #include "app/Commands.h"
 #include "app/GameSession.h"
+#include "app/LoginForm.h"
 #include "app/MenuScreens.h"
 #include "app/OnlineSettings.h"
 #include "app/PhotoPickerPanel.h"
+#include "app/RemoteSignIn.h"
 #include "app/ServicePanels.h"
 #include "platform/engine/LocalSettings.h"
 #include "platform/engine/Random.h"
@@ -30,15 +32,29 @@
 namespace fs {
 
 namespace {
+// Ends the account's connection before the session's scene goes, so its thread posts nothing
+// more to that scene.
+struct CloseBeforeScene {
+    std::unique_ptr<RemoteAccount>& remote;
+    ~CloseBeforeScene() {
+        if (remote)
+            remote->client().Close();
+    }
+};
+
 // The headless run: the real scene from its start, in virtual time, for `seconds`.
-int RunHeadless(double seconds, const LocalServicesConfig& config) {
+int RunHeadless(double seconds, const LocalServicesConfig& config, const std::string& server) {
+    std::unique_ptr<RemoteAccount> remote;  // outlives the session's scene
     std::string error;
     std::unique_ptr<GameSession> session = GameSession::OpenLocal(config, &error);
     if (!session) {
         PrintError(error);
         return 1;
     }
-    session->Load();
+    if (!server.empty())
+        remote = UseServerAccount(*session, server, config.account);
+    CloseBeforeScene closeFirst{remote};
+    session->Load(nullptr, nullptr, nullptr, remote ? &remote->games() : nullptr);
     std::vector<std::string> panels;
     SceneObject* shown = nullptr;
     // Frames at least every quarter second, so that every panel change is seen; idle spans
@@ -48,6 +64,8 @@ int RunHeadless(double seconds, const LocalServicesConfig& config) {
         const double step = std::min(0.25, seconds - scene.time().time);
         if (!session->driver().JumpToNextWake(step))
             scene.Frame(step);
+        if (remote)
+            remote->Tick();
         UIManager* ui = UIManager::m_instance;
         SceneObject* now = ui ? ui->ShownPanel() : nullptr;
         if (now && now != shown)
@@ -64,20 +82,30 @@ int RunHeadless(double seconds, const LocalServicesConfig& config) {
     return 0;
 }
 // The game in its window, on the player's stores.
+// `server`: the account's server, empty for the local account; `roomServer`: the rooms'.
 int RunWindowed(const WindowOptions& options, double timeScale, const LocalServicesConfig& config,
-                const std::string& server) {
+                const std::string& server, const std::string& roomServer) {
     // The client outlives the session, whose scene's NetManager uses it to the end.
     std::unique_ptr<ProtocolClient> client = MakeWebSocketMultiplayer();
+    std::unique_ptr<RemoteAccount> remote;  // outlives the session's scene
     std::string error;
     std::unique_ptr<GameSession> session = GameSession::OpenLocal(config, &error);
     if (!session) {
         PrintError(error);
         return 1;
     }
+    if (!server.empty())
+        remote = UseServerAccount(*session, server, config.account);
+    CloseBeforeScene closeFirst{remote};
     // The settings screen's four-colour switch takes effect on the next frame.
     WindowOptions windowOptions = options;
     SdlApp* shown = nullptr;
-    windowOptions.onFrame = [&shown, always = options.fourColourSuits] {
+    std::unique_ptr<LoginForm> login;
+    windowOptions.onFrame = [&shown, &remote, &login, always = options.fourColourSuits] {
+        if (remote)
+            remote->Tick();
+        if (login)
+            login->Tick();
         if (shown) {
             shown->renderer().SetFourColourSuits(
                 always || LocalSettings::Current().GetInt(kFourColourSuitsKey) != 0);
@@ -97,8 +125,13 @@ int RunWindowed(const WindowOptions& options, double timeScale, const LocalServi
     session->UseWindow(capture, clipboard);
     shown = window.get();
     session->UseHaptics(window->haptics());
-    session->UseMultiplayer(client.get(), OnlineSettings(server));
-    session->Load(&window->audio(), &window->shell(), &picker, &services);
+    session->UseMultiplayer(client.get(), OnlineSettings(roomServer));
+    session->Load(&window->audio(), &window->shell(), &picker,
+                  remote ? static_cast<GameServices*>(&remote->games()) : &services);
+    if (remote) {
+        login = std::make_unique<LoginForm>(session->scene(), *remote);
+        login->ShowIfSignedOut();
+    }
     session->scene().SetTimeScale(static_cast<float>(timeScale));
     window->Run();
     return 0;
@@ -116,7 +149,6 @@ int RunGame(int argc, char** argv) {
     double timeScale = 1;
     bool fourColours = false;
     bool software = false;
-    std::string server = DefaultServerUrl();
     app.add_flag("--headless", headless, "Run the scene without a window, in virtual time");
     app.add_option("--run-for", runFor,
                    "Seconds to run: virtual time when headless (default 10), real time in the "
@@ -129,12 +161,18 @@ int RunGame(int argc, char** argv) {
         ->capture_default_str();
     app.add_flag("--four-colour-suits", fourColours, "Draw the four suits in four colours");
     app.add_flag("--software-renderer", software, "Draw with SDL's software renderer");
-    app.add_option("--server", server,
-                   "The room server for online play, ws://HOST:PORT (or FOURSETS_SERVER)")
-        ->capture_default_str();
     LocalServicesConfig config;
     std::string envError;
     bool envOk = config.ApplyEnvironment(&envError);
+    std::string server;  // given or $FOURSETS_SERVER; empty: none chosen
+    AddServerOption(app, server,
+                    "The foursets-server, ws://HOST:PORT (default $FOURSETS_SERVER): its rooms for "
+                    "online play and the account keeping the profile; without it the profile is "
+                    "this machine's and the rooms are at " +
+                        std::string(kDefaultServerUrl));
+    app.add_option("--account", config.account,
+                   "The account: on the --server, or the local one (default $FOURSETS_ACCOUNT)")
+        ->capture_default_str();
     if (int rc = ParseArguments(app, argc, argv); rc >= 0)
         return rc;
     if (!envOk) {
@@ -146,7 +184,7 @@ int RunGame(int argc, char** argv) {
     logs.ForGame();
     Random::ReseedDefaultFromSystem();
     if (headless)
-        return RunHeadless(runFor.value_or(10), config);
+        return RunHeadless(runFor.value_or(10), config, server);
     WindowOptions options;
     options.runForSeconds = runFor.value_or(0);
     options.fourColourSuits = fourColours;
@@ -165,11 +203,12 @@ int RunGame(int argc, char** argv) {
             return shown ? shown->name() : std::string();
         };
     }
-    if (!ParseWebSocketUrl(server)) {
-        PrintError("--server: not a ws://HOST:PORT address: " + server);
+    const std::string roomServer = server.empty() ? DefaultServerUrl() : server;
+    if (!ParseWebSocketUrl(roomServer)) {
+        PrintError("--server: not a ws://HOST:PORT address: " + roomServer);
         return 2;
     }
-    return RunWindowed(options, timeScale, config, server);
+    return RunWindowed(options, timeScale, config, server, roomServer);
 }
 
 }  // namespace fs

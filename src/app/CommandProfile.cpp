@@ -7,9 +7,12 @@
 
 #include "app/CliSupport.h"
 #include "app/Commands.h"
+#include "app/RemoteSignIn.h"
 #include "platform/engine/DataDir.h"
 #include "platform/local/LocalServicesConfig.h"
 #include "platform/local/SqliteCloudStore.h"
+#include "platform/net/WebSocketTransport.h"
+#include "platform/remote/AccountWait.h"
 
 namespace fs {
 
@@ -34,6 +37,25 @@ nlohmann::ordered_json ToJson(const std::string& key, const SqliteCloudStore::Va
         return s.size();
     return s;
 }
+
+// The account's profile as the server keeps it, in name order.
+bool ReadFromServer(const std::string& url, const std::string& account,
+                    std::vector<std::pair<std::string, SqliteCloudStore::Value>>* out,
+                    std::string* error) {
+    AccountClient client(MakeWebSocketTransport);
+    if (!SignInForCommand(client, url, account, *error))
+        return false;
+    protocol::AccountReply reply = AskAndWait(client, protocol::GetProfile{});
+    const auto* profile = std::get_if<protocol::ProfileSnapshot>(&reply);
+    if (!profile) {
+        const auto* refused = std::get_if<protocol::AccountRefused>(&reply);
+        *error = refused ? RefusalText(*refused) : "unexpected answer from the server";
+        return false;
+    }
+    for (const protocol::ProfileEntry& e : profile->entries)
+        out->emplace_back(e.key, e.value);
+    return true;
+}
 }  // namespace
 
 // `foursets profile [--account NAME]`: the local account's stored profile as one JSON object.
@@ -45,6 +67,8 @@ int RunProfile(int argc, char** argv) {
     std::string envError;
     bool envOk = config.ApplyEnvironment(&envError);
     app.add_option("--account", config.account, "Local account to print")->capture_default_str();
+    std::string server;
+    AddServerOption(app, server);
     if (int rc = ParseArguments(app, argc, argv); rc >= 0)
         return rc;
     if (!envOk) {
@@ -57,8 +81,11 @@ int RunProfile(int argc, char** argv) {
 
     std::vector<std::pair<std::string, SqliteCloudStore::Value>> values;
     std::string error;
-    if (!SqliteCloudStore::ReadAll(SqliteCloudStore::PathFor(DataDir::Get(), config.account),
-                                   &values, &error)) {
+    bool read = server.empty() ? SqliteCloudStore::ReadAll(
+                                     SqliteCloudStore::PathFor(DataDir::Get(), config.account),
+                                     &values, &error)
+                               : ReadFromServer(server, config.account, &values, &error);
+    if (!read) {
         PrintError(error);
         return 1;
     }

@@ -9,10 +9,14 @@
 #include "app/Commands.h"
 #include "app/GameSession.h"
 #include "app/MatchReport.h"
+#include "app/RemoteSignIn.h"
 #include "app/SimMatch.h"
+#include "platform/engine/DataDir.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Widgets.h"
 #include "platform/local/LocalServicesConfig.h"
+#include "platform/remote/AccountWait.h"
+#include "platform/remote/RemoteAccount.h"
 #include "profile/CloudService.h"
 #include "seats/BotLevel.h"
 
@@ -22,10 +26,11 @@ namespace {
 constexpr double kStartLimit = 600;
 }  // namespace
 
-// `foursets sim [--matches N] [--seed S] [--speed X] [--table] [--bot-level L]`: complete
-// offline matches, headless, one JSON line per match and a summary line. The matches run on the
-// match model with the profile of a real session; with --table they are played on the table scene
-// in virtual time, with the same deals and results for the same seed.
+// `foursets sim [--matches N] [--seed S] [--speed X] [--table] [--bot-level L]
+// [--server URL --account NAME]`: complete offline matches, headless, one JSON line per match and
+// a summary line. The matches run on the match model with the profile of a real session; with
+// --table they are played on the table scene in virtual time, with the same deals and results for
+// the same seed. With --server the profile is the account's on that server.
 int RunSim(int argc, char** argv) {
     CLI::App app("Play complete offline matches headless, in virtual time", "foursets sim");
     CommonOptions common;
@@ -53,6 +58,10 @@ int RunSim(int argc, char** argv) {
     LocalServicesConfig config;
     std::string envError;
     bool envOk = config.ApplyEnvironment(&envError);
+    std::string server;
+    std::string account;
+    AddServerOption(app, server);
+    app.add_option("--account", account, "With --server: the account whose profile is played");
     if (int rc = ParseArguments(app, argc, argv); rc >= 0)
         return rc;
     if (!profileDir.empty() && !envOk) {
@@ -70,6 +79,15 @@ int RunSim(int argc, char** argv) {
     } else {
         Random::ReseedDefaultFromSystem();
     }
+    if (!server.empty() && account.empty()) {
+        PrintError("--server needs --account");
+        return 2;
+    }
+    if (!server.empty() && !profileDir.empty()) {
+        PrintError("--profile and --server cannot be used together");
+        return 2;
+    }
+    std::unique_ptr<RemoteAccount> remote;  // outlives the session's scene
     std::unique_ptr<GameSession> session;
     if (profileDir.empty()) {
         session = GameSession::OpenInMemory();
@@ -81,9 +99,34 @@ int RunSim(int argc, char** argv) {
             return 1;
         }
     }
-    session->Load();
+    if (!server.empty()) {
+        Scene& scene = session->scene();
+        remote = std::make_unique<RemoteAccount>(
+            DataDir::Get(), server, account,
+            [&scene](std::function<void()> task) { scene.Post(std::move(task)); });
+        std::string error;
+        if (!SignInForCommand(remote->client(), server, account, error)) {
+            PrintError(error);
+            return 1;
+        }
+        remote->SignedIn();
+        // The first match starts from the account's balance on the server.
+        if (!PollUntil(
+                remote->client(), [&] { return remote->store().fresh(); }, 30)) {
+            PrintError("the server did not send the profile");
+            return 1;
+        }
+        RemoteAccount* r = remote.get();
+        r->client().SetWake([&scene, r] { scene.Post([r] { r->client().Poll(); }); });
+        session->UseStore(remote->store());
+        session->Load(nullptr, nullptr, nullptr, &remote->games());
+    } else {
+        session->Load();
+    }
     if (!session->driver().RunUntil(GameSession::AtMainMenu, kStartLimit)) {
-        CloudStoreDamage damage = session->profileStore().Damage();
+        CloudStoreDamage damage;
+        if (!profileDir.empty())
+            damage = session->profileStore().Damage();
         if (damage.damaged) {
             PrintError("the profile store cannot be read" +
                        (damage.keptAs.empty() ? std::string(" (left in place)")
@@ -123,6 +166,16 @@ int RunSim(int argc, char** argv) {
         totalHands += static_cast<long long>(match->handPoints.size());
         totalSeconds += match->gameSeconds;
         ++played;
+    }
+    if (remote) {
+        // Every change reaches the server before the run ends.
+        remote->client().SetWake(nullptr);
+        auto sent = [&] {
+            remote->Tick();
+            return remote->store().pending() == 0;
+        };
+        if (!PollUntil(remote->client(), sent, 120))
+            PrintError("some profile changes are still waiting for the server");
     }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

@@ -18,6 +18,7 @@ const std::vector<Command>& Commands() {
          RunPlayOnline},
         {"duel", "Play duplicate deals between bot levels on the rules alone", RunDuel},
         {"profile", "Print the local account's stored profile as one JSON object", RunProfile},
+        {"account", "Sign up, in or out, or change the password on a foursets-server", RunAccount},
     };
     return commands;
 }
@@ -37,6 +38,8 @@ void PrintUsage() {
         "  --time-scale X         game seconds per real second in the window\n"
         "  --four-colour-suits    draw the four suits in four colours\n"
         "  --software-renderer    draw with SDL's software renderer\n"
+        "  --server URL           keep the profile on a foursets-server's accounts\n"
+        "  --account NAME         the account there (or the local one)\n"
         "  --data-dir DIR, --log  as for every command\n\n");
     std::printf("'foursets COMMAND --help' describes a command's options.\n");
 }

@@ -27,6 +27,7 @@ int RunValue(int argc, char** argv);
 int RunProfile(int argc, char** argv);
 int RunSim(int argc, char** argv);
 int RunGame(int argc, char** argv);
+int RunAccount(int argc, char** argv);
 int RunPlayOnline(int argc, char** argv);
 
 }  // namespace fs

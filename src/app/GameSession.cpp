@@ -68,7 +68,7 @@ std::unique_ptr<GameSession> GameSession::OpenInMemory() {
 void GameSession::Load(AudioOutput* audio, PlatformShell* shell, PhotoPicker* picker,
                        GameServices* games) {
     GamePlatform platform;
-    platform.store = &m_backends->store();
+    platform.store = m_storeOverride ? m_storeOverride : &m_backends->store();
     platform.games = games ? games : &m_backends->gameServices();
     platform.device = &m_backends->device();
     platform.audio = audio ? audio : &m_audio;

@@ -39,6 +39,9 @@ class GameSession {
     void UseWindow(ScreenCapture& capture, Clipboard& clipboard);
     // Haptic feedback goes to the window's device instead of the session's recorder.
     void UseHaptics(Haptics& haptics) { m_windowHaptics = &haptics; }
+    // The profile lives in `store` (an account on a server) instead of the session's own; called
+    // before Load, and `store` outlives the session's scene.
+    void UseStore(CloudKeyValueStore& store) { m_storeOverride = &store; }
     RecordingHaptics& haptics() { return m_haptics; }
     // Online play through `service` (it outlives the session's scene), called before Load.
     void UseMultiplayer(Multiplayer* service, MultiplayerSettings settings) {
@@ -72,6 +75,7 @@ class GameSession {
     std::unique_ptr<LocalProfileBackends> m_backends;
     RecordingHaptics m_haptics;
     Haptics* m_windowHaptics = nullptr;
+    CloudKeyValueStore* m_storeOverride = nullptr;
     Multiplayer* m_multiplayer = nullptr;
     MultiplayerSettings m_multiplayerSettings;
     RecordingAudioOutput m_audio;

@@ -48,6 +48,12 @@ void RefreshMenus() {
     if (UIManager::m_instance)
         UIManager::m_instance->Initialize();
 }
+
+// Whether the table is on screen: a refresh of the menus then would take the player off it.
+bool AtTheTable() {
+    UIManager* ui = UIManager::m_instance;
+    return ui && ui->m_gamePanel && ui->m_gamePanel->activeInHierarchy();
+}
 }  // namespace
 
 void CloudService::ResetCache() {
@@ -184,7 +190,10 @@ void CloudService::OnKeyValueStoreChanged(CloudChangeReason _reason,
                 Log::Debug("ERORR !!!!");
         }
     }
-    RefreshMenus();
+    // During a match the cache has the new values already; the menus show them when the match
+    // ends and the scene reloads.
+    if (!AtTheTable())
+        RefreshMenus();
 }
 
 bool CloudService::AdoptStoredValue(const std::string& key) {

@@ -72,6 +72,7 @@ class InputField : public Cloneable<InputField> {
   public:
     bool interactable = true;
     int characterLimit = 0;  // 0: none
+    bool secret = false;     // shown as one '*' a character (passwords)
     std::function<void(const std::string&)> onEndEdit;
 
     const std::string& text() const { return m_text; }

@@ -366,6 +366,12 @@ void SceneRenderer::DrawInputField(const DrawItem& item, const BoxTransform& box
             {0.97f, 0.97f, 0.96f, item.alpha}, nullptr, {0, 0, 1, 1});
     }
     std::string shown = editing ? edit->buffer + edit->composition : f.text();
+    if (f.secret) {
+        std::size_t characters = 0;
+        for (unsigned char c : shown)
+            characters += (c & 0xC0) != 0x80 ? 1 : 0;
+        shown.assign(characters, '*');
+    }
     Color ink = item.text ? WithAlpha(item.text->color, item.alpha)
                           : Color{0.08f, 0.08f, 0.10f, item.alpha};
     float pad = 14;

@@ -1,0 +1,272 @@
+// The account service of foursets-server under load: sign-ins per second at the configured
+// Argon2id cost, profile writes per second and their latency with 1,000 signed-in connections,
+// and the server's memory per connection. Starts the server itself on 127.0.0.1, with the
+// per-connection message rate and the connections per address lifted so that it measures the
+// service, not the limiters.
+//
+//   bench_accounts [--pwhash-ops N] [--pwhash-mem MiB] [--connections N] [--rounds N]
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "protocol/AccountCodec.h"
+#include "protocol/Codec.h"
+
+namespace {
+
+namespace p = fs::protocol;
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// The server as a child process, its listening port read from its first line.
+struct Server {
+    pid_t pid = -1;
+    int port = 0;
+    Server(const std::vector<std::string>& args) {
+        int out[2];
+        if (pipe(out) != 0)
+            std::exit(1);
+        pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            std::vector<std::string> all = {FOURSETS_SERVER_PATH, "--port", "0"};
+            all.insert(all.end(), args.begin(), args.end());
+            std::vector<char*> argv;
+            for (auto& a : all)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        std::string line;
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        port = std::atoi(line.substr(line.rfind(':') + 1).c_str());
+        // The rest of its output (log lines) is drained so it never blocks.
+        std::thread([fd = out[0]] {
+            char buf[4096];
+            while (read(fd, buf, sizeof buf) > 0) {
+            }
+        }).detach();
+    }
+    ~Server() {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    long RssKiB() const {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string key;
+        while (status >> key) {
+            if (key == "VmRSS:") {
+                long kib = 0;
+                status >> kib;
+                return kib;
+            }
+        }
+        return 0;
+    }
+};
+
+class Peer {
+  public:
+    Peer(asio::io_context& io, int port) : m_ws(io) {
+        asio::ip::tcp::resolver resolver(io);
+        asio::connect(m_ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
+        m_ws.handshake("127.0.0.1", "/");
+        Send(p::MakeJsonCodec()->Encode(p::ClientMessage{p::Hello{"foursets", "1"}}));
+        Read();
+    }
+    void Send(const std::string& frame) { m_ws.write(asio::buffer(frame)); }
+    std::string Read() {
+        beast::flat_buffer b;
+        m_ws.read(b);
+        return beast::buffers_to_string(b.data());
+    }
+    // Reads until the answer (anything but a pushed message) and returns it decoded.
+    p::AccountReply Answer() {
+        while (true) {
+            auto d = p::DecodeAccountReply(Read());
+            if (!d || !d->ok())
+                continue;
+            if (std::holds_alternative<p::ProfileChanged>(*d->message))
+                continue;
+            return *d->message;
+        }
+    }
+    p::AccountReply Ask(const p::AccountRequest& r) {
+        Send(p::EncodeAccount(r));
+        return Answer();
+    }
+
+  private:
+    beast::websocket::stream<asio::ip::tcp::socket> m_ws;
+};
+
+double Median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double Percentile(std::vector<double>& v, double q) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string ops = "2", mem = "64";
+    int connections = 1000, rounds = 20, signinThreads = 8;
+    double signinSeconds = 5;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string a = argv[i];
+        if (a == "--pwhash-ops")
+            ops = argv[i + 1];
+        else if (a == "--pwhash-mem")
+            mem = argv[i + 1];
+        else if (a == "--connections")
+            connections = std::atoi(argv[i + 1]);
+        else if (a == "--rounds")
+            rounds = std::atoi(argv[i + 1]);
+    }
+    rlimit rl{};
+    if (getrlimit(RLIMIT_NOFILE, &rl) == 0) {
+        rl.rlim_cur = rl.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &rl);
+    }
+    const std::string dir = "/tmp/bench-accounts-" + std::to_string(getpid());
+    std::system(("mkdir -p " + dir).c_str());
+    const std::string password = "bench password";
+
+    // 1. Sign-ins per second at the configured cost, from several connections at once.
+    {
+        Server server({"--accounts", dir + "/a.sqlite", "--pwhash-ops", ops, "--pwhash-mem", mem,
+                       "--signin-failures", "1000000", "--rate", "1000000", "--burst", "1000000"});
+        asio::io_context io;
+        Peer(io, server.port).Ask(p::SignUp{1, "bench", password});
+        std::atomic<long> done{0};
+        std::vector<std::thread> threads;
+        const auto start = Clock::now();
+        for (int t = 0; t < signinThreads; ++t) {
+            threads.emplace_back([&] {
+                asio::io_context own;
+                Peer peer(own, server.port);
+                while (Since(start) < signinSeconds) {
+                    if (std::holds_alternative<p::SignedIn>(
+                            peer.Ask(p::SignIn{1, "bench", password})))
+                        ++done;
+                }
+            });
+        }
+        for (auto& t : threads)
+            t.join();
+        std::printf("sign-ins per second (Argon2id ops %s, %s MiB, %d connections): %.1f\n",
+                    ops.c_str(), mem.c_str(), signinThreads, done / Since(start));
+    }
+
+    // 2. Writes with many signed-in connections, one account each (the cheapest hash cost, so
+    // that signing them all up is quick; writes do not hash).
+    Server server({"--accounts", dir + "/b.sqlite", "--pwhash-ops", "1", "--pwhash-mem", "1",
+                   "--account-workers", "4", "--rate", "1000000", "--burst", "1000000",
+                   "--max-connections-per-address", std::to_string(connections + 16)});
+    const int threadsN = 8;
+    const long rssStart = server.RssKiB();
+    std::vector<std::unique_ptr<asio::io_context>> ios;
+    std::vector<std::vector<std::unique_ptr<Peer>>> peers(threadsN);
+    for (int t = 0; t < threadsN; ++t)
+        ios.push_back(std::make_unique<asio::io_context>());
+    for (int i = 0; i < connections; ++i)
+        peers[i % threadsN].push_back(std::make_unique<Peer>(*ios[i % threadsN], server.port));
+    usleep(200000);
+    const long rssConnected = server.RssKiB();
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < threadsN; ++t) {
+            threads.emplace_back([&, t] {
+                for (std::size_t i = 0; i < peers[t].size(); ++i)
+                    peers[t][i]->Ask(p::SignUp{
+                        1, "acct" + std::to_string(t) + "x" + std::to_string(i), password});
+            });
+        }
+        for (auto& th : threads)
+            th.join();
+    }
+    usleep(200000);
+    const long rssSignedIn = server.RssKiB();
+
+    std::vector<double> rates;
+    std::vector<double> latencies;
+    for (int r = 0; r < rounds; ++r) {
+        std::vector<std::vector<double>> lat(threadsN);
+        std::vector<std::thread> threads;
+        const auto start = Clock::now();
+        for (int t = 0; t < threadsN; ++t) {
+            threads.emplace_back([&, t] {
+                std::vector<Clock::time_point> sent;
+                for (auto& peer : peers[t]) {
+                    p::WriteProfile w;
+                    w.rid = 1;
+                    w.key = "COIN";
+                    w.add = true;
+                    w.value = 1.0;
+                    sent.push_back(Clock::now());
+                    peer->Send(p::EncodeAccount(w));
+                }
+                for (std::size_t i = 0; i < peers[t].size(); ++i) {
+                    peers[t][i]->Answer();
+                    lat[t].push_back(
+                        std::chrono::duration<double, std::milli>(Clock::now() - sent[i]).count());
+                }
+            });
+        }
+        for (auto& th : threads)
+            th.join();
+        rates.push_back(connections / Since(start));
+        for (auto& l : lat)
+            latencies.insert(latencies.end(), l.begin(), l.end());
+        usleep(25000);  // under the per-connection message rate
+    }
+    std::printf(
+        "profile writes per second, %d signed-in connections, all writing at once: "
+        "median of %d rounds %.0f\n",
+        connections, rounds, Median(rates));
+    std::printf("write latency ms: median %.2f, p99 %.2f\n", Percentile(latencies, 0.5),
+                Percentile(latencies, 0.99));
+    std::printf(
+        "server memory: %ld KiB idle, +%.1f KiB per connection, +%.1f KiB more per "
+        "signed-in connection\n",
+        rssStart, double(rssConnected - rssStart) / connections,
+        double(rssSignedIn - rssConnected) / connections);
+    std::system(("rm -rf " + dir).c_str());
+    return 0;
+}

@@ -1,0 +1,237 @@
+// The accounts database on a virtual clock: session expiry, the merging of profile writes, the
+// peak coin, leaderboard order and ranks, and the sign-in limiter.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "protocol/ProfileKeys.h"
+#include "server/accounts/AccountStore.h"
+#include "server/accounts/Passwords.h"
+#include "server/accounts/SignInLimiter.h"
+
+namespace fs::server::accounts {
+namespace {
+
+namespace p = protocol;
+
+class AccountStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_path = ::testing::TempDir() + "accounts-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".sqlite";
+        std::remove(m_path.c_str());
+        Reopen();
+    }
+    void TearDown() override {
+        m_store.reset();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::remove((m_path + suffix).c_str());
+    }
+    void Reopen() {
+        m_store.reset();
+        std::string error;
+        m_store = AccountStore::Open(
+            m_path, [this] { return m_now; }, error);
+        ASSERT_TRUE(m_store) << error;
+    }
+    std::int64_t Create(const std::string& name) {
+        bool failed = false;
+        auto id = m_store->Create(name, "hash", failed);
+        EXPECT_TRUE(id && !failed);
+        return id.value_or(0);
+    }
+    double Number(std::int64_t account, const std::string& key) {
+        for (const auto& e : m_store->Profile(account)) {
+            if (e.key == key)
+                return std::get<double>(e.value);
+        }
+        return -1;
+    }
+
+    std::string m_path;
+    std::int64_t m_now = 1'800'000'000;  // a Friday
+    std::unique_ptr<AccountStore> m_store;
+};
+
+TEST_F(AccountStoreTest, NamesAreUniqueWithoutCase) {
+    Create("Alice");
+    bool failed = false;
+    EXPECT_FALSE(m_store->Create("alice", "h", failed));
+    EXPECT_FALSE(failed);
+    ASSERT_TRUE(m_store->Find("ALICE"));
+    EXPECT_EQ(m_store->Find("ALICE")->name, "Alice");
+}
+
+TEST_F(AccountStoreTest, SessionsExpireAndEnd) {
+    std::int64_t a = Create("alice");
+    NewToken t1 = MakeToken(), t2 = MakeToken();
+    ASSERT_TRUE(m_store->AddSession(a, t1.hash, m_now + 100));
+    ASSERT_TRUE(m_store->AddSession(a, t2.hash, m_now + 1000));
+    EXPECT_EQ(HashToken(t1.text), t1.hash);
+    EXPECT_TRUE(m_store->FindSession(t1.hash));
+    m_now += 100;  // the first token's last second is over
+    EXPECT_FALSE(m_store->FindSession(t1.hash));
+    EXPECT_TRUE(m_store->FindSession(t2.hash));
+    // Ending the others keeps only the one named.
+    NewToken t3 = MakeToken();
+    ASSERT_TRUE(m_store->AddSession(a, t3.hash, m_now + 1000));
+    ASSERT_TRUE(m_store->EndSessions(a, t3.hash));
+    EXPECT_FALSE(m_store->FindSession(t2.hash));
+    EXPECT_TRUE(m_store->FindSession(t3.hash));
+    EXPECT_FALSE(HashToken("not a token"));
+    EXPECT_EQ(t1.text.size(), 64u);
+}
+
+TEST_F(AccountStoreTest, CountersAddUpLastWriteWinsPeakFollowsCoins) {
+    std::int64_t a = Create("alice");
+    struct Step {
+        const char* key;
+        bool add;
+        p::ProfileValue value;
+        double coin, peak;  // expected afterwards (-1: not stored yet)
+    };
+    // A new account starts registered: 15000 coins, peak 30000.
+    EXPECT_EQ(Number(a, "COIN"), 15000);
+    EXPECT_EQ(Number(a, "PEAKCOIN"), 30000);
+    const Step steps[] = {
+        {"COIN", true, 500.0, 15500, 30000},  // two devices' rewards both count
+        {"COIN", true, 700.0, 16200, 30000},
+        {"PEAKCOIN", false, 20000.0, 16200, 30000},  // a stale peak never lowers it
+        {"COIN", true, 20000.0, 36200, 36200},       // merged coins raise the peak
+        {"COIN", true, -40000.0, -3800, 36200},      // no clamp
+    };
+    std::int64_t lastSeq = 0;
+    for (const Step& s : steps) {
+        auto changed = m_store->Write(a, s.key, s.add, s.value);
+        ASSERT_FALSE(changed.empty()) << s.key;
+        EXPECT_EQ(changed.front().key, s.key);
+        EXPECT_GT(changed.front().seq, lastSeq);
+        lastSeq = changed.back().seq;
+        EXPECT_EQ(Number(a, "COIN"), s.coin);
+        EXPECT_EQ(Number(a, "PEAKCOIN"), s.peak);
+    }
+    m_store->Write(a, "NICKNAME", false, std::string("first"));
+    m_store->Write(a, "NICKNAME", false, std::string("second"));
+    m_store->Write(a, "SOUND", false, false);
+    Reopen();
+    std::map<std::string, p::ProfileValue> profile;
+    for (auto& e : m_store->Profile(a))
+        profile[e.key] = e.value;
+    EXPECT_EQ(std::get<std::string>(profile["NICKNAME"]), "second");
+    EXPECT_EQ(std::get<bool>(profile["SOUND"]), false);
+    EXPECT_EQ(std::get<double>(profile["COIN"]), -3800);
+    // Accounts do not see each other's profile.
+    std::int64_t bob = Create("bob");
+    EXPECT_EQ(Number(bob, "COIN"), 15000);
+    for (auto& e : m_store->Profile(bob)) {
+        if (e.key == "NICKNAME") {
+            EXPECT_EQ(std::get<std::string>(e.value), "bob");
+        }
+    }
+}
+
+TEST_F(AccountStoreTest, ANumberedWriteSentAgainIsAppliedOnce) {
+    std::int64_t a = Create("alice");
+    bool repeated = false;
+    m_store->Write(a, "COIN", true, 100.0, "phone", 1, &repeated);
+    EXPECT_FALSE(repeated);
+    auto again = m_store->Write(a, "COIN", true, 100.0, "phone", 1, &repeated);
+    EXPECT_TRUE(repeated);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(std::get<double>(again[0].value), 15100);
+    m_store->Write(a, "COIN", true, 5.0, "tablet", 1, &repeated);  // another device's own numbers
+    EXPECT_FALSE(repeated);
+    m_store->Write(a, "COIN", true, 7.0, "phone", 2, &repeated);
+    EXPECT_FALSE(repeated);
+    EXPECT_EQ(Number(a, "COIN"), 15112);
+}
+
+TEST_F(AccountStoreTest, AchievementsKeepTheirFirstTime) {
+    std::int64_t a = Create("alice");
+    bool first = false;
+    auto e1 = m_store->Unlock(a, "FirstGame", first);
+    ASSERT_TRUE(e1);
+    EXPECT_TRUE(first);
+    m_now += 60;
+    m_store->Unlock(a, "FirstWin", first);
+    auto again = m_store->Unlock(a, "FirstGame", first);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(again->unlockedAt, e1->unlockedAt);
+    auto list = m_store->Achievements(a);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].id, "FirstGame");
+    EXPECT_EQ(list[1].id, "FirstWin");
+    EXPECT_EQ(list[1].unlockedAt, e1->unlockedAt + 60);
+}
+
+TEST_F(AccountStoreTest, LeaderboardOrderTiesOwnRankAndScopes) {
+    const std::string lb = "ExperienceLeaderboard";
+    std::int64_t carol = Create("carol"), alice = Create("alice"), bob = Create("bob");
+    std::int64_t dave = Create("dave");
+    m_store->Write(bob, "NICKNAME", false, std::string("Bobby"));
+    m_store->ReportScore(lb, carol, 900);
+    m_now -= 3 * 86400;  // Tuesday of the same week
+    m_store->ReportScore(lb, alice, 1200);
+    m_store->ReportScore(lb, bob, 500);
+    m_now -= 7 * 86400;  // the week before
+    m_store->ReportScore(lb, bob, 5000);
+    m_now += 10 * 86400;
+    m_store->ReportScore(lb, alice, 100);  // a lower score keeps the best
+    m_store->ReportScore(lb, carol, 1200);
+
+    struct Case {
+        p::LeaderboardScope scope;
+        int top;
+        std::vector<std::tuple<int, std::string, std::int64_t>> rows;
+        int ownRank;  // alice's; 0: no own row
+    };
+    const Case cases[] = {
+        {p::LeaderboardScope::AllTime,
+         10,
+         {{1, "bob", 5000}, {2, "alice", 1200}, {2, "carol", 1200}},
+         2},
+        {p::LeaderboardScope::Week,
+         10,
+         {{1, "alice", 1200}, {1, "carol", 1200}, {3, "bob", 500}},
+         1},
+        {p::LeaderboardScope::Today, 10, {{1, "carol", 1200}, {2, "alice", 100}}, 2},
+        {p::LeaderboardScope::AllTime, 1, {{1, "bob", 5000}}, 2},  // own rank beyond the top
+    };
+    for (const Case& c : cases) {
+        p::LeaderboardPage page = m_store->Leaderboard(lb, c.scope, c.top, alice);
+        ASSERT_EQ(page.rows.size(), c.rows.size()) << p::LeaderboardScopeName(c.scope);
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            EXPECT_EQ(page.rows[i].rank, std::get<0>(c.rows[i]));
+            EXPECT_EQ(page.rows[i].account, std::get<1>(c.rows[i]));
+            EXPECT_EQ(page.rows[i].score, std::get<2>(c.rows[i]));
+        }
+        ASSERT_TRUE(page.own);
+        EXPECT_EQ(page.own->rank, c.ownRank) << p::LeaderboardScopeName(c.scope);
+        EXPECT_EQ(page.own->account, "alice");
+    }
+    EXPECT_EQ(m_store->Leaderboard(lb, p::LeaderboardScope::AllTime, 10, alice).rows[0].nickname,
+              "Bobby");
+    EXPECT_FALSE(m_store->Leaderboard(lb, p::LeaderboardScope::AllTime, 10, dave).own);
+}
+
+TEST(SignInLimiterTest, RefusesAfterTheLimitUntilTheWindowMoves) {
+    SignInLimiter limiter(3, 60);
+    struct Step {
+        double at;
+        bool fail;          // record a failure at `at`
+        double retryAfter;  // expected before it
+    };
+    const Step steps[] = {{0, true, 0},   {10, true, 0},  {20, true, 0}, {21, false, 39},
+                          {59, false, 1}, {60, false, 0}, {61, true, 0}, {62, false, 8}};
+    for (const Step& s : steps) {
+        EXPECT_DOUBLE_EQ(limiter.RetryAfter("alice", s.at), s.retryAfter) << "at " << s.at;
+        if (s.fail)
+            limiter.Failed("alice", s.at);
+    }
+    EXPECT_EQ(limiter.RetryAfter("bob", 62), 0);
+    limiter.Succeeded("alice");
+    EXPECT_EQ(limiter.RetryAfter("alice", 62), 0);
+}
+
+}  // namespace
+}  // namespace fs::server::accounts

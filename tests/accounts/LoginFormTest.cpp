@@ -1,0 +1,171 @@
+// The sign-in form of the game on a server's accounts: its messages for a taken name, a wrong
+// password and a missing server, the profile loading once the player is signed in, and signing
+// out from Settings.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "accounts/AccountPeer.h"
+#include "app/GameSession.h"
+#include "app/LoginForm.h"
+#include "app/RemoteSignIn.h"
+#include "net/ChildServer.h"
+#include "platform/engine/DataDir.h"
+#include "platform/engine/Widgets.h"
+#include "platform/remote/AccountWait.h"
+#include "profile/CloudService.h"
+#include "screens/UIManager.h"
+
+namespace fs::testing {
+namespace {
+
+constexpr const char* kPassword = "correct horse battery";
+
+class LoginFormTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_dir = ::testing::TempDir() + "login-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+        DataDir::Set(m_dir + "/device");
+        std::string error;
+        ASSERT_TRUE(m_server.Start({"--accounts", m_dir + "/server.sqlite", "--pwhash-ops", "1",
+                                    "--pwhash-mem", "1", "--signin-delay", "0"},
+                                   error))
+            << error;
+    }
+    void TearDown() override {
+        m_form.reset();
+        if (m_remote)
+            m_remote->client().Close();
+        m_session.reset();
+        m_remote.reset();
+        DataDir::Set("");
+        std::filesystem::remove_all(m_dir);
+    }
+    // The game on `url`, at its login panel with the form.
+    void StartGame(const std::string& url) {
+        LocalServicesConfig config;
+        config.account = "carol";
+        std::string error;
+        m_session = GameSession::OpenLocal(config, &error);
+        ASSERT_TRUE(m_session) << error;
+        ::testing::internal::CaptureStderr();  // the hint to sign in
+        m_remote = UseServerAccount(*m_session, url, config.account);
+        ::testing::internal::GetCapturedStderr();
+        m_session->Load(nullptr, nullptr, nullptr, &m_remote->games());
+        m_form = std::make_unique<LoginForm>(m_session->scene(), *m_remote);
+        m_session->driver().Step(0.1, 5);
+        m_form->ShowIfSignedOut();
+        ASSERT_TRUE(m_form->shown());
+    }
+    // Frames (with the network's answers) until `done` or a generous real-time limit.
+    bool Until(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            m_session->driver().Step(0.05);
+            m_remote->Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    std::string Submit(bool signUp, const std::string& account, const std::string& password) {
+        m_form->accountField()->SetTextWithoutNotify(account);
+        m_form->passwordField()->SetTextWithoutNotify(password);
+        m_form->Submit(signUp);
+        Until(
+            [&] { return !m_form->shown() || m_form->message().find("...") == std::string::npos; });
+        return m_form->shown() ? m_form->message() : "";
+    }
+
+    std::string m_dir;
+    ChildServer m_server;
+    std::unique_ptr<GameSession> m_session;
+    std::unique_ptr<RemoteAccount> m_remote;
+    std::unique_ptr<LoginForm> m_form;
+};
+
+TEST_F(LoginFormTest, SaysWhatWentWrongThenSignsInAndLoadsTheProfile) {
+    AccountPeer(m_server.port())
+        .AskFor<protocol::SignedIn>(protocol::SignUp{0, "carol", kPassword});
+    StartGame(m_server.url());
+    EXPECT_TRUE(m_form->passwordField()->secret);
+    struct Case {
+        bool signUp;
+        const char* account;
+        const char* password;
+        const char* says;  // "": signed in
+    };
+    const Case cases[] = {
+        {true, "carol", kPassword, "That account name is taken."},
+        {false, "carol", "not the password", "Wrong account name or password."},
+        {false, "", "", "Type an account name and a password."},
+        {false, "carol", kPassword, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Submit(c.signUp, c.account, c.password), c.says) << c.account;
+    ASSERT_TRUE(Until([] { return CloudService::m_loaded; }));
+    EXPECT_EQ(CloudService::m_nickname, "carol");
+    EXPECT_EQ(CloudService::m_coin, 15000);
+    // The player stays signed in: the token is kept for the next launch.
+    EXPECT_TRUE(TokenFile(DataDir::Get(), m_server.url(), "carol").Load());
+}
+
+TEST_F(LoginFormTest, SignOutInSettingsEndsTheAccountsSessionsAndShowsTheFormAgain) {
+    const auto other = AccountPeer(m_server.port())
+                           .AskFor<protocol::SignedIn>(protocol::SignUp{0, "carol", kPassword});
+    StartGame(m_server.url());
+    m_form->Tick();
+    UIManager* ui = UIManager::m_instance;
+    ASSERT_TRUE(ui && ui->m_settingsPanel);
+    // Signed out, then signed in, then signed out from Settings: the button is there only
+    // while signed in.
+    struct Step {
+        const char* what;
+        bool signedIn;
+    };
+    const Step steps[] = {{"before sign-in", false}, {"signed in", true}, {"signed out", false}};
+    for (const Step& step : steps) {
+        if (step.signedIn) {
+            ASSERT_EQ(Submit(false, "carol", kPassword), "");
+            ASSERT_TRUE(Until([] { return CloudService::m_loaded; }));
+        } else if (std::string(step.what) == "signed out") {
+            Button* button = ui->m_settingsPanel->Find("SignOutButton")->GetComponent<Button>();
+            ui->SettingsButton();
+            m_session->driver().Step(0.1, 3);
+            ASSERT_TRUE(button->Press());
+        }
+        m_form->Tick();
+        m_session->driver().Step(0.1, 2);
+        EXPECT_EQ(ui->m_settingsPanel->Find("SignOutButton") != nullptr, step.signedIn)
+            << step.what;
+        EXPECT_EQ(m_form->shown(), !step.signedIn) << step.what;
+        EXPECT_EQ(m_remote->games().IsAuthenticated(), step.signedIn) << step.what;
+        EXPECT_EQ(TokenFile(DataDir::Get(), m_server.url(), "carol").Load().has_value(),
+                  step.signedIn)
+            << step.what;
+    }
+    // The open profile is carol's: another account waits for a new start.
+    EXPECT_EQ(Submit(false, "erin", kPassword).rfind("the profile of carol is open", 0), 0u)
+        << m_form->message();
+    // The server ended every session of the account, another device's too.
+    ASSERT_TRUE(Until([&] {
+        auto reply = AccountPeer(m_server.port()).Ask(protocol::Resume{0, other.token});
+        const auto* refused = std::get_if<protocol::AccountRefused>(&reply);
+        return refused && refused->code == protocol::acc::kBadToken;
+    }));
+}
+
+TEST_F(LoginFormTest, SaysThatThereIsNoServer) {
+    StartGame("ws://127.0.0.1:1");
+    EXPECT_EQ(Submit(false, "carol", kPassword).rfind("No server at ws://127.0.0.1:1", 0), 0u)
+        << m_form->message();
+}
+
+}  // namespace
+}  // namespace fs::testing
