@@ -77,13 +77,22 @@ Routine Player::DistributeCardAnimation() {
         m_curvedHand->SetEnabled(true);
     // A copy: the driver that starts at the end may change the list.
     std::vector<SceneObject*> cards = m_cardList;
+    // A card is due every 0.25 s from the start. A sequence resumes at most once a frame, so
+    // when a frame is longer than that (a slow machine, a high time scale) every card already
+    // due enters in that frame: the hand is whole when its driver starts, as on time.
+    const Time& clock = scene().time();
+    double due = clock.time;
     for (SceneObject* card : cards) {
-        co_await WaitForSeconds(0.25);
+        due += 0.25;
+        if (clock.time < due)
+            co_await WaitForSeconds(0.25);
         card->SetParent(m_cardPosition);
         if (Audio())
             Audio()->StartShuffleAudio();
     }
-    co_await WaitForSeconds(0.5);
+    due += 0.5;
+    if (clock.time < due)
+        co_await WaitForSeconds(0.5);
     if (auto* controller = GetComponent<PlayerController>()) {
         controller->StartController();
     } else if (auto* ai = GetComponent<PlayerAI>()) {

@@ -61,6 +61,27 @@ TEST_F(DealAnimation, CardsEnterEveryQuarterSecondAndDriversStartAt375) {
     }
 }
 
+// Frames longer than a card's quarter second (a slow machine, a high time scale): every card
+// already due enters in the frame, so each hand is whole when its driver starts.
+TEST_F(DealAnimation, LongFramesDealWholeHandsBeforeTheDriversStart) {
+    for (int s = 1; s < 4; ++s)
+        seat(s).object().AddComponent<PlayerAI>();
+    table.gameManager->m_gameMode = GameMode::Offline;
+    cards().ResetDecks();
+    cards().DistributeCards();
+    cards().DistributeCardAnimation();
+    driver.Step(1.0);
+    EXPECT_EQ(seat(0).m_cardPosition->childCount(), 4);
+    driver.Step(3.0);
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ(seat(s).m_cardPosition->childCount(), 13) << s;
+    driver.Step(2.0);
+    for (int s = 1; s < 4; ++s) {
+        ASSERT_TRUE(seat(s).m_ready) << s;
+        EXPECT_EQ(seat(s).m_myDeck.size(), 13u) << s;
+    }
+}
+
 TEST_F(DealAnimation, CardsShowTheBackUntilTurned) {
     cards().DistributeCards();
     auto* d = seat(2).m_cardList[0]->GetComponent<CardDisplay>();
