@@ -37,6 +37,7 @@ RoomDisplay* MakeRoomRow(SceneObject* content) {
     display->m_passwordInputFiled =
         MakeField(scene, row, "RoomPassword", {130, 0, 0}, 280, 128,
                   [display] { display->PasswordInputFiledOnValueChanged(); });
+    display->m_passwordInputFiled->secret = true;
     display->m_joinRoomButton = MakeButton(scene, row, "JoinRoomButton", {420, 0, 0}, "Join",
                                            [display] { display->JoinRoomButton(); });
     return display;
@@ -76,6 +77,7 @@ void BuildRoomScreens(Scene& scene, UIManager& ui) {
     MakeText(scene, custom, "PasswordLabel", {420, 150, 0}, "Password");
     ui.m_passwordInputField =
         MakeField(scene, custom, "PasswordInput", {720, 150, 0}, 380, 128, nullptr);
+    ui.m_passwordInputField->secret = true;
     MakeText(scene, custom, "FeeLabel", {420, 60, 0}, "Fee");
     ui.m_entranceFeeInputField =
         MakeField(scene, custom, "EntranceFeeInput", {720, 60, 0}, 380, 10, nullptr);

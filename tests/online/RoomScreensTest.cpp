@@ -57,6 +57,7 @@ TEST_F(RoomScreens, TheCustomRoomListSearchPasswordRowAndWrongPasswordMessage) {
     EXPECT_EQ(row->m_roomNameText->text, "Locked#1#");
     EXPECT_EQ(row->m_entranceFeeText->text, "2000");
     EXPECT_TRUE(row->m_passwordInputFiled->object().activeSelf());
+    EXPECT_TRUE(row->m_passwordInputFiled->secret) << "a password is shown masked";
     EXPECT_FALSE(row->m_joinRoomButton->interactable);
     // Search: case-insensitive parts of the name.
     for (auto [text, shown] : {std::pair{"LOCK", true}, {"open", false}, {"", true}}) {
