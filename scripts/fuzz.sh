@@ -9,7 +9,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_codec fuzz_lobby_filter fuzz_hand_lines fuzz_base64 fuzz_picture fuzz_culture_date)
+  targets=(fuzz_codec fuzz_account_codec fuzz_lobby_filter fuzz_hand_lines fuzz_base64 fuzz_picture fuzz_culture_date)
 fi
 
 dir=build-fuzz
