@@ -30,6 +30,7 @@
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlDevice.h"
 #include "profile/CloudService.h"
+#include "protocol/Types.h"
 #include "screens/UIManager.h"
 #include "seats/CurvedHand.h"
 #include "seats/Player.h"
@@ -615,6 +616,22 @@ TEST_F(TableWindow, DISABLED_ScreensForTheDocs) {
     Frames(3);
     save("leaderboard");
     services->Close();
+    // The custom rooms as the lobby lists them.
+    Ui().CustomRoomPanel();
+    std::vector<RoomListEntry> rooms(3);
+    const char* names[] = {"Friday cards", "Robin's table", "High stakes"};
+    const char* fees[] = {"0", "500", "5000"};
+    for (size_t i = 0; i < rooms.size(); ++i) {
+        rooms[i].name = names[i];
+        rooms[i].players = static_cast<int>(i) + 1;
+        rooms[i].maxPlayers = 4;
+        rooms[i].hasPassword = i == 1;
+        rooms[i].props["FEE"] = std::string(fees[i]);
+    }
+    Ui().SetCustomRooms(rooms);
+    Frames(5);
+    save("custom-rooms");
+    Ui().MainPanel();
     Ui().SpinnerButton();
     Frames(5);
     Click(*Ui().m_spinnerPanel->Find("SpinButton"));
