@@ -46,8 +46,11 @@ inline constexpr float kMarkSide = 34;
 inline constexpr Vec3 kCardStart{0, 40, 0};
 inline constexpr Fan kCoinPile{{0, 45, 0}, 0, 12, 0};
 inline constexpr Vec3 kPot{0, 40, 0};
-inline constexpr Vec3 kStake{0, 110, 0};
-inline constexpr Vec3 kTrickText{0, -30, 0};
+// The trick's arrow turns on the pot, so the stake above and the trick's text below keep
+// clear of it whichever way it points.
+inline constexpr float kArrowSide = 96;
+inline constexpr Vec3 kStake{0, 116, 0};
+inline constexpr Vec3 kTrickText{0, -40, 0};
 inline constexpr Vec3 kCardSize{120, 170, 1};
 
 // The local player's buttons and the table's corners.

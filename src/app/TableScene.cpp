@@ -301,12 +301,13 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui, TableHud& 
     }
     hud.m_setLabelY = layout::kSetLabelY;
 
+    // Lies on the pot between the stake and the trick's text; points down at the local seat at
+    // angle 0, and the angle turns it to the winner.
     ui.m_winnedArrowNextPanel = MakeGroup(scene, game, "WinnedArrow", layout::kPot);
-    // Points down at the local seat at angle 0; the angle turns it to the winner.
-    Image* head = PictureBox(scene, ui.m_winnedArrowNextPanel, "Head", {0, -88, 0}, 36, 36,
-                             content::PlayingMark());
-    head->object().SetLocalEulerAngles({0, 0, -90});
-    head->color = {1, 0.85f, 0.2f, 1};
+    Image* arrow = PictureBox(scene, ui.m_winnedArrowNextPanel, "WinnedArrowHead", {},
+                              layout::kArrowSide, layout::kArrowSide, content::TrickArrow());
+    arrow->object().SetLocalEulerAngles({0, 0, -90});
+    NoClicks(arrow);
     ui.m_winnedArrowNextPanel->SetActive(false);
 
     BuildScoreboard(scene, game, ui);
@@ -382,11 +383,11 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     t.seats[0]->object().AddComponent<PlayerController>();
     t.seats[0]->m_cardPosition->GetComponent<CurvedHand>()->m_setGap = layout::kHandSetGap;
 
-    // What lies over the cards is drawn after them: the scoreboard, the exit question, the
-    // finish screen and the coin-change notice.
+    // What lies over the cards and coins is drawn after them: the trick's arrow, the scoreboard,
+    // the exit question, the finish screen and the coin-change notice.
     UIManager& ui = *t.uiManager;
-    for (SceneObject* over :
-         {ui.m_scoreboardPanel, ui.m_exitPanel, ui.m_finishGamePanel, ui.m_notificationPanel}) {
+    for (SceneObject* over : {ui.m_winnedArrowNextPanel, ui.m_scoreboardPanel, ui.m_exitPanel,
+                              ui.m_finishGamePanel, ui.m_notificationPanel}) {
         over->SetParent(table, false);
         over->SetAsLastSibling();
     }

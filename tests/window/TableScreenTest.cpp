@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/BackKey.h"
@@ -29,6 +30,7 @@
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlDevice.h"
 #include "profile/CloudService.h"
+#include "protocol/Types.h"
 #include "screens/UIManager.h"
 #include "seats/CurvedHand.h"
 #include "seats/Player.h"
@@ -168,6 +170,53 @@ TEST_F(TableWindow, AutoPlaySwitchesOnAndOffInEveryHand) {
         Click(ui.m_autoPlayButton->object());
     });
     EXPECT_EQ(played, 3);
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+// Whenever a trick is taken, the arrow is drawn over every card and coin and points from the pot
+// at the seat that took it.
+TEST_F(TableWindow, TrickArrowLiesOverTheCardsAndPointsAtTheWinner) {
+    Open();
+    ToTable();
+    UIManager& ui = Ui();
+    GameManager& gm = *GameManager::m_instance;
+    int tricks = 0;
+    std::vector<std::string> failures;
+    bool shown = false;  // at the last moment
+    PlayHands(
+        *session, *app, 2, [](int) {},
+        [&] {
+            const bool wasShown =
+                std::exchange(shown, ui.m_winnedArrowNextPanel->activeInHierarchy());
+            if (!shown || wasShown || gm.m_orderList.empty())
+                return;
+            const Player* winner = gm.m_orderList.front();
+            ++tricks;
+            const std::vector<DrawItem> items = BuildDrawList(session->scene());
+            size_t arrow = items.size(), lastCardOrCoin = 0;
+            for (size_t i = 0; i < items.size(); ++i) {
+                const SceneObject& o = *items[i].object;
+                if (o.name() == "WinnedArrowHead")
+                    arrow = i;
+                else if (o.GetComponent<CardDisplay>() || o.IsChildOf(ui.m_coinInTable))
+                    lastCardOrCoin = i;
+            }
+            const std::string at = "trick " + std::to_string(tricks) + ": ";
+            if (arrow == items.size() || items[arrow].alpha < 0.99f) {
+                failures.push_back(at + "the arrow is not drawn");
+                return;
+            }
+            if (arrow < lastCardOrCoin)
+                failures.push_back(at + "a card or coin lies over the arrow");
+            const SceneObject& head = *items[arrow].object;
+            const Vec3 points = head.rotation().Rotate({1, 0, 0});
+            const Vec3 toWinner = winner->m_tablePosition->position() - head.position();
+            const float cos = (points.x * toWinner.x + points.y * toWinner.y) /
+                              std::hypot(points.x, points.y) / std::hypot(toWinner.x, toWinner.y);
+            if (cos < 0.99f)
+                failures.push_back(at + "the arrow does not point at " + winner->object().name());
+        });
+    EXPECT_GE(tricks, 4);
     EXPECT_TRUE(failures.empty()) << failures.front();
 }
 
@@ -450,7 +499,7 @@ std::vector<std::string> Overlaps(const Scene& scene) {
         const bool text = it.text && !it.text->text.empty() && !UnderButton(o);
         const bool picture =
             it.image && (o.name().ends_with("Avatar") || o.name().ends_with("Ready") ||
-                         o.name() == "AutoPlayIcon");
+                         o.name() == "AutoPlayIcon" || o.name() == "WinnedArrowHead");
         if (button || text || picture)
             elements.push_back({o.name(), &o, RectOf(it.box)});
     }
@@ -567,6 +616,22 @@ TEST_F(TableWindow, DISABLED_ScreensForTheDocs) {
     Frames(3);
     save("leaderboard");
     services->Close();
+    // The custom rooms as the lobby lists them.
+    Ui().CustomRoomPanel();
+    std::vector<RoomListEntry> rooms(3);
+    const char* names[] = {"Friday cards", "Robin's table", "High stakes"};
+    const char* fees[] = {"0", "500", "5000"};
+    for (size_t i = 0; i < rooms.size(); ++i) {
+        rooms[i].name = names[i];
+        rooms[i].players = static_cast<int>(i) + 1;
+        rooms[i].maxPlayers = 4;
+        rooms[i].hasPassword = i == 1;
+        rooms[i].props["FEE"] = std::string(fees[i]);
+    }
+    Ui().SetCustomRooms(rooms);
+    Frames(5);
+    save("custom-rooms");
+    Ui().MainPanel();
     Ui().SpinnerButton();
     Frames(5);
     Click(*Ui().m_spinnerPanel->Find("SpinButton"));

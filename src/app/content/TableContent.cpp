@@ -103,6 +103,20 @@ const Sprite& PotPicture() {
     return s;
 }
 
+const Sprite& TrickArrow() {
+    static const Sprite s = Draw("trick arrow", 128, [](Canvas& c) {
+        const Sdf arrow = Union(RoundRectSdf({10, 47}, {72, 81}, 6),
+                                PolygonSdf({{62, 16}, {120, 64}, {62, 112}}));
+        const auto grown = [&arrow](float by) {
+            return Sdf([&arrow, by](Pt p) { return arrow(p) - by; });
+        };
+        c.Draw(grown(7), {20, 20, 20, 200});
+        c.Draw(grown(4), kWhite);
+        c.Draw(arrow, {226, 40, 40});
+    });
+    return s;
+}
+
 const Sprite& CloseMark() {
     static const Sprite s = Draw("close mark", kMarkSide, [](Canvas& c) {
         const Pt mid{kS / 2, kS / 2};

@@ -22,5 +22,8 @@ const Sprite& PotPicture();
 const Sprite& CloseMark();
 // A soft round glow, white on clear (the seat whose turn it is).
 const Sprite& TurnGlow();
+// The arrow that points at a trick's winner: a red arrow pointing right, outlined in white and
+// dark so it stands out on cards and coins alike.
+const Sprite& TrickArrow();
 
 }  // namespace fs::content

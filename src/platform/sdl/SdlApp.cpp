@@ -108,8 +108,13 @@ bool SdlApp::Init(std::string* error) {
             m_window, -1,
             SDL_RENDERER_ACCELERATED | (m_options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
     }
-    if (!m_renderer)
+    if (!m_renderer) {
+        // The software renderer's frame goes straight to the window. Left to itself, SDL may
+        // present the window's pixels through an OpenGL texture, which on a software OpenGL
+        // costs more than drawing the whole frame.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!m_renderer)
         return fail(std::string("cannot draw in the window: ") + SDL_GetError());
     SDL_RenderSetLogicalSize(m_renderer, static_cast<int>(kLogicalWidth),
