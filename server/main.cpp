@@ -119,6 +119,13 @@ int main(int argc, char** argv) {
                    "longest wait after wrong passwords")
         ->check(CLI::Range(0.0, 3600.0))
         ->capture_default_str();
+    auto* tlsCert = app.add_option("--tls-cert", config.tlsCertFile,
+                                   "PEM certificate chain: serve wss:// (with --tls-key)")
+                        ->check(CLI::ExistingFile);
+    auto* tlsKey = app.add_option("--tls-key", config.tlsKeyFile, "PEM private key of --tls-cert")
+                       ->check(CLI::ExistingFile);
+    tlsCert->needs(tlsKey);
+    tlsKey->needs(tlsCert);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

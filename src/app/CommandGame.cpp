@@ -65,7 +65,7 @@ int RunHeadless(double seconds, const LocalServicesConfig& config) {
 }
 // The game in its window, on the player's stores.
 int RunWindowed(const WindowOptions& options, double timeScale, const LocalServicesConfig& config,
-                const std::string& server) {
+                const std::string& server, const std::string& caFile) {
     // The client outlives the session, whose scene's NetManager uses it to the end.
     std::unique_ptr<ProtocolClient> client = MakeWebSocketMultiplayer();
     std::string error;
@@ -97,7 +97,7 @@ int RunWindowed(const WindowOptions& options, double timeScale, const LocalServi
     session->UseWindow(capture, clipboard);
     shown = window.get();
     session->UseHaptics(window->haptics());
-    session->UseMultiplayer(client.get(), OnlineSettings(server));
+    session->UseMultiplayer(client.get(), OnlineSettings(server, caFile));
     session->Load(&window->audio(), &window->shell(), &picker, &services);
     session->scene().SetTimeScale(static_cast<float>(timeScale));
     window->Run();
@@ -129,9 +129,15 @@ int RunGame(int argc, char** argv) {
         ->capture_default_str();
     app.add_flag("--four-colour-suits", fourColours, "Draw the four suits in four colours");
     app.add_flag("--software-renderer", software, "Draw with SDL's software renderer");
+    std::string caFile;
     app.add_option("--server", server,
-                   "The room server for online play, ws://HOST:PORT (or FOURSETS_SERVER)")
+                   "The room server for online play, ws://HOST:PORT or wss://HOST:PORT (or "
+                   "FOURSETS_SERVER)")
         ->capture_default_str();
+    app.add_option("--ca", caFile,
+                   "PEM file of the authorities a wss:// server's certificate must chain to "
+                   "(default: the system's)")
+        ->check(CLI::ExistingFile);
     LocalServicesConfig config;
     std::string envError;
     bool envOk = config.ApplyEnvironment(&envError);
@@ -166,10 +172,10 @@ int RunGame(int argc, char** argv) {
         };
     }
     if (!ParseWebSocketUrl(server)) {
-        PrintError("--server: not a ws://HOST:PORT address: " + server);
+        PrintError("--server: not a ws://HOST:PORT or wss://HOST:PORT address: " + server);
         return 2;
     }
-    return RunWindowed(options, timeScale, config, server);
+    return RunWindowed(options, timeScale, config, server, caFile);
 }
 
 }  // namespace fs
