@@ -14,6 +14,8 @@ packages=(
   libsodium-dev libsqlite3-dev libstb-dev libjpeg62-turbo-dev
   # command line, wire format, room server
   libcli11-dev nlohmann-json3-dev libboost-dev
+  # wss:// (TLS) and the test certificates
+  libssl-dev openssl
   # window, text, sound
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-dejavu-core
   # window tests

@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+#include <openssl/ssl.h>
+
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
@@ -31,7 +33,39 @@ RoomServer::RoomServer(asio::io_context& io, ServerConfig config)
 
 RoomServer::~RoomServer() = default;
 
+bool RoomServer::LoadTls(std::string& error) {
+    if (m_config.tlsCertFile.empty() && m_config.tlsKeyFile.empty())
+        return true;
+    if (m_config.tlsCertFile.empty() || m_config.tlsKeyFile.empty()) {
+        error = "TLS needs both a certificate and a key";
+        return false;
+    }
+    auto tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+    tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                     asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                     asio::ssl::context::no_tlsv1_1);
+    boost::system::error_code ec;
+    tls->use_certificate_chain_file(m_config.tlsCertFile, ec);
+    if (ec) {
+        error = "cannot use the TLS certificate " + m_config.tlsCertFile + ": " + ec.message();
+        return false;
+    }
+    tls->use_private_key_file(m_config.tlsKeyFile, asio::ssl::context::pem, ec);
+    if (ec) {
+        error = "cannot use the TLS key " + m_config.tlsKeyFile + ": " + ec.message();
+        return false;
+    }
+    if (SSL_CTX_check_private_key(tls->native_handle()) != 1) {
+        error = "the TLS key " + m_config.tlsKeyFile + " does not match the certificate";
+        return false;
+    }
+    m_tls = std::move(tls);
+    return true;
+}
+
 bool RoomServer::Listen(std::string& error) {
+    if (!LoadTls(error))
+        return false;
     boost::system::error_code ec;
     tcp::endpoint at(asio::ip::make_address(m_config.host, ec), m_config.port);
     if (ec) {

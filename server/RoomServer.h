@@ -2,6 +2,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include <memory>
@@ -35,6 +36,8 @@ class RoomServer {
     const ServerConfig& config() const { return m_config; }
     const protocol::Limits& limits() const { return m_config.limits; }
     const protocol::Codec& codec() const { return *m_codec; }
+    // The TLS context connections are served with; null for plain ws://.
+    boost::asio::ssl::context* tls() const { return m_tls.get(); }
     boost::asio::io_context& io() { return m_io; }
     Directory& directory() { return m_directory; }
     PasswordGuard& passwordGuard() { return m_passwords; }
@@ -45,12 +48,14 @@ class RoomServer {
 
   private:
     void Accept();
+    bool LoadTls(std::string& error);
     // Counts a new connection in; false when the server or its address holds the maximum.
     bool Register(const std::shared_ptr<Session>& session);
 
     boost::asio::io_context& m_io;
     ServerConfig m_config;
     std::unique_ptr<protocol::Codec> m_codec;
+    std::unique_ptr<boost::asio::ssl::context> m_tls;  // null: plain ws://
     Directory m_directory;
     PasswordGuard m_passwords;
     boost::asio::ip::tcp::acceptor m_acceptor;

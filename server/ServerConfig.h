@@ -31,6 +31,11 @@ struct ServerConfig {
     std::size_t maxRoomsPerAddress = 16;
     double passwordDelaySeconds = 0.5;  // after the first wrong password; doubles each time
     double passwordMaxDelaySeconds = 8;
+
+    // Both set: the server speaks TLS (wss://) with this certificate chain and private key (PEM
+    // files); both empty: plain ws://.
+    std::string tlsCertFile;
+    std::string tlsKeyFile;
 };
 
 }  // namespace fs::server

@@ -58,7 +58,7 @@ websocket::stream_base::timeout Timeouts(double handshakeSeconds, const p::Limit
 
 Session::Session(asio::ip::tcp::socket socket, RoomServer& server)
     : m_address(AddressOf(socket)),
-      m_ws(std::move(socket)),
+      m_ws(std::move(socket), server.tls()),
       m_server(server),
       m_inline(SingleThreaded(server.io())),
       m_deadline(m_ws.get_executor()),
@@ -80,6 +80,20 @@ void Session::Start() {
     m_ws.read_message_max(limits.maxMessageBytes);
     m_ws.auto_fragment(false);
     m_ws.write_buffer_bytes(4096);
+    if (auto* tls = m_ws.next_layer().tls()) {
+        // The TLS handshake counts within the hello deadline armed above.
+        tls->async_handshake(asio::ssl::stream_base::server,
+                             [self = shared_from_this()](beast::error_code e) {
+                                 if (e || self->m_finished)
+                                     return self->Finish();
+                                 self->Accept();
+                             });
+        return;
+    }
+    Accept();
+}
+
+void Session::Accept() {
     m_ws.async_accept([self = shared_from_this()](beast::error_code e) { self->OnAccepted(e); });
 }
 

@@ -40,7 +40,7 @@ class Session : public std::enable_shared_from_this<Session> {
     Session(boost::asio::ip::tcp::socket socket, RoomServer& server);
     ~Session();
 
-    // Runs the WebSocket handshake, then reads.
+    // Runs the TLS handshake when the server speaks TLS, then the WebSocket one, then reads.
     void Start();
 
     // --- callable from any thread ---
@@ -59,6 +59,7 @@ class Session : public std::enable_shared_from_this<Session> {
     const std::string& address() const { return m_address; }
 
   private:
+    void Accept();  // the WebSocket upgrade
     void OnAccepted(boost::beast::error_code ec);
     void ReadNext();
     void OnRead(boost::beast::error_code ec, std::size_t bytes);

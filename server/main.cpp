@@ -161,6 +161,13 @@ int main(int argc, char** argv) {
                    "threads that hash passwords and write the accounts database")
         ->check(CLI::Range(1, 256))
         ->capture_default_str();
+    auto* tlsCert = app.add_option("--tls-cert", config.tlsCertFile,
+                                   "PEM certificate chain: serve wss:// (with --tls-key)")
+                        ->check(CLI::ExistingFile);
+    auto* tlsKey = app.add_option("--tls-key", config.tlsKeyFile, "PEM private key of --tls-cert")
+                       ->check(CLI::ExistingFile);
+    tlsCert->needs(tlsKey);
+    tlsKey->needs(tlsCert);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -84,7 +84,8 @@ int RunHeadless(double seconds, const LocalServicesConfig& config, const std::st
 // The game in its window, on the player's stores.
 // `server`: the account's server, empty for the local account; `roomServer`: the rooms'.
 int RunWindowed(const WindowOptions& options, double timeScale, const LocalServicesConfig& config,
-                const std::string& server, const std::string& roomServer) {
+                const std::string& server, const std::string& roomServer,
+                const std::string& caFile) {
     // The client outlives the session, whose scene's NetManager uses it to the end.
     std::unique_ptr<ProtocolClient> client = MakeWebSocketMultiplayer();
     std::unique_ptr<RemoteAccount> remote;  // outlives the session's scene
@@ -125,7 +126,7 @@ int RunWindowed(const WindowOptions& options, double timeScale, const LocalServi
     session->UseWindow(capture, clipboard);
     shown = window.get();
     session->UseHaptics(window->haptics());
-    session->UseMultiplayer(client.get(), OnlineSettings(roomServer));
+    session->UseMultiplayer(client.get(), OnlineSettings(roomServer, caFile));
     session->Load(&window->audio(), &window->shell(), &picker,
                   remote ? static_cast<GameServices*>(&remote->games()) : &services);
     if (remote) {
@@ -161,18 +162,25 @@ int RunGame(int argc, char** argv) {
         ->capture_default_str();
     app.add_flag("--four-colour-suits", fourColours, "Draw the four suits in four colours");
     app.add_flag("--software-renderer", software, "Draw with SDL's software renderer");
+    std::string caFile;
+    app.add_option("--ca", caFile,
+                   "PEM file of the authorities a wss:// server's certificate must chain to "
+                   "(default: the system's)")
+        ->check(CLI::ExistingFile);
     LocalServicesConfig config;
     std::string envError;
     bool envOk = config.ApplyEnvironment(&envError);
     std::string server;  // given or $FOURSETS_SERVER; empty: none chosen
     AddServerOption(app, server,
-                    "The foursets-server, ws://HOST:PORT (default $FOURSETS_SERVER): its rooms for "
-                    "online play and the account keeping the profile; without it the profile is "
-                    "this machine's and the rooms are at " +
+                    "The foursets-server, ws://HOST:PORT or wss://HOST:PORT (default "
+                    "$FOURSETS_SERVER): its rooms for online play and, with --account, the account "
+                    "keeping the profile; without it the rooms are at " +
                         std::string(kDefaultServerUrl));
-    app.add_option("--account", config.account,
-                   "The account: on the --server, or the local one (default $FOURSETS_ACCOUNT)")
-        ->capture_default_str();
+    CLI::Option* accountOption =
+        app.add_option("--account", config.account,
+                       "The account: with --server, the server's account keeping the profile; "
+                       "else the local one (default $FOURSETS_ACCOUNT)")
+            ->capture_default_str();
     if (int rc = ParseArguments(app, argc, argv); rc >= 0)
         return rc;
     if (!envOk) {
@@ -183,8 +191,11 @@ int RunGame(int argc, char** argv) {
     LogSetup logs;
     logs.ForGame();
     Random::ReseedDefaultFromSystem();
+    // The profile is kept on the server only for an account named there; a --server alone
+    // (or $FOURSETS_SERVER) names the rooms, and the profile stays this machine's.
+    const std::string accountServer = accountOption->count() > 0 ? server : std::string();
     if (headless)
-        return RunHeadless(runFor.value_or(10), config, server);
+        return RunHeadless(runFor.value_or(10), config, accountServer);
     WindowOptions options;
     options.runForSeconds = runFor.value_or(0);
     options.fourColourSuits = fourColours;
@@ -205,10 +216,10 @@ int RunGame(int argc, char** argv) {
     }
     const std::string roomServer = server.empty() ? DefaultServerUrl() : server;
     if (!ParseWebSocketUrl(roomServer)) {
-        PrintError("--server: not a ws://HOST:PORT address: " + roomServer);
+        PrintError("--server: not a ws://HOST:PORT or wss://HOST:PORT address: " + roomServer);
         return 2;
     }
-    return RunWindowed(options, timeScale, config, server, roomServer);
+    return RunWindowed(options, timeScale, config, accountServer, roomServer, caFile);
 }
 
 }  // namespace fs

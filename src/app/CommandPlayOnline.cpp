@@ -72,8 +72,14 @@ int RunPlayOnline(int argc, char** argv) {
     Request request;
     std::optional<int> fillAt;
     double timeScale = 1;
-    app.add_option("--server", server, "The room server, ws://HOST:PORT (or FOURSETS_SERVER)")
+    std::string caFile;
+    app.add_option("--server", server,
+                   "The room server, ws://HOST:PORT or wss://HOST:PORT (or FOURSETS_SERVER)")
         ->capture_default_str();
+    app.add_option("--ca", caFile,
+                   "PEM file of the authorities a wss:// server's certificate must chain to "
+                   "(default: the system's)")
+        ->check(CLI::ExistingFile);
     auto* random = app.add_flag("--random", request.random, "Random match (fee 1500)");
     auto* create = app.add_option("--create", request.create, "Create the custom room NAME");
     auto* join = app.add_option("--join", request.join, "Join the custom room NAME");
@@ -104,7 +110,7 @@ int RunPlayOnline(int argc, char** argv) {
         return 2;
     }
     if (!ParseWebSocketUrl(server)) {
-        PrintError("--server: not a ws://HOST:PORT address: " + server);
+        PrintError("--server: not a ws://HOST:PORT or wss://HOST:PORT address: " + server);
         return 2;
     }
     request.fillAt = fillAt.value_or(4);
@@ -120,7 +126,7 @@ int RunPlayOnline(int argc, char** argv) {
         PrintError(error);
         return 1;
     }
-    session->UseMultiplayer(client.get(), OnlineSettings(server));
+    session->UseMultiplayer(client.get(), OnlineSettings(server, caFile));
     session->Load();
     Scene& scene = session->scene();
     scene.SetTimeScale(static_cast<float>(timeScale));

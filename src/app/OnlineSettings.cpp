@@ -9,8 +9,8 @@ std::string DefaultServerUrl() {
     return env && *env ? std::string(env) : std::string(kDefaultServerUrl);
 }
 
-MultiplayerSettings OnlineSettings(const std::string& serverUrl) {
-    return {"foursets", "1", serverUrl};
+MultiplayerSettings OnlineSettings(const std::string& serverUrl, const std::string& caFile) {
+    return {"foursets", "1", serverUrl, caFile};
 }
 
 }  // namespace fs

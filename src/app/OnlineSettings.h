@@ -10,7 +10,8 @@ namespace fs {
 inline constexpr const char* kDefaultServerUrl = "ws://127.0.0.1:7450";
 std::string DefaultServerUrl();
 
-// The application settings the game connects to a room server with.
-MultiplayerSettings OnlineSettings(const std::string& serverUrl);
+// The application settings the game connects to a room server with; `caFile` (PEM) holds the
+// authorities a wss:// server's certificate is checked against, empty for the system's.
+MultiplayerSettings OnlineSettings(const std::string& serverUrl, const std::string& caFile = "");
 
 }  // namespace fs

@@ -460,7 +460,7 @@ TEST_P(Conformance, StoppingClosesEveryConnectionCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Services, Conformance,
                          ::testing::Values(BackendKind::Server, BackendKind::ServerOneThread,
-                                           BackendKind::InProcess),
+                                           BackendKind::ServerTls, BackendKind::InProcess),
                          [](const auto& info) { return BackendName(info.param); });
 
 }  // namespace

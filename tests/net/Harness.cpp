@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "net/TestCertificates.h"
 #include "platform/net/WebSocketTransport.h"
 
 namespace fs::testing {
@@ -29,17 +30,30 @@ namespace {
 
 class ServerBackend final : public Backend {
   public:
-    explicit ServerBackend(int threads) : m_threads(threads) {}
+    ServerBackend(int threads, bool tls) : m_threads(threads), m_tls(tls) {}
     bool Start(std::string& error) {
-        return m_child.Start({"--threads", std::to_string(m_threads)}, error);
+        std::vector<std::string> args{"--threads", std::to_string(m_threads)};
+        if (m_tls) {
+            const TestCertificates& certs = Certificates();
+            if (!certs.ok()) {
+                error = certs.error;
+                return false;
+            }
+            args.insert(args.end(), {"--tls-cert", certs.serverCert, "--tls-key", certs.serverKey});
+        }
+        return m_child.Start(args, error);
     }
     std::unique_ptr<ProtocolClient> MakeClient() override { return MakeWebSocketMultiplayer(); }
-    std::string url() const override { return m_child.url(); }
+    std::string url() const override {
+        return m_tls ? "wss://127.0.0.1:" + std::to_string(m_child.port()) : m_child.url();
+    }
+    std::string caFile() const override { return m_tls ? Certificates().caFile : ""; }
     void Stop() override { m_child.Signal(SIGTERM); }
     bool EndedCleanly() override { return m_child.WaitExit(15) == 0; }
 
   private:
     int m_threads;
+    bool m_tls;
     ChildServer m_child;
 };
 
@@ -60,7 +74,8 @@ class InProcessBackend final : public Backend {
 std::unique_ptr<Backend> MakeBackend(BackendKind kind, std::string& error) {
     if (kind == BackendKind::InProcess)
         return std::make_unique<InProcessBackend>();
-    auto server = std::make_unique<ServerBackend>(kind == BackendKind::ServerOneThread ? 1 : 2);
+    auto server = std::make_unique<ServerBackend>(kind == BackendKind::ServerOneThread ? 1 : 2,
+                                                  kind == BackendKind::ServerTls);
     if (!server->Start(error))
         return nullptr;
     return server;
@@ -72,6 +87,8 @@ std::string BackendName(BackendKind kind) {
             return "Server";
         case BackendKind::ServerOneThread:
             return "ServerOneThread";
+        case BackendKind::ServerTls:
+            return "ServerTls";
         case BackendKind::InProcess:
             break;
     }
@@ -90,7 +107,7 @@ TestClient& Clients::Add() {
 
 TestClient& Clients::Connected(const std::string& appVersion) {
     TestClient& c = Add();
-    c.mp->Connect({"foursets", appVersion, m_backend.url()});
+    c.mp->Connect({"foursets", appVersion, m_backend.url(), m_backend.caFile()});
     PumpUntil([&] { return c.rec.Saw("connected") || c.rec.disconnected; });
     return c;
 }

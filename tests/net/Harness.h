@@ -91,6 +91,8 @@ class Backend {
     virtual ~Backend() = default;
     virtual std::unique_ptr<ProtocolClient> MakeClient() = 0;
     virtual std::string url() const = 0;
+    // The authorities a wss:// service's certificate is checked against; empty for ws://.
+    virtual std::string caFile() const { return {}; }
     // Stops the service as an operator would (SIGTERM for the server).
     virtual void Stop() = 0;
     // After Stop: whether the service ended cleanly.
@@ -98,8 +100,9 @@ class Backend {
 };
 
 // The server with two I/O threads (strands between rooms and connections), the server with one
-// (handlers run at once, without posts), or the in-process service.
-enum class BackendKind { Server, ServerOneThread, InProcess };
+// (handlers run at once, without posts), the server over wss:// (two threads, the test
+// certificates), or the in-process service.
+enum class BackendKind { Server, ServerOneThread, ServerTls, InProcess };
 std::unique_ptr<Backend> MakeBackend(BackendKind kind, std::string& error);
 std::string BackendName(BackendKind kind);
 

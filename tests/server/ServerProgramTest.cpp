@@ -152,7 +152,8 @@ TEST(ServerProgram, PrintsOneListeningLineAndExitsCleanlyOnSigint) {
 TEST(ServerProgram, BadArgumentsGiveOneErrorLineAndStatusTwo) {
     // The last: a joiner's snapshot and buffered calls could outgrow its queue.
     for (const char* args : {"--port notaport", "--rate 0", "--no-such-option", "--threads 0",
-                             "--max-queued-bytes 65536"}) {
+                             "--max-queued-bytes 65536", "--tls-cert /dev/null",
+                             "--tls-key /no/such/key --tls-cert /dev/null"}) {
         auto [status, out] = RunToEnd(args);
         EXPECT_EQ(status, 2) << args;
         EXPECT_EQ(out.rfind("error: ", 0), 0u) << out;

@@ -46,7 +46,7 @@ class InProcessTransport final : public ClientTransport {
         : m_service(std::move(service)), m_inbox(inbox), m_generation(generation) {}
     ~InProcessTransport() override { Close(); }
 
-    void Open(const std::string& /*url*/) override {
+    void Open(const std::string& /*url*/, const std::string& /*caFile*/) override {
         m_id = m_service->Open(m_inbox, m_generation);
         m_inbox.Push(m_generation, {TransportEvent::Kind::Opened, {}, 0});
     }

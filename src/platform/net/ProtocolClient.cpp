@@ -84,7 +84,7 @@ void ProtocolClient::Connect(const MultiplayerSettings& settings) {
     m_state = State::Connecting;
     ++m_generation;
     m_transport = m_factory(m_inbox, m_generation);
-    m_transport->Open(settings.serverUrl);
+    m_transport->Open(settings.serverUrl, settings.caFile);
 }
 
 void ProtocolClient::Disconnect() {

@@ -97,8 +97,9 @@ class TransportInbox {
 class ClientTransport {
   public:
     virtual ~ClientTransport() = default;
-    // Starts connecting to `url`; reports Opened, or Failed.
-    virtual void Open(const std::string& url) = 0;
+    // Starts connecting to `url`; reports Opened, or Failed. A wss:// server's certificate is
+    // checked against the authorities of `caFile` (PEM), or the system's when it is empty.
+    virtual void Open(const std::string& url, const std::string& caFile) = 0;
     // Sends one frame (after Opened); frames go out in the order given.
     virtual void Send(std::string frame) = 0;
     // Closes the connection normally; nothing is reported after it.

@@ -66,7 +66,8 @@ void AccountClient::Open(const std::string& url) {
     m_state = State::Connecting;
     ++m_generation;
     m_transport = m_factory(m_inbox, m_generation);
-    m_transport->Open(url);
+    // A wss:// account server is checked against the system's authorities.
+    m_transport->Open(url, std::string());
 }
 
 void AccountClient::Close() {

@@ -20,7 +20,10 @@ using JoinFailure = protocol::JoinFailure;
 struct MultiplayerSettings {
     std::string appId;
     std::string appVersion;
-    std::string serverUrl;  // ws://HOST:PORT, for the network client
+    std::string serverUrl;  // ws://HOST:PORT or wss://HOST:PORT, for the network client
+    // wss://: the PEM file of the authorities the server's certificate is checked against;
+    // empty for the system's own.
+    std::string caFile = {};
 };
 
 // One player of the current room.
