@@ -142,16 +142,23 @@ void Room::Leave(std::shared_ptr<Session> session, bool inactive, bool tellLeave
           });
 }
 
+std::optional<int> Room::ActorOf(Session& session) {
+    auto it = m_actors.find(&session);
+    if (it == m_actors.end()) {
+        session.Deliver(std::make_shared<const std::string>(
+            m_codec.Encode(p::Error{p::errc::kNotInRoom, "not in a room", false})));
+        return std::nullopt;
+    }
+    return it->second;
+}
+
 void Room::Apply(std::shared_ptr<Session> session, p::ClientMessage message) {
     RunOn(m_executor, m_inline,
           [self = shared_from_this(), session = std::move(session), message = std::move(message)] {
-              auto it = self->m_actors.find(session.get());
-              if (it == self->m_actors.end()) {
-                  session->Deliver(std::make_shared<const std::string>(
-                      self->m_codec.Encode(p::Error{p::errc::kNotInRoom, "not in a room", false})));
+              const std::optional<int> found = self->ActorOf(*session);
+              if (!found)
                   return;
-              }
-              const int actor = it->second;
+              const int actor = *found;
               p::Outbox out;
               std::optional<p::Refusal> refusal;
               bool listed = false;
@@ -183,13 +190,10 @@ void Room::Relay(std::shared_ptr<Session> session, RelayedCall call) {
     RunOn(m_executor, m_inline,
           [self = shared_from_this(), session = std::move(session),
            call = std::move(call)]() mutable {
-              auto it = self->m_actors.find(session.get());
-              if (it == self->m_actors.end()) {
-                  session->Deliver(std::make_shared<const std::string>(
-                      self->m_codec.Encode(p::Error{p::errc::kNotInRoom, "not in a room", false})));
+              const std::optional<int> found = self->ActorOf(*session);
+              if (!found)
                   return;
-              }
-              const int actor = it->second;
+              const int actor = *found;
               const std::string_view method(call.frame.data() + call.methodAt, call.methodSize);
               if (auto refusal = self->m_core.Receivers(actor, method, call.target, call.actor,
                                                         self->m_receivers)) {

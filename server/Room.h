@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ class Room : public std::enable_shared_from_this<Room> {
   private:
     void Deliver(protocol::Outbox& out);
     void Answer(const std::shared_ptr<Session>& session, const protocol::Refusal& refusal);
+    // The actor number of a member; for anyone else answers "not in a room" and gives nullopt.
+    // On the room's executor.
+    std::optional<int> ActorOf(Session& session);
     Listing MakeListing() const;
     void Publish();  // refreshes the listing in the directory
     void Close();    // the room emptied: out of the directory, refusing every later entry
