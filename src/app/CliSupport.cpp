@@ -8,6 +8,13 @@
 
 namespace fs {
 
+void AddCaOption(CLI::App& app, std::string& caFile) {
+    app.add_option("--ca", caFile,
+                   "PEM file of the authorities a wss:// server's certificate must chain to "
+                   "(default: the system's)")
+        ->check(CLI::ExistingFile);
+}
+
 int ParseArguments(CLI::App& app, int argc, char** argv) {
     try {
         app.parse(argc, argv);

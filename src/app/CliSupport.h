@@ -44,4 +44,8 @@ class LogSetup {
 // Prints "error: <message>" to stderr.
 void PrintError(const std::string& message);
 
+// --ca FILE: the PEM file of the authorities a wss:// server's certificate must chain to
+// (empty: the system's).
+void AddCaOption(CLI::App& app, std::string& caFile);
+
 }  // namespace fs

@@ -28,6 +28,8 @@ int RunAccount(int argc, char** argv) {
         ->required()
         ->check(CLI::IsMember({"signup", "signin", "signout", "passwd"}));
     AddServerOption(app, url);
+    std::string caFile;
+    AddCaOption(app, caFile);
     app.add_option("--account", account, "Account name")->required();
     if (int rc = ParseArguments(app, argc, argv); rc >= 0)
         return rc;
@@ -40,6 +42,7 @@ int RunAccount(int argc, char** argv) {
     logs.ForCommand(common.log);
 
     AccountClient client(MakeWebSocketTransport);
+    client.SetCaFile(caFile);
     TokenFile tokens(DataDir::Get(), url, account);
     std::string error;
     auto fail = [](const std::string& message) {

@@ -14,6 +14,7 @@
 #include "app/OnlineSettings.h"
 #include "app/PhotoPickerPanel.h"
 #include "app/RemoteSignIn.h"
+#include "app/ServerServicePanels.h"
 #include "app/ServicePanels.h"
 #include "platform/engine/LocalSettings.h"
 #include "platform/engine/Random.h"
@@ -43,7 +44,8 @@ struct CloseBeforeScene {
 };
 
 // The headless run: the real scene from its start, in virtual time, for `seconds`.
-int RunHeadless(double seconds, const LocalServicesConfig& config, const std::string& server) {
+int RunHeadless(double seconds, const LocalServicesConfig& config, const std::string& server,
+                const std::string& caFile) {
     std::unique_ptr<RemoteAccount> remote;  // outlives the session's scene
     std::string error;
     std::unique_ptr<GameSession> session = GameSession::OpenLocal(config, &error);
@@ -52,7 +54,7 @@ int RunHeadless(double seconds, const LocalServicesConfig& config, const std::st
         return 1;
     }
     if (!server.empty())
-        remote = UseServerAccount(*session, server, config.account);
+        remote = UseServerAccount(*session, server, config.account, caFile);
     CloseBeforeScene closeFirst{remote};
     session->Load(nullptr, nullptr, nullptr, remote ? &remote->games() : nullptr);
     std::vector<std::string> panels;
@@ -96,14 +98,19 @@ int RunWindowed(const WindowOptions& options, double timeScale, const LocalServi
         return 1;
     }
     if (!server.empty())
-        remote = UseServerAccount(*session, server, config.account);
+        remote = UseServerAccount(*session, server, config.account, caFile);
     CloseBeforeScene closeFirst{remote};
     // The settings screen's four-colour switch takes effect on the next frame.
     WindowOptions windowOptions = options;
     SdlApp* shown = nullptr;
     std::unique_ptr<LoginForm> login;
-    windowOptions.onFrame = [&shown, &remote, &login, always = options.fourColourSuits] {
-        if (remote)
+    bool offline = false;  // the player chose the local account over the server's
+    windowOptions.onFrame = [&shown, &remote, &login, &offline, always = options.fourColourSuits] {
+        if (offline && login) {
+            login.reset();
+            remote->client().Close();
+        }
+        if (remote && !offline)
             remote->Tick();
         if (login)
             login->Tick();
@@ -127,10 +134,17 @@ int RunWindowed(const WindowOptions& options, double timeScale, const LocalServi
     shown = window.get();
     session->UseHaptics(window->haptics());
     session->UseMultiplayer(client.get(), OnlineSettings(roomServer, caFile));
+    std::optional<ServerServicePanels> serverServices;
+    if (remote)
+        serverServices.emplace(services, remote->games());
     session->Load(&window->audio(), &window->shell(), &picker,
-                  remote ? static_cast<GameServices*>(&remote->games()) : &services);
+                  remote ? static_cast<GameServices*>(&*serverServices) : &services);
     if (remote) {
         login = std::make_unique<LoginForm>(session->scene(), *remote);
+        login->onPlayOffline = [&offline, &session, &services] {
+            offline = true;
+            session->PlayOnLocalAccount(services);
+        };
         login->ShowIfSignedOut();
     }
     session->scene().SetTimeScale(static_cast<float>(timeScale));
@@ -163,10 +177,7 @@ int RunGame(int argc, char** argv) {
     app.add_flag("--four-colour-suits", fourColours, "Draw the four suits in four colours");
     app.add_flag("--software-renderer", software, "Draw with SDL's software renderer");
     std::string caFile;
-    app.add_option("--ca", caFile,
-                   "PEM file of the authorities a wss:// server's certificate must chain to "
-                   "(default: the system's)")
-        ->check(CLI::ExistingFile);
+    AddCaOption(app, caFile);
     LocalServicesConfig config;
     std::string envError;
     bool envOk = config.ApplyEnvironment(&envError);
@@ -195,7 +206,7 @@ int RunGame(int argc, char** argv) {
     // (or $FOURSETS_SERVER) names the rooms, and the profile stays this machine's.
     const std::string accountServer = accountOption->count() > 0 ? server : std::string();
     if (headless)
-        return RunHeadless(runFor.value_or(10), config, accountServer);
+        return RunHeadless(runFor.value_or(10), config, accountServer, caFile);
     WindowOptions options;
     options.runForSeconds = runFor.value_or(0);
     options.fourColourSuits = fourColours;

@@ -76,10 +76,7 @@ int RunPlayOnline(int argc, char** argv) {
     app.add_option("--server", server,
                    "The room server, ws://HOST:PORT or wss://HOST:PORT (or FOURSETS_SERVER)")
         ->capture_default_str();
-    app.add_option("--ca", caFile,
-                   "PEM file of the authorities a wss:// server's certificate must chain to "
-                   "(default: the system's)")
-        ->check(CLI::ExistingFile);
+    AddCaOption(app, caFile);
     auto* random = app.add_flag("--random", request.random, "Random match (fee 1500)");
     auto* create = app.add_option("--create", request.create, "Create the custom room NAME");
     auto* join = app.add_option("--join", request.join, "Join the custom room NAME");

@@ -39,10 +39,11 @@ nlohmann::ordered_json ToJson(const std::string& key, const SqliteCloudStore::Va
 }
 
 // The account's profile as the server keeps it, in name order.
-bool ReadFromServer(const std::string& url, const std::string& account,
+bool ReadFromServer(const std::string& url, const std::string& caFile, const std::string& account,
                     std::vector<std::pair<std::string, SqliteCloudStore::Value>>* out,
                     std::string* error) {
     AccountClient client(MakeWebSocketTransport);
+    client.SetCaFile(caFile);
     if (!SignInForCommand(client, url, account, *error))
         return false;
     protocol::AccountReply reply = AskAndWait(client, protocol::GetProfile{});
@@ -69,6 +70,8 @@ int RunProfile(int argc, char** argv) {
     app.add_option("--account", config.account, "Local account to print")->capture_default_str();
     std::string server;
     AddServerOption(app, server);
+    std::string caFile;
+    AddCaOption(app, caFile);
     if (int rc = ParseArguments(app, argc, argv); rc >= 0)
         return rc;
     if (!envOk) {
@@ -84,7 +87,7 @@ int RunProfile(int argc, char** argv) {
     bool read = server.empty() ? SqliteCloudStore::ReadAll(
                                      SqliteCloudStore::PathFor(DataDir::Get(), config.account),
                                      &values, &error)
-                               : ReadFromServer(server, config.account, &values, &error);
+                               : ReadFromServer(server, caFile, config.account, &values, &error);
     if (!read) {
         PrintError(error);
         return 1;

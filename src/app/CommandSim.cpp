@@ -61,6 +61,8 @@ int RunSim(int argc, char** argv) {
     std::string server;
     std::string account;
     AddServerOption(app, server);
+    std::string caFile;
+    AddCaOption(app, caFile);
     app.add_option("--account", account, "With --server: the account whose profile is played");
     if (int rc = ParseArguments(app, argc, argv); rc >= 0)
         return rc;
@@ -104,6 +106,7 @@ int RunSim(int argc, char** argv) {
         remote = std::make_unique<RemoteAccount>(
             DataDir::Get(), server, account,
             [&scene](std::function<void()> task) { scene.Post(std::move(task)); });
+        remote->client().SetCaFile(caFile);
         std::string error;
         if (!SignInForCommand(remote->client(), server, account, error)) {
             PrintError(error);

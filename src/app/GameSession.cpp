@@ -1,10 +1,14 @@
 #include "app/GameSession.h"
 
+#include <memory>
+#include <utility>
+
 #include "app/GameScene.h"
 #include "app/content/RewardContent.h"
 #include "app/content/TableContent.h"
 #include "platform/engine/DataDir.h"
 #include "profile/CloudService.h"
+#include "profile/GameService.h"
 #include "screens/UIManager.h"
 
 namespace fs {
@@ -81,8 +85,33 @@ void GameSession::Load(AudioOutput* audio, PlatformShell* shell, PhotoPicker* pi
     platform.haptics = m_windowHaptics ? m_windowHaptics : &m_haptics;
     platform.multiplayer = m_multiplayer;
     platform.multiplayerSettings = m_multiplayerSettings;
+    m_platform = platform;
     m_scene->SetBuilder([platform](Scene& scene) { BuildGameScene(scene, platform); });
     m_scene->Load();
+}
+
+void GameSession::PlayOnLocalAccount(GameServices& games) {
+    m_storeOverride = nullptr;
+    m_platform.store = &m_backends->store();
+    m_platform.games = &games;
+    CloudService::ResetCache();
+    // The sign-in survives reloads, on the services it started with: it goes on with the local
+    // ones, once the scene is rebuilt on them (the first build after this call).
+    if (GameService* service = GameService::m_instance)
+        service->m_services = &games;
+    auto signIn = std::make_shared<bool>(true);
+    m_scene->SetBuilder([platform = m_platform, signIn](Scene& scene) {
+        BuildGameScene(scene, platform);
+        if (!std::exchange(*signIn, false))
+            return;
+        scene.Post([] {
+            if (UIManager::m_instance)
+                UIManager::m_instance->LoginPanel();
+            if (GameService::m_instance)
+                GameService::m_instance->Authenticate();
+        });
+    });
+    m_scene->RequestReload();
 }
 
 bool GameSession::AtMainMenu() {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/GameScene.h"
 #include "app/ProfileScene.h"
 #include "platform/engine/HeadlessDriver.h"
 #include "platform/engine/Scene.h"
@@ -42,6 +43,12 @@ class GameSession {
     // The profile lives in `store` (an account on a server) instead of the session's own; called
     // before Load, and `store` outlives the session's scene.
     void UseStore(CloudKeyValueStore& store) { m_storeOverride = &store; }
+    // Leaves a server's account for the local account of this machine, once the scene has
+    // loaded: the profile goes back to the session's own store and the game services to `games`
+    // (which outlive the session's scene), the profile cached from the account is dropped, and
+    // the scene is built again at the end of this frame and signs the player in there. The other
+    // backends stay those of the last Load.
+    void PlayOnLocalAccount(GameServices& games);
     RecordingHaptics& haptics() { return m_haptics; }
     // Online play through `service` (it outlives the session's scene), called before Load.
     void UseMultiplayer(Multiplayer* service, MultiplayerSettings settings) {
@@ -89,6 +96,7 @@ class GameSession {
     std::unique_ptr<SqliteLocalNotifications> m_notifications;
     std::unique_ptr<HouseAdNetwork> m_ads;
     std::unique_ptr<LocalShareSheet> m_share;
+    GamePlatform m_platform;  // of the last Load
 };
 
 }  // namespace fs

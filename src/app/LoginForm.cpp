@@ -59,7 +59,17 @@ void LoginForm::ShowIfSignedOut() {
                [this] { Submit(false); });
     MakeButton(m_scene, m_panel, "SignUpButton", {220, -100, 0}, "Sign up",
                [this] { Submit(true); });
+    if (onPlayOffline)
+        MakeButton(m_scene, m_panel, "PlayOfflineButton", {0, -360, 0}, "Play offline",
+                   [this] { PlayOffline(); });
     m_message = MakeText(m_scene, m_panel, "Message", {0, -230, 0});
+}
+
+void LoginForm::PlayOffline() {
+    if (m_busy || !onPlayOffline)
+        return;
+    Close();
+    onPlayOffline();
 }
 
 void LoginForm::Say(const std::string& message) {

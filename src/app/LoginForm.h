@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/remote/RemoteAccount.h"
@@ -14,10 +15,15 @@ class Text;
 // The sign-in form over the login panel of a game on a server's accounts: account name and
 // password (shown masked), "Sign in", "Sign up", and a line that says what went wrong (a taken
 // name, a wrong password, no server). On success the token is kept, so the player stays signed
-// in on the next launch, and the game goes on to open the profile.
+// in on the next launch, and the game goes on to open the profile. With somewhere to go for it,
+// "Play offline" leaves the server's account for the local account of this machine.
 class LoginForm {
   public:
     LoginForm(Scene& scene, RemoteAccount& remote);
+
+    // What "Play offline" does; the button is there when this is set before the form shows. It
+    // runs inside the frame of the press; the form closes first.
+    std::function<void()> onPlayOffline;
 
     // Shows the form when the player is not signed in; call once the scene has loaded.
     void ShowIfSignedOut();
@@ -32,6 +38,7 @@ class LoginForm {
     // and shows the form.
     void Tick();
     void SignOut();
+    void PlayOffline();
 
   private:
     void Say(const std::string& message);

@@ -84,12 +84,14 @@ bool SignInForCommand(AccountClient& client, const std::string& url, const std::
 }
 
 std::unique_ptr<RemoteAccount> UseServerAccount(GameSession& session, const std::string& url,
-                                                const std::string& account) {
+                                                const std::string& account,
+                                                const std::string& caFile) {
     Scene& scene = session.scene();
     auto remote = std::make_unique<RemoteAccount>(
         DataDir::Get(), url, account,
         [&scene](std::function<void()> task) { scene.Post(std::move(task)); });
     RemoteAccount* r = remote.get();
+    r->client().SetCaFile(caFile);
     r->client().SetWake([&scene, r] { scene.Post([r] { r->client().Poll(); }); });
     TokenFile tokens(DataDir::Get(), url, account);
     if (!tokens.Load()) {

@@ -34,7 +34,9 @@ class GameSession;
 // store and game services, connected with the token this device keeps and kept connected
 // (RemoteAccount::Tick). Without a kept token the game stays on the login panel; the message
 // says how to sign in.
+// A wss:// server's certificate is checked against `caFile` (empty: the system's authorities).
 std::unique_ptr<RemoteAccount> UseServerAccount(GameSession& session, const std::string& url,
-                                                const std::string& account);
+                                                const std::string& account,
+                                                const std::string& caFile = std::string());
 
 }  // namespace fs

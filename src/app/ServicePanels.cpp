@@ -87,11 +87,15 @@ std::string AchievementGoal(const std::string& counter, int n) {
 }  // namespace
 
 void ServicePanels::ShowAchievements(Closed closed) {
-    SceneObject* panel = OpenPanel("AchievementsPanel", "Achievements");
-    m_closed = std::move(closed);
     std::set<std::string> unlocked;
     for (const auto& u : m_services.UnlockedAchievements())
         unlocked.insert(u.id);
+    ShowAchievementList(unlocked, std::move(closed));
+}
+
+void ServicePanels::ShowAchievementList(const std::set<std::string>& unlocked, Closed closed) {
+    SceneObject* panel = OpenPanel("AchievementsPanel", "Achievements");
+    m_closed = std::move(closed);
     // Each achievement once, with the goal of its first check.
     std::vector<const AchievementManager::Check*> checks;
     for (const auto& check : AchievementManager::Checks()) {
@@ -127,30 +131,64 @@ void ServicePanels::ShowAchievements(Closed closed) {
         SetFont(state, 19, done);
         state->color = done ? Color{1, 1, 1, 1} : Color{0.6f, 0.65f, 0.7f, 1};
     }
-    MakeButton(m_scene, panel, "CloseButton", {800, -470, 0}, "Close", [this] { Close(); });
+    AddCloseButton(-470);
 }
 
 void ServicePanels::ShowLeaderboard(const std::string& leaderboardId,
                                     LeaderboardTimeScope /*scope*/, Closed closed) {
-    SceneObject* panel = OpenPanel("LeaderboardPanel", "Leaderboard");
-    m_closed = std::move(closed);
+    std::vector<RankRow> rows;
     const auto ranking = m_services.Ranking(leaderboardId);
-    for (size_t i = 0; i < ranking.size() && i < 12; ++i) {
+    for (size_t i = 0; i < ranking.size(); ++i) {
         const bool mine = ranking[i].account == m_account;
         // The player's row shows the nickname the player chose.
-        const std::string& name =
-            mine && !CloudService::m_nickname.empty() ? CloudService::m_nickname : ranking[i].alias;
-        Image* row = MakeBox(m_scene, panel, "Rank" + std::to_string(i + 1),
-                             {0, 360.0f - 70.0f * static_cast<float>(i), 0}, 1000, 60,
-                             mine ? kMarked : kRow);
-        Text* label = MakeText(
-            m_scene, &row->object(), "Label", {},
-            std::to_string(i + 1) + ".  " + name + "   " + std::to_string(ranking[i].score));
-        SetFont(label, 32, mine);
+        rows.push_back({static_cast<int>(i) + 1,
+                        mine && !CloudService::m_nickname.empty() ? CloudService::m_nickname
+                                                                  : ranking[i].alias,
+                        ranking[i].score, mine});
     }
-    if (ranking.empty())
+    ShowRanking("Leaderboard", rows, std::nullopt, std::move(closed));
+}
+
+void ServicePanels::ShowRanking(const std::string& title, const std::vector<RankRow>& rows,
+                                const std::optional<RankRow>& own, Closed closed) {
+    SceneObject* panel = OpenPanel("LeaderboardPanel", title);
+    m_closed = std::move(closed);
+    constexpr size_t kShown = 11;
+    auto addRow = [&](const RankRow& r, const std::string& name, float y) {
+        Image* row = MakeBox(m_scene, panel, name, {0, y, 0}, 1000, 60, r.mine ? kMarked : kRow);
+        Text* label =
+            MakeText(m_scene, &row->object(), "Label", {},
+                     std::to_string(r.rank) + ".  " + r.name + "   " + std::to_string(r.score));
+        SetFont(label, 32, r.mine);
+    };
+    size_t i = 0;
+    for (; i < rows.size() && i < kShown; ++i)
+        addRow(rows[i], "Rank" + std::to_string(i + 1), 330.0f - 70.0f * static_cast<float>(i));
+    if (own && std::none_of(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(i),
+                            [](const RankRow& r) { return r.mine; }))
+        addRow(*own, "OwnRank", 330.0f - 70.0f * static_cast<float>(kShown) - 20.0f);
+    if (rows.empty())
         MakeText(m_scene, panel, "Empty", {}, "No scores yet.");
-    MakeButton(m_scene, panel, "CloseButton", {800, -460, 0}, "Close", [this] { Close(); });
+    AddCloseButton(-460);
+}
+
+void ServicePanels::ShowNotice(const std::string& name, const std::string& title,
+                               const std::string& message, Closed closed) {
+    SceneObject* panel = OpenPanel(name, title);
+    m_closed = std::move(closed);
+    Text* text = MakeText(m_scene, panel, "Notice", {}, message);
+    SetSize(&text->object(), 1500, 60);
+    AddCloseButton(-460);
+}
+
+void ServicePanels::AddPanelButton(const std::string& name, float x, const std::string& label,
+                                   std::function<void()> pressed) {
+    if (m_panel)
+        MakeButton(m_scene, m_panel, name, {x, 400, 0}, label, std::move(pressed));
+}
+
+void ServicePanels::AddCloseButton(float y) {
+    MakeButton(m_scene, m_panel, "CloseButton", {800, y, 0}, "Close", [this] { Close(); });
 }
 
 }  // namespace fs

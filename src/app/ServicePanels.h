@@ -1,5 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "platform/local/LocalGameServices.h"
 
 namespace fs {
@@ -10,9 +16,17 @@ class SceneObject;
 // The local game services with their screens as panels of the game: the achievements list
 // with the unlocked ones marked, and the leaderboard with the player's row highlighted. Every
 // other call goes straight to the local services. A screen's completion runs when its close
-// button is pressed.
+// button is pressed. The panels can show another source's data too (ServerServicePanels).
 class ServicePanels : public GameServices {
   public:
+    // One row of a leaderboard screen.
+    struct RankRow {
+        int rank = 0;
+        std::string name;
+        std::int64_t score = 0;
+        bool mine = false;
+    };
+
     ServicePanels(Scene& scene, LocalGameServices& services, std::string account)
         : m_scene(scene), m_services(services), m_account(std::move(account)) {}
 
@@ -35,8 +49,28 @@ class ServicePanels : public GameServices {
     SceneObject* openPanel() const { return m_panel; }
     void Close();
 
+    // The screens drawn from given data, replacing any open one; `closed` runs when the player
+    // closes it. `own` is the player's row when it is not among `rows`.
+    void ShowAchievementList(const std::set<std::string>& unlocked, Closed closed);
+    void ShowRanking(const std::string& title, const std::vector<RankRow>& rows,
+                     const std::optional<RankRow>& own, Closed closed);
+    // A screen that only says `message` (waiting for data, or why there is none).
+    void ShowNotice(const std::string& name, const std::string& title, const std::string& message,
+                    Closed closed);
+    // Takes what the open screen runs when it is closed, so that a screen replacing it takes
+    // that over instead of running it.
+    Closed TakeClosed() {
+        Closed closed = std::move(m_closed);
+        m_closed = nullptr;
+        return closed;
+    }
+    // A button on the open screen, below its title.
+    void AddPanelButton(const std::string& name, float x, const std::string& label,
+                        std::function<void()> pressed);
+
   private:
     SceneObject* OpenPanel(const std::string& name, const std::string& title);
+    void AddCloseButton(float y);
 
     Scene& m_scene;
     LocalGameServices& m_services;

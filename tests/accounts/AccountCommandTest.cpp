@@ -9,6 +9,7 @@
 
 #include "app/Commands.h"
 #include "net/ChildServer.h"
+#include "net/TestCertificates.h"
 #include "platform/engine/DataDir.h"
 #include "platform/remote/AccountWait.h"
 
@@ -41,11 +42,14 @@ class AccountCommandTest : public ::testing::Test {
         unsetenv("FOURSETS_PASSWORD");
         std::filesystem::remove_all(m_dir);
     }
-    // `foursets ARGS... --server URL --account bob --data-dir DIR/device`.
-    CommandRun Foursets(std::vector<std::string> args, const std::string& device = "phone") {
+    // `foursets ARGS... --server URL --account bob --data-dir DIR/device`, the test's server
+    // unless `url` names another.
+    CommandRun Foursets(std::vector<std::string> args, const std::string& device = "phone",
+                        std::string url = "") {
         args.insert(args.begin(), "foursets");
-        const std::vector<std::string> extra = {"--server", m_server.url(), "--account",
-                                                "bob",      "--data-dir",   m_dir + "/" + device};
+        const std::vector<std::string> extra = {"--server",   url.empty() ? m_server.url() : url,
+                                                "--account",  "bob",
+                                                "--data-dir", m_dir + "/" + device};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (std::string& a : args)
@@ -90,6 +94,37 @@ TEST_F(AccountCommandTest, SignUpSignInAndTheirMessages) {
     setenv("FOURSETS_PASSWORD", "", 1);  // the token alone is enough now
     EXPECT_EQ(Foursets({"account", "signout"}, "tablet").status, 0);
     EXPECT_FALSE(token.Load());
+}
+
+TEST_F(AccountCommandTest, OverWssTheServersCertificateIsCheckedAgainstTheGivenAuthority) {
+    const TestCertificates& certs = Certificates();
+    ASSERT_TRUE(certs.ok()) << certs.error;
+    ChildServer tls;
+    std::string error;
+    ASSERT_TRUE(tls.Start(
+        {"--accounts", m_dir + "/tls.sqlite", "--pwhash-ops", "1", "--pwhash-mem", "1",
+         "--signin-delay", "0", "--tls-cert", certs.serverCert, "--tls-key", certs.serverKey},
+        error))
+        << error;
+    const std::string url = "wss://127.0.0.1:" + std::to_string(tls.port());
+    // The system's authorities do not know the test's: nothing is sent.
+    CommandRun refused = Foursets({"account", "signup"}, "phone", url);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("certificate verify failed"), std::string::npos) << refused.err;
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"account", "signup", "--ca", certs.caFile}, "signed up as bob"},
+        {{"profile", "--ca", certs.caFile}, "\"NICKNAME\""},
+        {{"sim", "--matches", "1", "--seed", "3", "--ca", certs.caFile}, "coins_before"},
+    };
+    for (const Case& c : cases) {
+        CommandRun r = Foursets(c.args, "phone", url);
+        EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
 }
 
 TEST_F(AccountCommandTest, TheSimulationPlaysOnTheServerSideProfile) {

@@ -1,9 +1,11 @@
-// The sign-in form of the game on a server's accounts: its messages for a taken name, a wrong
-// password and a missing server, the profile loading once the player is signed in, and signing
-// out from Settings.
+// The game on a server's accounts: the sign-in form's messages for a taken name, a wrong
+// password and a missing server, the profile loading once the player is signed in, signing out
+// from Settings, playing offline on the local account, and the leaderboard and achievements
+// screens showing the server's data.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -11,6 +13,7 @@
 #include "app/GameSession.h"
 #include "app/LoginForm.h"
 #include "app/RemoteSignIn.h"
+#include "app/ServerServicePanels.h"
 #include "net/ChildServer.h"
 #include "platform/engine/DataDir.h"
 #include "platform/engine/Widgets.h"
@@ -39,6 +42,7 @@ class LoginFormTest : public ::testing::Test {
     }
     void TearDown() override {
         m_form.reset();
+        m_serverPanels.reset();
         if (m_remote)
             m_remote->client().Close();
         m_session.reset();
@@ -56,8 +60,18 @@ class LoginFormTest : public ::testing::Test {
         ::testing::internal::CaptureStderr();  // the hint to sign in
         m_remote = UseServerAccount(*m_session, url, config.account);
         ::testing::internal::GetCapturedStderr();
-        m_session->Load(nullptr, nullptr, nullptr, &m_remote->games());
+        m_panels = std::make_unique<ServicePanels>(m_session->scene(),
+                                                   m_session->localGameServices(), "carol");
+        m_serverPanels = std::make_unique<ServerServicePanels>(*m_panels, m_remote->games());
+        m_session->Load(nullptr, nullptr, nullptr, m_serverPanels.get());
         m_form = std::make_unique<LoginForm>(m_session->scene(), *m_remote);
+        // As the window does: the form goes, the account's connection ends, and the profile
+        // is the local account's.
+        m_form->onPlayOffline = [this] {
+            m_offline = true;
+            m_remote->client().Close();
+            m_session->PlayOnLocalAccount(*m_panels);
+        };
         m_session->driver().Step(0.1, 5);
         m_form->ShowIfSignedOut();
         ASSERT_TRUE(m_form->shown());
@@ -69,7 +83,8 @@ class LoginFormTest : public ::testing::Test {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             m_session->driver().Step(0.05);
-            m_remote->Tick();
+            if (!m_offline)
+                m_remote->Tick();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return true;
@@ -87,8 +102,25 @@ class LoginFormTest : public ::testing::Test {
     ChildServer m_server;
     std::unique_ptr<GameSession> m_session;
     std::unique_ptr<RemoteAccount> m_remote;
+    std::unique_ptr<ServicePanels> m_panels;
+    std::unique_ptr<ServerServicePanels> m_serverPanels;
     std::unique_ptr<LoginForm> m_form;
+    bool m_offline = false;
 };
+
+// The texts of the rows of the open screen whose names start with `prefix`, each with "!" in
+// front when it is marked as the player's (or as unlocked).
+std::vector<std::string> Rows(SceneObject* panel, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (int i = 0; panel && i < panel->childCount(); ++i) {
+        SceneObject* row = panel->GetChild(i);
+        if (!row->name().starts_with(prefix))
+            continue;
+        const bool marked = row->GetComponent<Image>()->color.r > 0.5f;
+        out.push_back((marked ? "!" : "") + row->GetChild(0)->GetComponent<Text>()->text);
+    }
+    return out;
+}
 
 TEST_F(LoginFormTest, SaysWhatWentWrongThenSignsInAndLoadsTheProfile) {
     AccountPeer(m_server.port())
@@ -159,6 +191,92 @@ TEST_F(LoginFormTest, SignOutInSettingsEndsTheAccountsSessionsAndShowsTheFormAga
         const auto* refused = std::get_if<protocol::AccountRefused>(&reply);
         return refused && refused->code == protocol::acc::kBadToken;
     }));
+}
+
+TEST_F(LoginFormTest, PlayOfflineLeavesTheServersAccountForThisMachinesOwn) {
+    AccountPeer(m_server.port())
+        .AskFor<protocol::SignedIn>(protocol::SignUp{0, "carol", kPassword});
+    StartGame(m_server.url());
+    // Signed in, the account's coins change; then the player signs out and plays offline.
+    ASSERT_EQ(Submit(false, "carol", kPassword), "");
+    ASSERT_TRUE(Until([] { return CloudService::m_loaded; }));
+    CloudService::m_instance->SetCoin(4321);
+    m_form->SignOut();
+    ASSERT_TRUE(m_form->shown());
+    SceneObject* form = m_session->scene().Find("LoginForm");
+    SceneObject* button = form ? form->Find("PlayOfflineButton") : nullptr;
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->GetComponent<Button>()->Press());
+    EXPECT_FALSE(m_form->shown());
+    ASSERT_TRUE(Until(GameSession::AtMainMenu));
+    // This machine's profile, not the account's: a fresh one, kept in the local store.
+    EXPECT_EQ(CloudService::m_coin, 15000);
+    CloudService::m_instance->SetCoin(777);
+    m_session->driver().Step(0.1, 3);
+    EXPECT_EQ(m_session->profileStore().GetDouble("COIN"), 777);
+    EXPECT_FALSE(m_remote->client().IsOpen());
+}
+
+TEST_F(LoginFormTest, LeaderboardAndAchievementsShowTheServersData) {
+    // Twelve other accounts with scores, two of them equal, and carol below all of them with
+    // one achievement.
+    for (int i = 0; i < 12; ++i) {
+        AccountPeer peer(m_server.port());
+        const std::string name = "player" + std::to_string(i);
+        peer.AskFor<protocol::SignedIn>(protocol::SignUp{0, name, kPassword});
+        peer.AskFor<protocol::ScoreReported>(
+            protocol::ReportScore{0, "ExperienceLeaderboard", i == 11 ? 1000 : 100 + 10 * i});
+    }
+    {
+        AccountPeer carol(m_server.port());
+        carol.AskFor<protocol::SignedIn>(protocol::SignUp{0, "carol", kPassword});
+        carol.AskFor<protocol::ScoreReported>(protocol::ReportScore{0, "ExperienceLeaderboard", 5});
+        carol.AskFor<protocol::AchievementUnlocked>(protocol::UnlockAchievement{0, "FirstGame"});
+    }
+    StartGame(m_server.url());
+    ASSERT_EQ(Submit(false, "carol", kPassword), "");
+    ASSERT_TRUE(Until(GameSession::AtMainMenu));
+
+    UIManager::m_instance->LeaderboardButton();
+    ASSERT_TRUE(m_panels->openPanel());
+    auto notice = [&] {
+        SceneObject* n = m_panels->openPanel() ? m_panels->openPanel()->Find("Notice") : nullptr;
+        return n ? n->GetComponent<Text>()->text : std::string();
+    };
+    EXPECT_EQ(notice(), "Asking the server...");
+    ASSERT_TRUE(Until([&] { return !Rows(m_panels->openPanel(), "Rank").empty(); }));
+    const auto top = Rows(m_panels->openPanel(), "Rank");
+    ASSERT_EQ(top.size(), 11u);
+    EXPECT_EQ(top[0], "1.  player11   1000");
+    EXPECT_EQ(top[1], "2.  player10   200");
+    EXPECT_EQ(top[10], "11.  player1   110");
+    // Carol is thirteenth, below the top: her own row follows it, marked.
+    EXPECT_EQ(Rows(m_panels->openPanel(), "OwnRank"), std::vector<std::string>{"!13.  carol   5"});
+    // Another time range asks again, on the same screen.
+    ASSERT_TRUE(m_panels->openPanel()->Find("ScopeToday"));
+    ASSERT_TRUE(m_panels->openPanel()->Find("ScopeToday")->GetComponent<Button>()->Press());
+    ASSERT_TRUE(Until([&] { return !Rows(m_panels->openPanel(), "Rank").empty(); }));
+    EXPECT_EQ(m_panels->openPanel()->Find("Title")->GetComponent<Text>()->text,
+              "Leaderboard: today");
+    m_panels->Close();
+
+    UIManager::m_instance->AchievementsButton();
+    ASSERT_TRUE(Until([&] { return !Rows(m_panels->openPanel(), "Achievement").empty(); }));
+    std::vector<std::string> unlocked;
+    for (const std::string& row : Rows(m_panels->openPanel(), "Achievement")) {
+        if (row.starts_with("!"))
+            unlocked.push_back(row);
+    }
+    EXPECT_EQ(unlocked, std::vector<std::string>{"!* First Game"});
+    m_panels->Close();
+
+    // Without the server the screen says why there is nothing to show.
+    m_server.Signal(SIGKILL);
+    m_server.WaitExit(10);
+    ASSERT_TRUE(Until([&] { return !m_remote->client().IsOpen(); }));
+    UIManager::m_instance->LeaderboardButton();
+    ASSERT_TRUE(Until([&] { return notice() != "Asking the server..."; }));
+    EXPECT_EQ(notice(), "The server cannot answer now: no connection to the server");
 }
 
 TEST_F(LoginFormTest, SaysThatThereIsNoServer) {

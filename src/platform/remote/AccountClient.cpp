@@ -66,8 +66,7 @@ void AccountClient::Open(const std::string& url) {
     m_state = State::Connecting;
     ++m_generation;
     m_transport = m_factory(m_inbox, m_generation);
-    // A wss:// account server is checked against the system's authorities.
-    m_transport->Open(url, std::string());
+    m_transport->Open(url, m_caFile);
 }
 
 void AccountClient::Close() {

@@ -45,6 +45,9 @@ class AccountClient {
         m_inbox.SetSignal(std::move(signal));
     }
 
+    // A wss:// server's certificate is checked against the authorities of this PEM file from
+    // the next Open on (empty, the default: the system's).
+    void SetCaFile(std::string caFile) { m_caFile = std::move(caFile); }
     // Connects to `url` (nothing when connecting or connected already).
     void Open(const std::string& url);
     void Close();
@@ -78,6 +81,7 @@ class AccountClient {
     std::uint64_t m_generation = 0;
     State m_state = State::Closed;
     std::string m_url;
+    std::string m_caFile;
     std::int64_t m_lastRid = 0;
     std::map<std::int64_t, Answer> m_waiting;
     std::vector<std::function<void()>> m_later;

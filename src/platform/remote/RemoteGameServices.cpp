@@ -92,38 +92,58 @@ void RemoteGameServices::ReportScore(const std::string& leaderboardId, std::int6
         });
 }
 
-void RemoteGameServices::ShowAchievements(Closed closed) {
-    m_client.Request(p::GetAchievements{}, [alive = std::weak_ptr<int>(m_alive),
-                                            closed = std::move(closed)](const p::AccountReply& r) {
+void RemoteGameServices::FetchAchievements(AchievementsDone done) {
+    m_client.Request(p::GetAchievements{}, [this, alive = std::weak_ptr<int>(m_alive),
+                                            done = std::move(done)](const p::AccountReply& r) {
         if (!alive.lock())
             return;
         if (const auto* list = std::get_if<p::AchievementList>(&r)) {
             for (const p::AchievementEntry& a : list->achievements)
-                Log::Debug("Achievement ", a.id, " unlocked at ", a.unlockedAt);
-            return closed(std::nullopt);
+                m_unlocked.insert(a.id);
+            return done(list->achievements, std::nullopt);
         }
         const auto* refused = std::get_if<p::AccountRefused>(&r);
-        closed(refused ? refused->message : std::string("unexpected answer"));
+        done(std::nullopt, refused ? refused->message : std::string("unexpected answer"));
+    });
+}
+
+void RemoteGameServices::FetchLeaderboard(const std::string& leaderboardId,
+                                          LeaderboardTimeScope scope, int count,
+                                          LeaderboardDone done) {
+    p::LeaderboardScope s = scope == LeaderboardTimeScope::Today  ? p::LeaderboardScope::Today
+                            : scope == LeaderboardTimeScope::Week ? p::LeaderboardScope::Week
+                                                                  : p::LeaderboardScope::AllTime;
+    m_client.Request(
+        p::GetLeaderboard{0, leaderboardId, s, count},
+        [alive = std::weak_ptr<int>(m_alive), done = std::move(done)](const p::AccountReply& r) {
+            if (!alive.lock())
+                return;
+            if (const auto* page = std::get_if<p::LeaderboardPage>(&r))
+                return done(*page, std::nullopt);
+            const auto* refused = std::get_if<p::AccountRefused>(&r);
+            done(std::nullopt, refused ? refused->message : std::string("unexpected answer"));
+        });
+}
+
+void RemoteGameServices::ShowAchievements(Closed closed) {
+    FetchAchievements([closed = std::move(closed)](const auto& list, const ErrorText& error) {
+        if (list) {
+            for (const p::AchievementEntry& a : *list)
+                Log::Debug("Achievement ", a.id, " unlocked at ", a.unlockedAt);
+        }
+        closed(error);
     });
 }
 
 void RemoteGameServices::ShowLeaderboard(const std::string& leaderboardId,
                                          LeaderboardTimeScope scope, Closed closed) {
-    p::LeaderboardScope s = scope == LeaderboardTimeScope::Today  ? p::LeaderboardScope::Today
-                            : scope == LeaderboardTimeScope::Week ? p::LeaderboardScope::Week
-                                                                  : p::LeaderboardScope::AllTime;
-    m_client.Request(p::GetLeaderboard{0, leaderboardId, s, 10},
-                     [alive = std::weak_ptr<int>(m_alive),
-                      closed = std::move(closed)](const p::AccountReply& r) {
-                         if (!alive.lock())
-                             return;
-                         if (const auto* page = std::get_if<p::LeaderboardPage>(&r)) {
+    FetchLeaderboard(leaderboardId, scope, 10,
+                     [closed = std::move(closed)](const auto& page, const ErrorText& error) {
+                         if (page) {
                              for (const p::LeaderboardRow& row : page->rows)
                                  Log::Debug(row.rank, ". ", row.account, " ", row.score);
-                             return closed(std::nullopt);
                          }
-                         const auto* refused = std::get_if<p::AccountRefused>(&r);
-                         closed(refused ? refused->message : std::string("unexpected answer"));
+                         closed(error);
                      });
 }
 

@@ -12,8 +12,9 @@ namespace fs {
 
 // The game services of an account on the account service: the account name as alias,
 // achievements unlocked on the server (at 100 %), scores reported to its leaderboards. The
-// screens have no window here: they read the server's data, log it, and close. Friends are an
-// empty list. Authenticate succeeds when the connection's owner has signed it in.
+// screens have no window here: they read the server's data, log it, and close (a window shows
+// the data it fetches, see ServerServicePanels). Friends are an empty list. Authenticate
+// succeeds when the connection's owner has signed it in.
 class RemoteGameServices : public GameServices {
   public:
     explicit RemoteGameServices(AccountClient& client) : m_client(client) {}
@@ -36,6 +37,18 @@ class RemoteGameServices : public GameServices {
     void ShowAchievements(Closed closed) override;
     void ShowLeaderboard(const std::string& leaderboardId, LeaderboardTimeScope scope,
                          Closed closed) override;
+
+    // The server's data behind the screens, handed to `done` on the main thread: the account's
+    // unlocked achievements, or one page of a leaderboard (the top `count` and the account's
+    // own row); absent, with the reason, when the server cannot say.
+    using AchievementsDone =
+        std::function<void(const std::optional<std::vector<protocol::AchievementEntry>>& list,
+                           const ErrorText& error)>;
+    using LeaderboardDone = std::function<void(const std::optional<protocol::LeaderboardPage>& page,
+                                               const ErrorText& error)>;
+    void FetchAchievements(AchievementsDone done);
+    void FetchLeaderboard(const std::string& leaderboardId, LeaderboardTimeScope scope, int count,
+                          LeaderboardDone done);
 
   private:
     AccountClient& m_client;
