@@ -125,6 +125,8 @@ TEST_F(Tls, ConnectionsThatDoNotVerifyAreRefusedWithTheReason) {
          "127.0.0.1",
          certs.caFile,
          {"TLS handshake with 127.0.0.1 failed"}},
+        // Refused at once, not at the end of the client's handshake timeout.
+        {"ws:// to a TLS server", true, false, "ws", "127.0.0.1", "", {"its address is wss://"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

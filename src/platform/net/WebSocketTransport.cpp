@@ -31,6 +31,7 @@ using PlainSocket = websocket::stream<beast::tcp_stream>;
 using TlsSocket = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 
 constexpr std::size_t kMaxIncomingBytes = 16 * 1024 * 1024;
+constexpr std::chrono::seconds kUpgradeTimeout{30};
 
 class WebSocketTransport final : public ClientTransport {
   public:
@@ -197,13 +198,24 @@ class WebSocketTransport final : public ClientTransport {
     template <typename Socket>
     void Upgrade(Socket& ws) {
         beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true));
-        ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
         ws.read_message_max(kMaxIncomingBytes);
-        ws.async_handshake(m_url.host + ":" + m_url.port, m_url.path,
-                           [this](beast::error_code e) { OnHandshake(e); });
+        // The upgrade is bounded by the socket's own deadline: with the WebSocket layer's
+        // handshake timeout, a server that hangs up (a TLS server spoken to in plain text, say)
+        // would be reported only when that timeout ends, not when it happens.
+        beast::get_lowest_layer(ws).expires_after(kUpgradeTimeout);
+        ws.async_handshake(
+            m_url.host + ":" + m_url.port, m_url.path, [this, &ws](beast::error_code e) {
+                beast::get_lowest_layer(ws).expires_never();
+                // The closing handshake keeps the WebSocket layer's timeout.
+                ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+                OnHandshake(e);
+            });
     }
 
     void OnHandshake(beast::error_code ec) {
+        if (ec && !m_url.tls && (ec == beast::http::error::end_of_stream || ec == asio::error::eof))
+            return Fail("handshake (the server hung up; if it speaks TLS, its address is wss://)",
+                        ec);
         if (ec)
             return Fail("handshake", ec);
         m_open = true;
