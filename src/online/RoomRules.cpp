@@ -65,6 +65,10 @@ std::string JoinFailureText(JoinFailure reason) {
 std::string DisconnectText(DisconnectCause cause, const std::string& detail) {
     switch (cause) {
         case DisconnectCause::ConnectFailed:
+            if (detail.find("TLS handshake") != std::string::npos)
+                return "The game server's certificate could not be verified.";
+            if (detail.find("its address is wss://") != std::string::npos)
+                return "The game server hung up; if it speaks TLS, its address is wss://.";
             return "The game server cannot be reached.";
         case DisconnectCause::Refused:
             if (detail == "app_mismatch" || detail == "protocol_mismatch")
