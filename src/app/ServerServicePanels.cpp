@@ -79,22 +79,27 @@ void ServerServicePanels::ShowLeaderboard(const std::string& leaderboardId,
                 std::optional<ServicePanels::RankRow> own;
                 if (page->own)
                     own = row(*page->own);
-                m_panels.ShowRanking(ScopeTitle(scope), rows, own, std::move(closed));
+                m_panels.ShowRanking(ScopeTitle(scope), rows, own, std::move(closed),
+                                     "You have no score here yet.");
             }
             // The three time ranges the server keeps, as buttons over the rows.
-            const std::pair<LeaderboardTimeScope, const char*> scopes[] = {
-                {LeaderboardTimeScope::Today, "Today"},
-                {LeaderboardTimeScope::Week, "This week"},
-                {LeaderboardTimeScope::AllTime, "All time"}};
-            float x = -420;
-            for (const auto& [s, label] : scopes) {
-                if (s != scope) {
-                    m_panels.AddPanelButton(
-                        std::string("Scope") + label, x, label, [this, leaderboardId, s = s] {
-                            ShowLeaderboard(leaderboardId, s, m_panels.TakeClosed());
-                        });
-                }
-                x += 420;
+            struct Tab {
+                LeaderboardTimeScope scope;
+                const char* name;
+                const char* label;
+            };
+            const Tab tabs[] = {{LeaderboardTimeScope::Today, "ScopeToday", "Today"},
+                                {LeaderboardTimeScope::Week, "ScopeWeek", "This week"},
+                                {LeaderboardTimeScope::AllTime, "ScopeAllTime", "All time"}};
+            float x = -780;
+            for (const Tab& tab : tabs) {
+                if (tab.scope == scope)
+                    continue;
+                m_panels.AddPanelButton(
+                    tab.name, x, tab.label, [this, leaderboardId, s = tab.scope] {
+                        ShowLeaderboard(leaderboardId, s, m_panels.TakeClosed());
+                    });
+                x += 330;
             }
         });
 }

@@ -150,7 +150,8 @@ void ServicePanels::ShowLeaderboard(const std::string& leaderboardId,
 }
 
 void ServicePanels::ShowRanking(const std::string& title, const std::vector<RankRow>& rows,
-                                const std::optional<RankRow>& own, Closed closed) {
+                                const std::optional<RankRow>& own, Closed closed,
+                                const std::string& noOwn) {
     SceneObject* panel = OpenPanel("LeaderboardPanel", title);
     m_closed = std::move(closed);
     constexpr size_t kShown = 11;
@@ -163,10 +164,14 @@ void ServicePanels::ShowRanking(const std::string& title, const std::vector<Rank
     };
     size_t i = 0;
     for (; i < rows.size() && i < kShown; ++i)
-        addRow(rows[i], "Rank" + std::to_string(i + 1), 330.0f - 70.0f * static_cast<float>(i));
-    if (own && std::none_of(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(i),
-                            [](const RankRow& r) { return r.mine; }))
-        addRow(*own, "OwnRank", 330.0f - 70.0f * static_cast<float>(kShown) - 20.0f);
+        addRow(rows[i], "Rank" + std::to_string(i + 1), 360.0f - 70.0f * static_cast<float>(i));
+    const bool ownShown = std::any_of(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(i),
+                                      [](const RankRow& r) { return r.mine; });
+    const float ownY = 360.0f - 70.0f * static_cast<float>(kShown) - 20.0f;
+    if (own && !ownShown)
+        addRow(*own, "OwnRank", ownY);
+    else if (!own && !ownShown && !noOwn.empty() && !rows.empty())
+        MakeText(m_scene, panel, "NoOwnRank", {0, ownY, 0}, noOwn);
     if (rows.empty())
         MakeText(m_scene, panel, "Empty", {}, "No scores yet.");
     AddCloseButton(-460);
@@ -184,7 +189,7 @@ void ServicePanels::ShowNotice(const std::string& name, const std::string& title
 void ServicePanels::AddPanelButton(const std::string& name, float x, const std::string& label,
                                    std::function<void()> pressed) {
     if (m_panel)
-        MakeButton(m_scene, m_panel, name, {x, 400, 0}, label, std::move(pressed));
+        MakeButton(m_scene, m_panel, name, {x, -460, 0}, label, std::move(pressed));
 }
 
 void ServicePanels::AddCloseButton(float y) {

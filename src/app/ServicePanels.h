@@ -50,10 +50,12 @@ class ServicePanels : public GameServices {
     void Close();
 
     // The screens drawn from given data, replacing any open one; `closed` runs when the player
-    // closes it. `own` is the player's row when it is not among `rows`.
+    // closes it. `own` is the player's row when it is not among `rows`; `noOwn`, when not empty,
+    // is said in its place when the player has no row at all.
     void ShowAchievementList(const std::set<std::string>& unlocked, Closed closed);
     void ShowRanking(const std::string& title, const std::vector<RankRow>& rows,
-                     const std::optional<RankRow>& own, Closed closed);
+                     const std::optional<RankRow>& own, Closed closed,
+                     const std::string& noOwn = std::string());
     // A screen that only says `message` (waiting for data, or why there is none).
     void ShowNotice(const std::string& name, const std::string& title, const std::string& message,
                     Closed closed);
@@ -64,7 +66,7 @@ class ServicePanels : public GameServices {
         m_closed = nullptr;
         return closed;
     }
-    // A button on the open screen, below its title.
+    // A button on the open screen, at its foot left of Close.
     void AddPanelButton(const std::string& name, float x, const std::string& label,
                         std::function<void()> pressed);
 
