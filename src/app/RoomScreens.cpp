@@ -40,6 +40,8 @@ RoomDisplay* MakeRoomRow(SceneObject* content) {
     display->m_passwordInputFiled->secret = true;
     display->m_joinRoomButton = MakeButton(scene, row, "JoinRoomButton", {420, 0, 0}, "Join",
                                            [display] { display->JoinRoomButton(); });
+    // Shorter than the row step, so that the rows' buttons stand apart.
+    SetSize(&display->m_joinRoomButton->object(), 220, 70);
     return display;
 }
 }  // namespace
@@ -66,9 +68,19 @@ void BuildRoomScreens(Scene& scene, UIManager& ui) {
     MakeText(scene, custom, "SearchLabel", {-720, 330, 0}, "Search");
     ui.m_searchRoomInputField = MakeField(scene, custom, "SearchRoomInput", {-420, 330, 0}, 420, 64,
                                           [u] { u->SearchRoomInputFieldOnValueChanged(); });
-    MakeButton(scene, custom, "RefreshCustomRoomButton", {-60, 330, 0}, "Refresh",
+    MakeButton(scene, custom, "RefreshCustomRoomButton", {-10, 330, 0}, "Refresh",
                [u] { u->RefreshCustomRoomButton(); });
-    ui.m_joinRoomContent = MakeGroup(scene, custom, "JoinRoomContent", {-300, 220, 0});
+    // The list's columns, over the rows (their x as in MakeRoomRow, from the list's own).
+    constexpr float kListX = -300, kListY = 180;
+    const std::pair<const char*, float> headings[] = {
+        {"Room", -420}, {"Fee", -120}, {"Password", 130}};
+    for (const auto& [heading, x] : headings) {
+        Text* text = MakeText(scene, custom, std::string("Heading") + heading,
+                              {kListX + x, kListY + 75, 0}, heading);
+        SetFont(text, 26, true);
+        text->color = {0.8f, 0.85f, 0.8f, 1};
+    }
+    ui.m_joinRoomContent = MakeGroup(scene, custom, "JoinRoomContent", {kListX, kListY, 0});
     ui.m_makeRoomRow = MakeRoomRow;
     MakeText(scene, custom, "CreateLabel", {620, 330, 0}, "New room");
     MakeText(scene, custom, "RoomNameLabel", {420, 240, 0}, "Name");

@@ -47,6 +47,9 @@ void Walk(SceneObject& o, float alpha, bool interactive, std::vector<DrawItem>& 
         alpha *= g->alpha;
         interactive = interactive && g->interactable;
     }
+    // A button that cannot be pressed now shows so, with its label.
+    if (const auto* b = o.GetComponent<Button>(); b && !b->interactable)
+        alpha *= 0.5f;
     DrawItem item;
     item.object = &o;
     item.alpha = alpha;
