@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/ForwardingGameServices.h"
 #include "app/ServicePanels.h"
 #include "platform/remote/RemoteGameServices.h"
 
@@ -12,22 +13,11 @@ namespace fs {
 // account has unlocked, and the leaderboard's top rows with the player's own rank, for today,
 // this week or all time. A screen says so while it waits for the server, and says why when the
 // server cannot answer. Every other call goes straight to the remote services.
-class ServerServicePanels : public GameServices {
+class ServerServicePanels : public ForwardingGameServices {
   public:
     ServerServicePanels(ServicePanels& panels, RemoteGameServices& services)
-        : m_panels(panels), m_services(services) {}
+        : ForwardingGameServices(services), m_panels(panels), m_services(services) {}
 
-    bool IsAvailable() const override { return m_services.IsAvailable(); }
-    bool IsAuthenticated() const override { return m_services.IsAuthenticated(); }
-    void Authenticate(Done done) override { m_services.Authenticate(std::move(done)); }
-    std::string LocalPlayerAlias() const override { return m_services.LocalPlayerAlias(); }
-    void LoadFriends(FriendsDone done) override { m_services.LoadFriends(std::move(done)); }
-    void ReportProgress(const std::string& id, double percent, Done done) override {
-        m_services.ReportProgress(id, percent, std::move(done));
-    }
-    void ReportScore(const std::string& id, std::int64_t score, Done done) override {
-        m_services.ReportScore(id, score, std::move(done));
-    }
     void ShowAchievements(Closed closed) override;
     void ShowLeaderboard(const std::string& leaderboardId, LeaderboardTimeScope scope,
                          Closed closed) override;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ForwardingGameServices.h"
 #include "platform/local/LocalGameServices.h"
 
 namespace fs {
@@ -17,7 +18,7 @@ class SceneObject;
 // with the unlocked ones marked, and the leaderboard with the player's row highlighted. Every
 // other call goes straight to the local services. A screen's completion runs when its close
 // button is pressed. The panels can show another source's data too (ServerServicePanels).
-class ServicePanels : public GameServices {
+class ServicePanels : public ForwardingGameServices {
   public:
     // One row of a leaderboard screen.
     struct RankRow {
@@ -28,19 +29,11 @@ class ServicePanels : public GameServices {
     };
 
     ServicePanels(Scene& scene, LocalGameServices& services, std::string account)
-        : m_scene(scene), m_services(services), m_account(std::move(account)) {}
+        : ForwardingGameServices(services),
+          m_scene(scene),
+          m_services(services),
+          m_account(std::move(account)) {}
 
-    bool IsAvailable() const override { return m_services.IsAvailable(); }
-    bool IsAuthenticated() const override { return m_services.IsAuthenticated(); }
-    void Authenticate(Done done) override { m_services.Authenticate(std::move(done)); }
-    std::string LocalPlayerAlias() const override { return m_services.LocalPlayerAlias(); }
-    void LoadFriends(FriendsDone done) override { m_services.LoadFriends(std::move(done)); }
-    void ReportProgress(const std::string& id, double percent, Done done) override {
-        m_services.ReportProgress(id, percent, std::move(done));
-    }
-    void ReportScore(const std::string& id, std::int64_t score, Done done) override {
-        m_services.ReportScore(id, score, std::move(done));
-    }
     void ShowAchievements(Closed closed) override;
     void ShowLeaderboard(const std::string& leaderboardId, LeaderboardTimeScope scope,
                          Closed closed) override;
