@@ -43,18 +43,30 @@ struct CloseBeforeScene {
     }
 };
 
-// The headless run: the real scene from its start, in virtual time, for `seconds`.
-int RunHeadless(double seconds, const LocalServicesConfig& config, const std::string& server,
-                const std::string& caFile) {
-    std::unique_ptr<RemoteAccount> remote;  // outlives the session's scene
+// The session on the player's stores, on the account of `server` when one is named (`remote`
+// then holds it, and must outlive the session); nullptr, with the error printed, when the
+// stores cannot be opened.
+std::unique_ptr<GameSession> OpenGame(const LocalServicesConfig& config, const std::string& server,
+                                      const std::string& caFile,
+                                      std::unique_ptr<RemoteAccount>& remote) {
     std::string error;
     std::unique_ptr<GameSession> session = GameSession::OpenLocal(config, &error);
     if (!session) {
         PrintError(error);
-        return 1;
+        return nullptr;
     }
     if (!server.empty())
         remote = UseServerAccount(*session, server, config.account, caFile);
+    return session;
+}
+
+// The headless run: the real scene from its start, in virtual time, for `seconds`.
+int RunHeadless(double seconds, const LocalServicesConfig& config, const std::string& server,
+                const std::string& caFile) {
+    std::unique_ptr<RemoteAccount> remote;  // outlives the session's scene
+    std::unique_ptr<GameSession> session = OpenGame(config, server, caFile, remote);
+    if (!session)
+        return 1;
     CloseBeforeScene closeFirst{remote};
     session->Load(nullptr, nullptr, nullptr, remote ? &remote->games() : nullptr);
     std::vector<std::string> panels;
@@ -91,15 +103,11 @@ int RunWindowed(const WindowOptions& options, double timeScale, const LocalServi
     // The client outlives the session, whose scene's NetManager uses it to the end.
     std::unique_ptr<ProtocolClient> client = MakeWebSocketMultiplayer();
     std::unique_ptr<RemoteAccount> remote;  // outlives the session's scene
-    std::string error;
-    std::unique_ptr<GameSession> session = GameSession::OpenLocal(config, &error);
-    if (!session) {
-        PrintError(error);
+    std::unique_ptr<GameSession> session = OpenGame(config, server, caFile, remote);
+    if (!session)
         return 1;
-    }
-    if (!server.empty())
-        remote = UseServerAccount(*session, server, config.account, caFile);
     CloseBeforeScene closeFirst{remote};
+    std::string error;
     // The settings screen's four-colour switch takes effect on the next frame.
     WindowOptions windowOptions = options;
     SdlApp* shown = nullptr;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "accounts/AccountTestSupport.h"
 #include "app/Commands.h"
 #include "net/ChildServer.h"
 #include "net/TestCertificates.h"
@@ -25,15 +26,9 @@ struct CommandRun {
 class AccountCommandTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_dir = ::testing::TempDir() + "commands-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
+        m_dir = FreshTestDir("commands-");
         std::string error;
-        ASSERT_TRUE(m_server.Start({"--accounts", m_dir + "/server.sqlite", "--pwhash-ops", "1",
-                                    "--pwhash-mem", "1", "--signin-delay", "0"},
-                                   error))
-            << error;
+        ASSERT_TRUE(m_server.Start(QuickAccountServer(m_dir + "/server.sqlite"), error)) << error;
         setenv("FOURSETS_PASSWORD", "correct horse battery", 1);
         unsetenv("FOURSETS_SERVER");
     }
@@ -101,10 +96,9 @@ TEST_F(AccountCommandTest, OverWssTheServersCertificateIsCheckedAgainstTheGivenA
     ASSERT_TRUE(certs.ok()) << certs.error;
     ChildServer tls;
     std::string error;
-    ASSERT_TRUE(tls.Start(
-        {"--accounts", m_dir + "/tls.sqlite", "--pwhash-ops", "1", "--pwhash-mem", "1",
-         "--signin-delay", "0", "--tls-cert", certs.serverCert, "--tls-key", certs.serverKey},
-        error))
+    ASSERT_TRUE(tls.Start(QuickAccountServer(m_dir + "/tls.sqlite", {"--tls-cert", certs.serverCert,
+                                                                     "--tls-key", certs.serverKey}),
+                          error))
         << error;
     const std::string url = "wss://127.0.0.1:" + std::to_string(tls.port());
     // The system's authorities do not know the test's: nothing is sent.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "accounts/AccountPeer.h"
+#include "accounts/AccountTestSupport.h"
 #include "net/ChildServer.h"
 
 namespace fs::testing {
@@ -33,9 +34,7 @@ class AccountServerTest : public ::testing::Test {
     void StartServer() {
         m_server = std::make_unique<ChildServer>();
         std::string error;
-        ASSERT_TRUE(m_server->Start({"--accounts", m_db, "--pwhash-ops", "1", "--pwhash-mem", "1",
-                                     "--signin-delay", "0", "--signin-failures", "3"},
-                                    error))
+        ASSERT_TRUE(m_server->Start(QuickAccountServer(m_db, {"--signin-failures", "3"}), error))
             << error;
     }
     std::unique_ptr<AccountPeer> Peer() { return std::make_unique<AccountPeer>(m_server->port()); }

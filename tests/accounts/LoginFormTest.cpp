@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "accounts/AccountPeer.h"
+#include "accounts/AccountTestSupport.h"
 #include "app/GameSession.h"
 #include "app/LoginForm.h"
 #include "app/RemoteSignIn.h"
@@ -29,16 +30,10 @@ constexpr const char* kPassword = "correct horse battery";
 class LoginFormTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_dir = ::testing::TempDir() + "login-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
+        m_dir = FreshTestDir("login-");
         DataDir::Set(m_dir + "/device");
         std::string error;
-        ASSERT_TRUE(m_server.Start({"--accounts", m_dir + "/server.sqlite", "--pwhash-ops", "1",
-                                    "--pwhash-mem", "1", "--signin-delay", "0"},
-                                   error))
-            << error;
+        ASSERT_TRUE(m_server.Start(QuickAccountServer(m_dir + "/server.sqlite"), error)) << error;
     }
     void TearDown() override {
         m_form.reset();

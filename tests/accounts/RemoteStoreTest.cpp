@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "accounts/AccountTestSupport.h"
 #include "net/ChildServer.h"
 #include "platform/net/WebSocketTransport.h"
 #include "platform/remote/RemoteCloudStore.h"
@@ -51,15 +52,9 @@ struct Device {
 class RemoteStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_dir = ::testing::TempDir() + "remote-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
+        m_dir = FreshTestDir("remote-");
         std::string error;
-        ASSERT_TRUE(m_server.Start({"--accounts", m_dir + "/server.sqlite", "--pwhash-ops", "1",
-                                    "--pwhash-mem", "1", "--signin-delay", "0"},
-                                   error))
-            << error;
+        ASSERT_TRUE(m_server.Start(QuickAccountServer(m_dir + "/server.sqlite"), error)) << error;
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
 
