@@ -31,6 +31,8 @@ UIManager* UI() {
 
 void GameManager::Awake() {
     m_instance = this;
+    CardEvents::Register(this);
+    SeatEvents::Register(this);
 }
 
 void GameManager::Start() {
@@ -43,6 +45,8 @@ void GameManager::Start() {
 void GameManager::OnDestroy() {
     if (m_instance == this)
         m_instance = nullptr;
+    CardEvents::Unregister(this);
+    SeatEvents::Unregister(this);
 }
 
 void GameManager::StartOffline() {
@@ -285,6 +289,10 @@ void GameManager::SetFinishGame() {
 bool GameManager::ChangeAutoMode() {
     m_autoMode = !m_autoMode;
     return m_autoMode;
+}
+
+void GameManager::StartTurnTimer() {
+    StartCoroutine(ITimerForMulti());
 }
 
 Routine GameManager::ITimerForMulti() {

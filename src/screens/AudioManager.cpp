@@ -10,11 +10,13 @@ AudioManager* AudioManager::m_instance = nullptr;
 
 void AudioManager::Awake() {
     m_instance = this;
+    SeatSounds::Register(this);
 }
 
 void AudioManager::OnDestroy() {
     if (m_instance == this)
         m_instance = nullptr;
+    SeatSounds::Unregister(this);
 }
 
 void AudioManager::PlayEffect(const std::string& source, const std::string& clip) {

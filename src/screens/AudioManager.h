@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/engine/Component.h"
+#include "seats/SeatHooks.h"
 
 namespace fs {
 
@@ -11,7 +12,7 @@ class Haptics;
 
 // Plays the game's music and effects, one source per sound, each started from its beginning.
 // The profile's settings gate them: music ("SOUND") and effects ("AUDIO").
-class AudioManager : public Behaviour {
+class AudioManager : public Behaviour, public SeatSounds {
   public:
     static AudioManager* m_instance;
 
@@ -21,9 +22,9 @@ class AudioManager : public Behaviour {
     // Plays the music if it is switched on, otherwise stops it.
     void StartBackgroundMusic();
     void ButtonSound();
-    void StartShuffleAudio();
+    void StartShuffleAudio() override;
     void StartSortAudio();
-    void StartSlideAudio();
+    void StartSlideAudio() override;
     void StartWinAudio();
     void StartEmojiAudio();
     void StartFinishAudio();

@@ -57,11 +57,13 @@ std::string SuccessRateText(double won, double lost) {
 
 void UIManager::Awake() {
     m_instance = this;
+    SeatView::Register(this);
 }
 
 void UIManager::OnDestroy() {
     if (m_instance == this)
         m_instance = nullptr;
+    SeatView::Unregister(this);
 }
 
 void UIManager::Start() {

@@ -7,6 +7,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Picture.h"
 #include "platform/services/Multiplayer.h"
+#include "seats/SeatHooks.h"
 
 namespace fs {
 
@@ -33,7 +34,7 @@ struct ShellLinks {
 // The screen controller: the panel list (exactly one panel shown at a time), the menus filled
 // from the profile cache, the coin-change notice, and the table screen's operations. Panels and
 // groups are scene objects shown or hidden as a whole.
-class UIManager : public Behaviour {
+class UIManager : public Behaviour, public SeatView {
   public:
     static UIManager* m_instance;
 
@@ -208,7 +209,7 @@ class UIManager : public Behaviour {
     void BackButton();
 
     // --- table screen ---
-    void SetPlayerInfo();
+    void SetPlayerInfo() override;
     void GamePanel();
     void StartCoinAnimation();
     void EnableReadyGamePanel();
@@ -223,7 +224,9 @@ class UIManager : public Behaviour {
     void AutoSortButton();
     // Puts the player's hand into the strong arrangement (Player::HintSortCards).
     void HintButton();
-    void ActivePlayButton();
+    void ActivePlayButton() override;
+    // The coin pile of the table (m_coinInTable).
+    SceneObject* CoinPile() const override { return m_coinInTable; }
     void HomeButton();
     // The exit question: what leaving costs (the stake), over the table.
     void ExitQuestion();
