@@ -7,12 +7,10 @@
 #include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
 #include "cards/SetValue.h"
+#include "match/MatchHooks.h"
 #include "match/Settlement.h"
-#include "online/PlayerMultiplayer.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
-#include "screens/AudioManager.h"
-#include "screens/UIManager.h"
 #include "seats/CurvedHand.h"
 #include "seats/Player.h"
 
@@ -24,8 +22,8 @@ namespace {
 CardManager& Cards() {
     return *CardManager::m_instance;
 }
-UIManager* UI() {
-    return UIManager::m_instance;
+MatchView* UI() {
+    return MatchView::Current();
 }
 }  // namespace
 
@@ -184,8 +182,8 @@ void GameManager::CalculateWinner() {
     for (size_t k = 0; k < m_orderDefaultList.size(); ++k) {
         m_orderList.push_back(m_orderDefaultList[(start + k) % m_orderDefaultList.size()]);
     }
-    if (winner == Cards().m_player && AudioManager::m_instance) {
-        AudioManager::m_instance->StartWinAudio();
+    if (winner == Cards().m_player && MatchSounds::Current()) {
+        MatchSounds::Current()->StartWinAudio();
     }
     SendCalculate();
     if (UI())
@@ -317,9 +315,9 @@ Routine GameManager::ITimerForMulti() {
 }
 
 std::string GameManager::GetOrderUserID() const {
-    if (m_orderList.empty() || !m_orderList.front()->m_playerMultiplayer)
+    if (m_orderList.empty() || !m_orderList.front()->m_relay)
         return {};
-    return m_orderList.front()->m_playerMultiplayer->m_userID;
+    return m_orderList.front()->m_relay->UserID();
 }
 
 }  // namespace fs

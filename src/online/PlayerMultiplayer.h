@@ -25,6 +25,7 @@ class PlayerMultiplayer : public Behaviour, public SeatRelay {
     void ActivatePlay() override;
     void PlayCard(const CardList& playedCrads) override;
     void SendEmoji(int emojiID) override;
+    const std::string& UserID() const override { return m_userID; }
 
     // --- incoming ---
     void SetReady(bool master);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "match/MatchHooks.h"
 #include "platform/engine/Component.h"
 #include "seats/SeatHooks.h"
 
@@ -12,7 +13,7 @@ class Haptics;
 
 // Plays the game's music and effects, one source per sound, each started from its beginning.
 // The profile's settings gate them: music ("SOUND") and effects ("AUDIO").
-class AudioManager : public Behaviour, public SeatSounds {
+class AudioManager : public Behaviour, public SeatSounds, public MatchSounds {
   public:
     static AudioManager* m_instance;
 
@@ -25,7 +26,7 @@ class AudioManager : public Behaviour, public SeatSounds {
     void StartShuffleAudio() override;
     void StartSortAudio();
     void StartSlideAudio() override;
-    void StartWinAudio();
+    void StartWinAudio() override;
     void StartEmojiAudio();
     void StartFinishAudio();
     void SpinMachineAudio();

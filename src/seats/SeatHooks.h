@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "cards/Card.h"
 #include "platform/engine/Registered.h"
 #include "platform/engine/Result.h"
@@ -73,6 +75,8 @@ class SeatRelay {
     virtual void ActivatePlay() = 0;
     virtual void PlayCard(const CardList& playedCrads) = 0;
     virtual void SendEmoji(int emojiID) = 0;
+    // The seat's user id in the room ("" until it has one).
+    virtual const std::string& UserID() const = 0;
 
   protected:
     ~SeatRelay() = default;

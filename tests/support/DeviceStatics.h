@@ -5,6 +5,7 @@
 #include "cards/CardEvents.h"
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
+#include "match/MatchHooks.h"
 #include "online/NetManager.h"
 #include "profile/AchievementManager.h"
 #include "profile/CloudService.h"
@@ -41,6 +42,9 @@ struct DeviceStatics {
     SeatEvents* seatEvents = nullptr;
     SeatView* seatView = nullptr;
     SeatSounds* seatSounds = nullptr;
+    MatchView* matchView = nullptr;
+    MatchSounds* matchSounds = nullptr;
+    MatchNet* matchNet = nullptr;
     bool loaded = false;
     std::string avatar, nickname, peakHand, country;
     double experience = 0, coin = 0, won = 0, lost = 0, peakCoin = 0, gameSpeed = 2;
@@ -66,6 +70,9 @@ struct DeviceStatics {
         seatEvents = SeatEvents::Current();
         seatView = SeatView::Current();
         seatSounds = SeatSounds::Current();
+        matchView = MatchView::Current();
+        matchSounds = MatchSounds::Current();
+        matchNet = MatchNet::Current();
         loaded = CloudService::m_loaded;
         avatar = CloudService::m_avatar;
         nickname = CloudService::m_nickname;
@@ -104,6 +111,9 @@ struct DeviceStatics {
         SeatEvents::Register(seatEvents);
         SeatView::Register(seatView);
         SeatSounds::Register(seatSounds);
+        MatchView::Register(matchView);
+        MatchSounds::Register(matchSounds);
+        MatchNet::Register(matchNet);
         CloudService::m_loaded = loaded;
         CloudService::m_avatar = avatar;
         CloudService::m_nickname = nickname;
