@@ -17,6 +17,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/engine/WidgetStyle.h"
 #include "platform/engine/Widgets.h"
+#include "profile/CloudService.h"
 #include "screens/AudioManager.h"
 #include "screens/PileView.h"
 #include "screens/ScoreDisplay.h"
@@ -322,6 +323,8 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui, TableHud& 
 }  // namespace
 
 TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
+    // The local seat's nickname offline is the profile's, read when the seat starts.
+    AvatarNick::m_profileNicknameSource = [] { return CloudService::m_nickname; };
     TableScene t;
     SceneObject* managers = scene.CreateObject("Managers");
     t.audioManager =
@@ -395,10 +398,7 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     t.cardManager = managers->AddComponentWith<CardManager>([&](CardManager& cm) {
         cm.m_cardTemplate = t.cardTemplate;
         cm.m_cardStartPosition = start;
-        cm.m_player = t.seats[0];
-        cm.m_playerRight = t.seats[1];
-        cm.m_playerUp = t.seats[2];
-        cm.m_playerLeft = t.seats[3];
+        SeatPlayers(cm, t.seats[0], t.seats[1], t.seats[2], t.seats[3]);
     });
     t.gameManager = managers->AddComponentWith<GameManager>([&](GameManager& gm) {
         gm.m_playerTable = tables[0];

@@ -1,11 +1,13 @@
 #include "cards/CardManager.h"
 
+#include <cassert>
+
 #include "cards/CardContent.h"
+#include "cards/CardEvents.h"
+#include "cards/CardSeat.h"
 #include "cards/Deal.h"
-#include "match/GameManager.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
-#include "seats/Player.h"
 
 namespace fs {
 
@@ -24,6 +26,15 @@ void CardManager::Awake() {
 void CardManager::Start() {
     m_players.clear();
     m_players = {m_player, m_playerUp, m_playerLeft, m_playerRight};
+    assert((m_seats.local != nullptr) == (m_player != nullptr) &&
+           (m_seats.up != nullptr) == (m_playerUp != nullptr) &&
+           (m_seats.left != nullptr) == (m_playerLeft != nullptr) &&
+           (m_seats.right != nullptr) == (m_playerRight != nullptr) &&
+           "the seats are set together by SeatPlayers");
+}
+
+std::array<CardSeat*, 4> CardManager::SeatsInOrder() const {
+    return {m_seats.local, m_seats.up, m_seats.left, m_seats.right};
 }
 
 void CardManager::OnDestroy() {
@@ -33,10 +44,10 @@ void CardManager::OnDestroy() {
 
 void CardManager::ResetDecks() {
     Log::Debug("CardManager ResetDecks");
-    for (Player* p : m_players)
-        p->ResetDeck();
-    if (GameManager::m_instance)
-        GameManager::m_instance->OnHandClosed();
+    for (CardSeat* seat : SeatsInOrder())
+        seat->ResetDeck();
+    if (CardEvents* events = CardEvents::Current())
+        events->OnHandClosed();
 }
 
 void CardManager::DistributeCards() {
@@ -96,12 +107,12 @@ bool CardManager::DistributeOwnHand(const std::vector<Card>& own) {
 }
 
 void CardManager::HandOut(std::vector<CardList>& lists) {
-    m_player->AddCardsInDeck(lists[0]);
-    m_playerRight->AddCardsInDeck(lists[1]);
-    m_playerUp->AddCardsInDeck(lists[2]);
-    m_playerLeft->AddCardsInDeck(lists[3]);
-    if (GameManager::m_instance)
-        GameManager::m_instance->OnDeal(lists);
+    m_seats.local->AddCardsInDeck(lists[0]);
+    m_seats.right->AddCardsInDeck(lists[1]);
+    m_seats.up->AddCardsInDeck(lists[2]);
+    m_seats.left->AddCardsInDeck(lists[3]);
+    if (CardEvents* events = CardEvents::Current())
+        events->OnDeal(lists);
     InstantiateCards();
 }
 
@@ -114,25 +125,25 @@ const Card* CardManager::FindRealCard(const CardList& cards, const Card& card) {
 }
 
 void CardManager::InstantiateCards() {
-    for (Player* p : m_players)
-        p->InstantiateCards(m_cardTemplate, m_cardStartPosition);
+    for (CardSeat* seat : SeatsInOrder())
+        seat->InstantiateCards(m_cardTemplate, m_cardStartPosition);
 }
 
 void CardManager::DistributeCardAnimation() {
-    for (Player* p : m_players)
-        p->StartCoroutine(p->DistributeCardAnimation());
+    for (CardSeat* seat : SeatsInOrder())
+        seat->StartDealAnimation();
 }
 
 void CardManager::Ready() {
     Log::Debug(">> Ready");
-    for (Player* p : m_players) {
-        if (!p->m_ready)
+    for (CardSeat* seat : SeatsInOrder()) {
+        if (!seat->GetReady())
             return;
     }
     Log::Debug("Ready StartGame");
-    m_player->DeactivateCards();
-    if (GameManager::m_instance)
-        GameManager::m_instance->StartGame();
+    m_seats.local->DeactivateCards();
+    if (CardEvents* events = CardEvents::Current())
+        events->StartGame();
 }
 
 }  // namespace fs

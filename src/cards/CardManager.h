@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <vector>
@@ -9,24 +10,36 @@
 
 namespace fs {
 
+class CardSeat;
 class Player;
 class SceneObject;
 
 // Owner of the pack and of the four seats of the table: deals (at random, or rebuilt from
 // received lists), has the seats create their card objects and run their deal animations,
-// closes every hand, starts play once all four seats are ready, and arranges hands.
+// closes every hand, starts play once all four seats are ready, and arranges hands. It drives
+// the seats through CardSeat and reports to the match through CardEvents.
 class CardManager : public Behaviour {
   public:
     static CardManager* m_instance;
 
+    // The four seats of the table, each once as this manager drives it and once as the rest of
+    // the game reads it (the same object). Set together by SeatPlayers before Awake.
+    struct Seats {
+        CardSeat* local = nullptr;
+        CardSeat* right = nullptr;
+        CardSeat* up = nullptr;
+        CardSeat* left = nullptr;
+    };
+
     SceneObject* m_cardTemplate = nullptr;
     SceneObject* m_cardStartPosition = nullptr;
+    Seats m_seats;
     Player* m_player = nullptr;
     Player* m_playerUp = nullptr;
     Player* m_playerLeft = nullptr;
     Player* m_playerRight = nullptr;
     CardList m_cards;
-    std::vector<Player*> m_players;
+    std::vector<Player*> m_players;  // local, top, left, right
 
     // Logs "CardManager ResetDecks" and closes the hand of every seat, bottom, top, left, right.
     void ResetDecks();
@@ -84,6 +97,8 @@ class CardManager : public Behaviour {
 
   private:
     void HandOut(std::vector<CardList>& lists);
+    // The seats in the order of m_players.
+    std::array<CardSeat*, 4> SeatsInOrder() const;
 };
 
 }  // namespace fs

@@ -7,12 +7,10 @@
 #include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
 #include "cards/SetValue.h"
+#include "match/MatchHooks.h"
 #include "match/Settlement.h"
-#include "online/PlayerMultiplayer.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
-#include "screens/AudioManager.h"
-#include "screens/UIManager.h"
 #include "seats/CurvedHand.h"
 #include "seats/Player.h"
 
@@ -24,13 +22,15 @@ namespace {
 CardManager& Cards() {
     return *CardManager::m_instance;
 }
-UIManager* UI() {
-    return UIManager::m_instance;
+MatchView* UI() {
+    return MatchView::Current();
 }
 }  // namespace
 
 void GameManager::Awake() {
     m_instance = this;
+    CardEvents::Register(this);
+    SeatEvents::Register(this);
 }
 
 void GameManager::Start() {
@@ -43,6 +43,8 @@ void GameManager::Start() {
 void GameManager::OnDestroy() {
     if (m_instance == this)
         m_instance = nullptr;
+    CardEvents::Unregister(this);
+    SeatEvents::Unregister(this);
 }
 
 void GameManager::StartOffline() {
@@ -180,8 +182,8 @@ void GameManager::CalculateWinner() {
     for (size_t k = 0; k < m_orderDefaultList.size(); ++k) {
         m_orderList.push_back(m_orderDefaultList[(start + k) % m_orderDefaultList.size()]);
     }
-    if (winner == Cards().m_player && AudioManager::m_instance) {
-        AudioManager::m_instance->StartWinAudio();
+    if (winner == Cards().m_player && MatchSounds::Current()) {
+        MatchSounds::Current()->StartWinAudio();
     }
     SendCalculate();
     if (UI())
@@ -287,6 +289,10 @@ bool GameManager::ChangeAutoMode() {
     return m_autoMode;
 }
 
+void GameManager::StartTurnTimer() {
+    StartCoroutine(ITimerForMulti());
+}
+
 Routine GameManager::ITimerForMulti() {
     if (m_autoMode)
         co_return;
@@ -309,9 +315,9 @@ Routine GameManager::ITimerForMulti() {
 }
 
 std::string GameManager::GetOrderUserID() const {
-    if (m_orderList.empty() || !m_orderList.front()->m_playerMultiplayer)
+    if (m_orderList.empty() || !m_orderList.front()->m_relay)
         return {};
-    return m_orderList.front()->m_playerMultiplayer->m_userID;
+    return m_orderList.front()->m_relay->UserID();
 }
 
 }  // namespace fs

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "cards/Card.h"
+#include "cards/CardEvents.h"
 #include "match/GameMode.h"
 #include "match/MatchState.h"
 #include "platform/engine/Component.h"
+#include "seats/SeatHooks.h"
 
 namespace fs {
 
@@ -18,8 +20,9 @@ class SceneObject;
 // The match controller of this device: game mode, entrance fee, speed and seat order, and the
 // hand loop as a chain of timed sequences: turns, the valuing of each trick, the end of a hand
 // and of the match. Offline it runs everything; online only the room's master client runs the
-// loop and the other devices follow its calls (CalculateSimulate, SetFinishGame).
-class GameManager : public Behaviour {
+// loop and the other devices follow its calls (CalculateSimulate, SetFinishGame). The table's
+// manager and the seats report to it through CardEvents and SeatEvents.
+class GameManager : public Behaviour, public CardEvents, public SeatEvents {
   public:
     static GameManager* m_instance;
 
@@ -55,13 +58,13 @@ class GameManager : public Behaviour {
 
     // --- the hand loop ---
     // All four seats are ready: logs "Baslat" and starts the first turn (once a deal).
-    void StartGame();
+    void StartGame() override;
     // One turn: after the speed wait the head of the order gets the turn.
     Routine IGameLoop();
     // The local seat plays its next set (play button, automatic play, turn timer).
-    void PlayPlayer();
+    void PlayPlayer() override;
     // The seat plays its next set; offline the loop moves on at once.
-    void PlayCard(Player* player);
+    void PlayCard(Player* player) override;
     // A seat has played: the next turn, or the trick is valued after the fourth play.
     void PlayCardSimulation(Player* player);
     Routine ICalculate();
@@ -86,6 +89,11 @@ class GameManager : public Behaviour {
     bool ChangeAutoMode();
     // Online turn timer of the local seat: 15 steps of 1 s, then the set is played for it.
     Routine ITimerForMulti();
+    // Starts ITimerForMulti.
+    void StartTurnTimer() override;
+    bool IsOfflineMatch() const override { return m_gameMode == GameMode::Offline; }
+    bool IsOnlineMatch() const override { return m_gameMode == GameMode::Online; }
+    bool IsAutoMode() const override { return m_autoMode; }
     // The user id of the seat at the head of the order ("" for a seat without identity).
     std::string GetOrderUserID() const;
 
@@ -119,13 +127,13 @@ class GameManager : public Behaviour {
     // A new match: the model starts from nothing.
     void ResetMatch();
     // The table's steps, reported by the dealer and the seats as they happen.
-    void OnDeal(const std::vector<CardList>& hands);  // local, right, top, left
-    void OnArranged(const Player* seat, const CardList& order);
-    void OnPlayed(const Player* seat, const CardList& cards);
+    void OnDeal(const std::vector<CardList>& hands) override;  // local, right, top, left
+    void OnArranged(const Player* seat, const CardList& order) override;
+    void OnPlayed(const Player* seat, const CardList& cards) override;
     // A set played on another device, checked against the model before its cards move: the
     // step is applied when legal; a refusal is returned (and the model stays as it was).
-    Result<> OnRemotePlayed(const Player* seat, const CardList& cards);
-    void OnHandClosed();
+    Result<> OnRemotePlayed(const Player* seat, const CardList& cards) override;
+    void OnHandClosed() override;
 
   protected:
     void Awake() override;

@@ -1,33 +1,33 @@
 // The online side of the match controller: what the master client tells the other devices.
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
-#include "online/NetManager.h"
+#include "match/MatchHooks.h"
 
 namespace fs {
 
 namespace {
-NetManager* OnlineNet(const GameManager& gm) {
-    return gm.m_gameMode == GameMode::Online ? NetManager::m_instance : nullptr;
+MatchNet* OnlineNet(const GameManager& gm) {
+    return gm.m_gameMode == GameMode::Online ? MatchNet::Current() : nullptr;
 }
 }  // namespace
 
 void GameManager::SendCalculate() {
-    if (NetManager* net = OnlineNet(*this))
+    if (MatchNet* net = OnlineNet(*this))
         net->SendCalculate();
 }
 
 void GameManager::SendScoreboard() {
-    if (NetManager* net = OnlineNet(*this))
+    if (MatchNet* net = OnlineNet(*this))
         net->SendScoreboard();
 }
 
 void GameManager::SendFinishGame() {
-    if (NetManager* net = OnlineNet(*this))
+    if (MatchNet* net = OnlineNet(*this))
         net->SendFinishGame();
 }
 
 Player* GameManager::MasterViewAt(Seat seat) const {
-    NetManager* net = OnlineNet(*this);
+    MatchNet* net = OnlineNet(*this);
     if (!net || net->IsMaster() || net->MyArrival() <= 0)
         return nullptr;
     // The master is arrival 1; its right, top and left are arrivals 2, 3 and 4.
@@ -35,7 +35,7 @@ Player* GameManager::MasterViewAt(Seat seat) const {
 }
 
 void GameManager::NextOnlineHand() {
-    if (NetManager* net = OnlineNet(*this))
+    if (MatchNet* net = OnlineNet(*this))
         net->DistributeCardsAgain();
 }
 

@@ -9,8 +9,8 @@
 
 #include "cards/Card.h"
 #include "match/MatchSettlement.h"
-#include "match/Result.h"
 #include "match/Seat.h"
+#include "platform/engine/Result.h"
 
 namespace fs {
 

@@ -44,6 +44,7 @@ std::string PropText(const NetProperties& props, const std::string& key) {
 
 void NetManager::Awake() {
     m_instance = this;
+    MatchNet::Register(this);
     if (m_service)
         m_service->SetListener(this);
 }
@@ -53,6 +54,7 @@ void NetManager::OnDestroy() {
         m_service->SetListener(nullptr);
     if (m_instance == this)
         m_instance = nullptr;
+    MatchNet::Unregister(this);
 }
 
 void NetManager::Start() {

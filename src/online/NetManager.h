@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cards/Card.h"
+#include "match/MatchHooks.h"
 #include "platform/engine/Component.h"
 #include "platform/services/Multiplayer.h"
 
@@ -22,7 +23,7 @@ class PlayerMultiplayer;
 // Hands never travel as room properties: the master sends each person only that person's hand
 // (RPCSetHand, to that one member); every other device holds the other seats face down until a
 // played-set call reveals the cards played.
-class NetManager : public Behaviour, public MultiplayerListener {
+class NetManager : public Behaviour, public MultiplayerListener, public MatchNet {
   public:
     static NetManager* m_instance;
 
@@ -62,7 +63,7 @@ class NetManager : public Behaviour, public MultiplayerListener {
     // The custom-room host seats bots in every empty seat and starts the match.
     void FillBotsButtoninCustomMode();
     // Master, between hands: deals the next hand and sends it (ISendNewHand).
-    void DistributeCardsAgain();
+    void DistributeCardsAgain() override;
     Routine IStartTimer();
     Routine ISendNewHand();
     void SetNewHand(const std::string& id0, const std::string& id1, const std::string& id2,
@@ -76,28 +77,28 @@ class NetManager : public Behaviour, public MultiplayerListener {
     void SendPlayCard(const std::string& userID, const CardList& playedCrads);
     void SendBotInfos(const std::string& userID, const std::string& nickname,
                       const std::string& avatar);
-    void SendCalculate();
-    void SendScoreboard();
+    void SendCalculate() override;
+    void SendScoreboard() override;
     void SendNewHand();
-    void SendFinishGame();
+    void SendFinishGame() override;
     void SendEmoji(const std::string& userID, int emojiID);
     // The hand of a seat to the one member who plays it.
     void SendHand(int actor, const CardList& hand);
 
     // --- what the screens, the headless client and tests read ---
-    bool IsMaster() const;
+    bool IsMaster() const override;
     bool InRoom() const;
     bool MatchStarted() const { return m_matchStarted; }
     bool MatchFinished() const { return m_finished; }
     std::string RoomName() const;
     // This device's arrival number in the room (1 for the master; 0 outside a room).
-    int MyArrival() const { return m_myArrival; }
+    int MyArrival() const override { return m_myArrival; }
     // The last failure shown to the player ("" when none since the last request).
     const std::string& LastFailure() const { return m_lastFailure; }
     // True once the match was ended early (master gone, connection lost).
     bool EndedEarly() const { return m_endedEarly; }
     // The seat of arrival `arrival` on this device, by the relative-seat rule.
-    Player* SeatOfArrival(int arrival) const;
+    Player* SeatOfArrival(int arrival) const override;
     // The seat holding this user id, looking at own, top, right, left; nullptr when none.
     Player* FindSeat(const std::string& userID) const;
     // Counters of the calls this device sent and of their argument bytes (benchmarks).

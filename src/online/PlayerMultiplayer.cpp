@@ -19,13 +19,17 @@ NetManager* Net() {
 
 void PlayerMultiplayer::Awake() {
     m_player = GetComponent<Player>();
-    if (m_player)
+    if (m_player) {
         m_player->m_playerMultiplayer = this;
+        m_player->m_relay = this;
+    }
 }
 
 void PlayerMultiplayer::OnDestroy() {
-    if (m_player && m_player->m_playerMultiplayer == this)
+    if (m_player && m_player->m_playerMultiplayer == this) {
         m_player->m_playerMultiplayer = nullptr;
+        m_player->m_relay = nullptr;
+    }
 }
 
 void PlayerMultiplayer::Ready() {

@@ -5,6 +5,7 @@
 
 #include "cards/Card.h"
 #include "platform/engine/Component.h"
+#include "seats/SeatHooks.h"
 
 namespace fs {
 
@@ -13,17 +14,18 @@ class Player;
 // A seat's network identity online (its user id) and the relay between the seat and the remote
 // calls: the seat's own ready, turn, played set and emoji go out through NetManager under that
 // id; the calls of the other devices come back in through the operations below. Offline no
-// seat carries one.
-class PlayerMultiplayer : public Behaviour {
+// seat carries one. The seat sends through it as its SeatRelay.
+class PlayerMultiplayer : public Behaviour, public SeatRelay {
   public:
     Player* m_player = nullptr;
     std::string m_userID;
 
     // --- outgoing ---
-    void Ready();
-    void ActivatePlay();
-    void PlayCard(const CardList& playedCrads);
-    void SendEmoji(int emojiID);
+    void Ready() override;
+    void ActivatePlay() override;
+    void PlayCard(const CardList& playedCrads) override;
+    void SendEmoji(int emojiID) override;
+    const std::string& UserID() const override { return m_userID; }
 
     // --- incoming ---
     void SetReady(bool master);

@@ -10,11 +10,15 @@ AudioManager* AudioManager::m_instance = nullptr;
 
 void AudioManager::Awake() {
     m_instance = this;
+    SeatSounds::Register(this);
+    MatchSounds::Register(this);
 }
 
 void AudioManager::OnDestroy() {
     if (m_instance == this)
         m_instance = nullptr;
+    SeatSounds::Unregister(this);
+    MatchSounds::Unregister(this);
 }
 
 void AudioManager::PlayEffect(const std::string& source, const std::string& clip) {

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "match/MatchHooks.h"
 #include "platform/engine/Component.h"
+#include "seats/SeatHooks.h"
 
 namespace fs {
 
@@ -11,7 +13,7 @@ class Haptics;
 
 // Plays the game's music and effects, one source per sound, each started from its beginning.
 // The profile's settings gate them: music ("SOUND") and effects ("AUDIO").
-class AudioManager : public Behaviour {
+class AudioManager : public Behaviour, public SeatSounds, public MatchSounds {
   public:
     static AudioManager* m_instance;
 
@@ -21,10 +23,10 @@ class AudioManager : public Behaviour {
     // Plays the music if it is switched on, otherwise stops it.
     void StartBackgroundMusic();
     void ButtonSound();
-    void StartShuffleAudio();
+    void StartShuffleAudio() override;
     void StartSortAudio();
-    void StartSlideAudio();
-    void StartWinAudio();
+    void StartSlideAudio() override;
+    void StartWinAudio() override;
     void StartEmojiAudio();
     void StartFinishAudio();
     void SpinMachineAudio();

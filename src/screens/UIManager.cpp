@@ -57,11 +57,15 @@ std::string SuccessRateText(double won, double lost) {
 
 void UIManager::Awake() {
     m_instance = this;
+    SeatView::Register(this);
+    MatchView::Register(this);
 }
 
 void UIManager::OnDestroy() {
     if (m_instance == this)
         m_instance = nullptr;
+    SeatView::Unregister(this);
+    MatchView::Unregister(this);
 }
 
 void UIManager::Start() {

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "match/MatchHooks.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Picture.h"
 #include "platform/services/Multiplayer.h"
+#include "seats/SeatHooks.h"
 
 namespace fs {
 
@@ -33,7 +35,7 @@ struct ShellLinks {
 // The screen controller: the panel list (exactly one panel shown at a time), the menus filled
 // from the profile cache, the coin-change notice, and the table screen's operations. Panels and
 // groups are scene objects shown or hidden as a whole.
-class UIManager : public Behaviour {
+class UIManager : public Behaviour, public SeatView, public MatchView {
   public:
     static UIManager* m_instance;
 
@@ -173,7 +175,7 @@ class UIManager : public Behaviour {
     void SettingsPanel();
     void NotEnoughPanel();
     // The coin-change notice: the signed amount ("+4500", "-1500", "0") and its sound.
-    void NewNotification(int coinChange);
+    void NewNotification(int coinChange) override;
     void SetRewardButton(bool enable);
     void SetRewardTimer(const std::string& time);
 
@@ -208,31 +210,35 @@ class UIManager : public Behaviour {
     void BackButton();
 
     // --- table screen ---
-    void SetPlayerInfo();
+    void SetPlayerInfo() override;
     void GamePanel();
-    void StartCoinAnimation();
-    void EnableReadyGamePanel();
-    void ArrowActive(int winnedArrowAngle, bool activate);
-    void ScoreboardActive();
+    void StartCoinAnimation() override;
+    void EnableReadyGamePanel() override;
+    void ArrowActive(int winnedArrowAngle, bool activate) override;
+    void ScoreboardActive() override;
     void ScoreboardButton();
-    void CloseScoreboardButton();
-    void NextRoundButton();
+    void CloseScoreboardButton() override;
+    void NextRoundButton() override;
     void ReadyButton();
-    void PlayButton();
+    void PlayButton() override;
     void AutoPlayButton();
     void AutoSortButton();
     // Puts the player's hand into the strong arrangement (Player::HintSortCards).
     void HintButton();
-    void ActivePlayButton();
+    void ActivePlayButton() override;
+    // Each seat takes the nickname and avatar of its profile widgets (an offline match starts).
+    void CopySeatInfoFromWidgets() override;
+    // The coin pile of the table (m_coinInTable).
+    SceneObject* CoinPile() const override { return m_coinInTable; }
     void HomeButton();
     // The exit question: what leaving costs (the stake), over the table.
     void ExitQuestion();
     void ExitGameButton();
     // Settles the match for the local seat and shows the finish screen.
-    void SetFinishPanel(const std::vector<Player*>& players);
+    void SetFinishPanel(const std::vector<Player*>& players) override;
     void FinishGamePanel();
     // The online turn timer ring of the local seat (0 to 1).
-    void SetTurnTimerFill(float fill);
+    void SetTurnTimerFill(float fill) override;
 
     // --- free coins, the bonus spinner and sharing (UIManagerRewards.cpp) ---
     SceneObject* m_spinnerPanel = nullptr;  // the bonus spinner, over the main menu
@@ -294,7 +300,7 @@ class UIManager : public Behaviour {
     Routine IOfflinePanel(bool custom);
     void SetMultiplayerRoomName(const std::string& roomName);
     void OpenWaitingPlayers();
-    void CloseWaitingPlayers();
+    void CloseWaitingPlayers() override;
     void SetFill(bool shown);
     void SetCustomRooms(const std::vector<RoomListEntry>& rooms);
     void NewInvite(const std::string& entranceFee, const std::string& roomName);

@@ -57,6 +57,20 @@ bool UIManager::playButtonActive() const {
     return m_playButton && m_playButton->interactable && m_playButton->object().activeInHierarchy();
 }
 
+void UIManager::CopySeatInfoFromWidgets() {
+    CardManager& cm = *CardManager::m_instance;
+    const auto copy = [](Player* seat, const Text* name, const Image* avatar) {
+        if (name)
+            seat->m_playerNickname = name->text;
+        if (avatar)
+            seat->m_playerAvatar = avatar->sprite;
+    };
+    copy(cm.m_player, m_profileNicknameGame, m_profileAvatarGame);
+    copy(cm.m_playerUp, m_profileUpNicknameGame, m_profileUpAvatarGame);
+    copy(cm.m_playerLeft, m_profileLeftNicknameGame, m_profileLeftAvatarGame);
+    copy(cm.m_playerRight, m_profileRightNicknameGame, m_profileRightAvatarGame);
+}
+
 void UIManager::SetPlayerInfo() {
     CardManager* cm = Cards();
     if (!cm)

@@ -12,6 +12,11 @@ namespace fs {
 
 AvatarNick* AvatarNick::m_instance = nullptr;
 std::function<std::string()> AvatarNick::m_profileAvatarSource;
+std::function<std::string()> AvatarNick::m_profileNicknameSource;
+
+std::string AvatarNick::ProfileNickname() {
+    return m_profileNicknameSource ? m_profileNicknameSource() : std::string();
+}
 
 namespace {
 

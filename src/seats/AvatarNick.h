@@ -32,6 +32,10 @@ class AvatarNick : public Behaviour {
     // Where the profile's avatar text comes from (the profile cache); unset reads as "" (no
     // picture). Lives for the whole process, like the cache.
     static std::function<std::string()> m_profileAvatarSource;
+    // Where the profile's nickname comes from (the profile cache); unset reads as "".
+    static std::function<std::string()> m_profileNicknameSource;
+    // The profile's nickname, from m_profileNicknameSource.
+    static std::string ProfileNickname();
 
     // The emoji picture with this id; ids outside the list give the first picture (null when
     // the list is empty).

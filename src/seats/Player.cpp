@@ -6,19 +6,16 @@
 #include "cards/CardCode.h"
 #include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
-#include "match/GameManager.h"
-#include "online/PlayerMultiplayer.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Widgets.h"
-#include "screens/AudioManager.h"
-#include "screens/UIManager.h"
 #include "seats/CurvedHand.h"
 #include "seats/Draggable.h"
 #include "seats/PlayerAI.h"
 #include "seats/PlayerController.h"
+#include "seats/SeatHooks.h"
 #include "seats/StrongArrangement.h"
 
 namespace fs {
@@ -27,13 +24,24 @@ namespace {
 constexpr Color kReadyColor{0, 1, 0, 1};
 constexpr Color kResetColor{0, 1, 1, 1};
 
-AudioManager* Audio() {
-    return AudioManager::m_instance;
+SeatSounds* Audio() {
+    return SeatSounds::Current();
+}
+SeatEvents* Match() {
+    return SeatEvents::Current();
 }
 }  // namespace
 
 std::string CardLogText(const Card& card) {
     return CardToCode(card);
+}
+
+void SeatPlayers(CardManager& table, Player* local, Player* right, Player* up, Player* left) {
+    table.m_player = local;
+    table.m_playerRight = right;
+    table.m_playerUp = up;
+    table.m_playerLeft = left;
+    table.m_seats = {local, right, up, left};
 }
 
 void Player::Awake() {
@@ -100,6 +108,10 @@ Routine Player::DistributeCardAnimation() {
     }
 }
 
+void Player::StartDealAnimation() {
+    StartCoroutine(DistributeCardAnimation());
+}
+
 void Player::SetEmoji(Sprite image) {
     if (!m_emojiImage)
         return;
@@ -159,15 +171,14 @@ void Player::Ready() {
     for (int i = 0; i < m_cardPosition->childCount(); ++i) {
         m_cardList.push_back(m_cardPosition->GetChild(i));
     }
-    if (GameManager::m_instance)
-        GameManager::m_instance->OnArranged(this, CardsInPlayOrder());
+    if (Match())
+        Match()->OnArranged(this, CardsInPlayOrder());
     if (m_readyImage)
         m_readyImage->color = kReadyColor;
-    if (m_playerMultiplayer)
-        m_playerMultiplayer->Ready();
+    if (m_relay)
+        m_relay->Ready();
     m_ready = true;
-    if (GameManager::m_instance && GameManager::m_instance->m_gameMode == GameMode::Offline &&
-        CardManager::m_instance) {
+    if (Match() && Match()->IsOfflineMatch() && CardManager::m_instance) {
         CardManager::m_instance->Ready();
     }
 }
@@ -176,8 +187,8 @@ void Player::SetReady(bool master) {
     if (m_readyImage)
         m_readyImage->color = kReadyColor;
     m_ready = true;
-    if (GameManager::m_instance)
-        GameManager::m_instance->OnArranged(this, CardsInPlayOrder());
+    if (Match())
+        Match()->OnArranged(this, CardsInPlayOrder());
     if (master && CardManager::m_instance)
         CardManager::m_instance->Ready();
 }
@@ -198,8 +209,8 @@ void Player::DeactivateCards() {
 
 void Player::ActivatePlay() {
     Log::Debug("player ActivatePlay");
-    if (auto* multi = GetComponent<PlayerMultiplayer>()) {
-        multi->ActivatePlay();
+    if (auto* relay = GetComponent<SeatRelay>()) {
+        relay->ActivatePlay();
     } else {
         SetActivatePlay();
     }
@@ -214,13 +225,13 @@ void Player::SetActivatePlay() {
 }
 
 Routine Player::IPlayCard() {
-    if (GetComponent<PlayerMultiplayer>()) {
+    if (GetComponent<SeatRelay>()) {
         co_await WaitForSeconds(Random::Default().Range(1.0f, 3.0f));
     } else {
         co_await WaitForSeconds(0.5);
     }
-    if (GameManager::m_instance)
-        GameManager::m_instance->PlayCard(this);
+    if (Match())
+        Match()->PlayCard(this);
 }
 
 void Player::MoveToTable(SceneObject* cardObject) {
@@ -240,19 +251,19 @@ void Player::PlayCard() {
             played.push_back(display->m_card);
         MoveToTable(obj);
     }
-    if (GameManager::m_instance)
-        GameManager::m_instance->OnPlayed(this, played);
+    if (Match())
+        Match()->OnPlayed(this, played);
     if (Audio())
         Audio()->StartSlideAudio();
-    if (m_playerMultiplayer)
-        m_playerMultiplayer->PlayCard(played);
+    if (m_relay)
+        m_relay->PlayCard(played);
 }
 
 void Player::SetPlayCard(const std::vector<Card>& cards) {
     CardManager* cm = CardManager::m_instance;
     // The set is checked against the match model before a card moves: a card this seat does
     // not hold, or a set out of turn, is refused and ignored.
-    if (GameManager::m_instance && cm) {
+    if (Match() && cm) {
         CardList called;
         for (const Card& card : cards)
             called.push_back(CardManager::FindRealCard(cm->m_cards, card));
@@ -260,7 +271,7 @@ void Player::SetPlayCard(const std::vector<Card>& cards) {
             Log::Error("remote set refused: a card that is not of the pack");
             return;
         }
-        if (Result<> step = GameManager::m_instance->OnRemotePlayed(this, called); !step) {
+        if (Result<> step = Match()->OnRemotePlayed(this, called); !step) {
             Log::Error("remote set refused: ", step.error());
             return;
         }
@@ -341,18 +352,17 @@ void Player::SetPlayerInfo(const std::string& nickname, Sprite avatar) {
     m_playerNickname = nickname;
     m_playerAvatar = std::move(avatar);
     Log::Debug("Player SetPlayerInfo ", nickname);
-    if (UIManager::m_instance)
-        UIManager::m_instance->SetPlayerInfo();
+    if (SeatView* view = SeatView::Current())
+        view->SetPlayerInfo();
 }
 
 Routine Player::CoinAnimation() {
     if (m_score.size() != 1)
         co_return;
-    UIManager* ui = UIManager::m_instance;
-    if (!ui || !ui->m_coinInTable || ui->m_coinInTable->childCount() == 0 || !m_emojiImage) {
+    SeatView* view = SeatView::Current();
+    SceneObject* pile = view ? view->CoinPile() : nullptr;
+    if (!pile || pile->childCount() == 0 || !m_emojiImage)
         co_return;
-    }
-    SceneObject* pile = ui->m_coinInTable;
     if (auto* fan = pile->GetComponent<CurvedHand>())
         fan->SlowMode();
     SceneObject* coinTemplate = pile->GetChild(0);

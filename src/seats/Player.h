@@ -4,21 +4,25 @@
 #include <vector>
 
 #include "cards/Card.h"
+#include "cards/CardSeat.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Picture.h"
 
 namespace fs {
 
 class CardDisplay;
+class CardManager;
 class CurvedHand;
 class Image;
 class PlayerMultiplayer;
 class SceneObject;
+class SeatRelay;
 
 // One of the four places at the table: the cards dealt to it, its fan, its played set, its won
 // pile and its score sheet. What drives it is the behaviour beside it on the same object:
-// PlayerController (the local person), PlayerAI (a bot) or, online, PlayerMultiplayer.
-class Player : public Behaviour {
+// PlayerController (the local person), PlayerAI (a bot) or, online, PlayerMultiplayer. The
+// table's manager drives it as a CardSeat; it reports up through the hooks of seats/SeatHooks.h.
+class Player : public Behaviour, public CardSeat {
   public:
     SceneObject* m_cardPosition = nullptr;   // the hand container
     SceneObject* m_tablePosition = nullptr;  // the played set of the current trick
@@ -31,17 +35,22 @@ class Player : public Behaviour {
     bool m_ready = false;
     std::vector<int> m_score;  // [0] the match total, [k] the points of hand k
     int m_handScore = 0;
+    // Online, the seat's PlayerMultiplayer, twice: as the online folder reads it, and as this
+    // seat sends through it. PlayerMultiplayer sets and clears both.
     PlayerMultiplayer* m_playerMultiplayer = nullptr;
+    SeatRelay* m_relay = nullptr;
     std::string m_playerNickname;
     Sprite m_playerAvatar;
     CurvedHand* m_curvedHand = nullptr;
 
     // Replaces the hand with `cards`; more than 13 logs "DECK ERRRO" and keeps them all.
-    void AddCardsInDeck(const CardList& cards);
+    void AddCardsInDeck(const CardList& cards) override;
     // One card object per card of the hand, made from the template under `startContainer`.
-    void InstantiateCards(SceneObject* cardTemplate, SceneObject* startContainer);
+    void InstantiateCards(SceneObject* cardTemplate, SceneObject* startContainer) override;
     // Deal animation: a card into the hand every 0.25 s, then after 0.5 s the driver starts.
     Routine DistributeCardAnimation();
+    // Starts DistributeCardAnimation on this seat.
+    void StartDealAnimation() override;
     void SetEmoji(Sprite image);
     void AutoSortCards();
     // The hint of the local seat: the hand in the strong arrangement of the first seat of the
@@ -51,9 +60,9 @@ class Player : public Behaviour {
     void OpenCards();
     void Ready();
     void SetReady(bool master);
-    bool GetReady() const { return m_ready; }
+    bool GetReady() const override { return m_ready; }
     void ActivateCards();
-    void DeactivateCards();
+    void DeactivateCards() override;
     void ActivatePlay();
     void SetActivatePlay();
     Routine IPlayCard();
@@ -63,7 +72,7 @@ class Player : public Behaviour {
     void SetPlayCard(const std::vector<Card>& cards);
     void WinCards(const std::vector<CardDisplay*>& cards);
     void Winned();
-    void ResetDeck();
+    void ResetDeck() override;
     bool IsFinish() const;
     void SetPlayerInfo(const std::string& nickname, Sprite avatar);
     Routine CoinAnimation();
@@ -78,6 +87,10 @@ class Player : public Behaviour {
     void SetDraggablesEnabled(bool enabled);
     void MoveToTable(SceneObject* cardObject);
 };
+
+// Seats the four players at the table of `table` (called before its Awake), in the play cycle
+// local, right, top, left.
+void SeatPlayers(CardManager& table, Player* local, Player* right, Player* up, Player* left);
 
 // The text form of a card in log lines, for example "3-14".
 std::string CardLogText(const Card& card);

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "online/PlayerMultiplayer.h"
 #include "platform/engine/Random.h"
 #include "seats/AvatarNick.h"
 #include "seats/Player.h"
+#include "seats/SeatHooks.h"
 #include "seats/StrongArrangement.h"
 
 namespace fs {
@@ -15,7 +15,7 @@ void PlayerAI::Awake() {
 }
 
 void PlayerAI::Start() {
-    if (GetComponent<PlayerMultiplayer>())
+    if (GetComponent<SeatRelay>())
         StartCoroutine(IBotEmijies());
 }
 
@@ -23,7 +23,7 @@ void PlayerAI::SetAvatar() {
     AvatarNick* names = AvatarNick::m_instance;
     if (!m_player || !names)
         return;
-    if (GetComponent<PlayerMultiplayer>()) {
+    if (GetComponent<SeatRelay>()) {
         m_realPlayer = true;
         m_player->SetPlayerInfo(names->GetNickname(), names->GetAvatar());
     } else {
@@ -64,10 +64,10 @@ Routine PlayerAI::IBotEmijies() {
     while (object().activeInHierarchy() && m_realPlayer) {
         co_await WaitForSeconds(Random::Default().Range(30, 120));
         AvatarNick* names = AvatarNick::m_instance;
-        PlayerMultiplayer* multi = GetComponent<PlayerMultiplayer>();
-        if (!names || !multi || names->m_emojies.empty())
+        SeatRelay* relay = GetComponent<SeatRelay>();
+        if (!names || !relay || names->m_emojies.empty())
             continue;
-        multi->SendEmoji(Random::Default().Range(0, static_cast<int>(names->m_emojies.size())));
+        relay->SendEmoji(Random::Default().Range(0, static_cast<int>(names->m_emojies.size())));
     }
 }
 

@@ -1,13 +1,10 @@
 #include "seats/PlayerController.h"
 
-#include "match/GameManager.h"
-#include "online/PlayerMultiplayer.h"
 #include "platform/engine/SceneObject.h"
-#include "profile/CloudService.h"
-#include "screens/UIManager.h"
 #include "seats/AvatarNick.h"
 #include "seats/Draggable.h"
 #include "seats/Player.h"
+#include "seats/SeatHooks.h"
 
 namespace fs {
 
@@ -19,10 +16,10 @@ void PlayerController::StartController() {
     if (!m_player)
         return;
     // Offline the seat shows the profile's nickname and avatar; online they come from the room.
-    if (!GetComponent<PlayerMultiplayer>()) {
+    if (!GetComponent<SeatRelay>()) {
         Sprite avatar =
             AvatarNick::m_instance ? AvatarNick::m_instance->GetPlayerAvatar() : nullptr;
-        m_player->SetPlayerInfo(CloudService::m_nickname, avatar);
+        m_player->SetPlayerInfo(AvatarNick::ProfileNickname(), avatar);
     }
     SetDraggable();
 }
@@ -34,16 +31,16 @@ void PlayerController::SetDraggable() {
 }
 
 void PlayerController::ActivatePlay() {
-    GameManager* gm = GameManager::m_instance;
-    if (!gm)
+    SeatEvents* match = SeatEvents::Current();
+    if (!match)
         return;
     // Online the turn is timed: 15 s, then the set is played for the player.
-    if (gm->m_gameMode == GameMode::Online)
-        gm->StartCoroutine(gm->ITimerForMulti());
-    if (gm->m_autoMode) {
-        gm->PlayPlayer();
-    } else if (UIManager::m_instance) {
-        UIManager::m_instance->ActivePlayButton();
+    if (match->IsOnlineMatch())
+        match->StartTurnTimer();
+    if (match->IsAutoMode()) {
+        match->PlayPlayer();
+    } else if (SeatView* view = SeatView::Current()) {
+        view->ActivePlayButton();
     }
 }
 

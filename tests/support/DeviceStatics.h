@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "cards/CardEvents.h"
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
+#include "match/MatchHooks.h"
 #include "online/NetManager.h"
 #include "profile/AchievementManager.h"
 #include "profile/CloudService.h"
@@ -15,6 +17,7 @@
 #include "screens/ShareService.h"
 #include "screens/UIManager.h"
 #include "seats/AvatarNick.h"
+#include "seats/SeatHooks.h"
 
 namespace fs::test {
 
@@ -34,6 +37,14 @@ struct DeviceStatics {
     ShareService* share = nullptr;
     GameService* games = nullptr;
     AdService* ads = nullptr;
+    // The registered implementations of the lower folders' interfaces.
+    CardEvents* cardEvents = nullptr;
+    SeatEvents* seatEvents = nullptr;
+    SeatView* seatView = nullptr;
+    SeatSounds* seatSounds = nullptr;
+    MatchView* matchView = nullptr;
+    MatchSounds* matchSounds = nullptr;
+    MatchNet* matchNet = nullptr;
     bool loaded = false;
     std::string avatar, nickname, peakHand, country;
     double experience = 0, coin = 0, won = 0, lost = 0, peakCoin = 0, gameSpeed = 2;
@@ -55,6 +66,13 @@ struct DeviceStatics {
         share = ShareService::m_instance;
         games = GameService::m_instance;
         ads = AdService::m_instance;
+        cardEvents = CardEvents::Current();
+        seatEvents = SeatEvents::Current();
+        seatView = SeatView::Current();
+        seatSounds = SeatSounds::Current();
+        matchView = MatchView::Current();
+        matchSounds = MatchSounds::Current();
+        matchNet = MatchNet::Current();
         loaded = CloudService::m_loaded;
         avatar = CloudService::m_avatar;
         nickname = CloudService::m_nickname;
@@ -89,6 +107,13 @@ struct DeviceStatics {
         ShareService::m_instance = share;
         GameService::m_instance = games;
         AdService::m_instance = ads;
+        CardEvents::Register(cardEvents);
+        SeatEvents::Register(seatEvents);
+        SeatView::Register(seatView);
+        SeatSounds::Register(seatSounds);
+        MatchView::Register(matchView);
+        MatchSounds::Register(matchSounds);
+        MatchNet::Register(matchNet);
         CloudService::m_loaded = loaded;
         CloudService::m_avatar = avatar;
         CloudService::m_nickname = nickname;

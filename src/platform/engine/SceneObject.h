@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -97,12 +98,15 @@ class SceneObject {
     template <typename T>
     T* GetComponent() const {
         // The exact type first, by the address of its type name (no string compare): cheap,
-        // and what almost every lookup asks for. Anything else falls to the cast below.
-        const char* wanted = typeid(T).name();
-        for (const auto& c : m_components) {
-            const Component& component = *c;
-            if (typeid(component).name() == wanted)
-                return static_cast<T*>(c.get());
+        // and what almost every lookup asks for. Anything else falls to the cast below, which
+        // also finds a component by an interface it implements beside Component.
+        if constexpr (std::is_base_of_v<Component, T>) {
+            const char* wanted = typeid(T).name();
+            for (const auto& c : m_components) {
+                const Component& component = *c;
+                if (typeid(component).name() == wanted)
+                    return static_cast<T*>(c.get());
+            }
         }
         for (const auto& c : m_components) {
             if (auto* t = dynamic_cast<T*>(c.get()))

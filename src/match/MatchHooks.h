@@ -1,0 +1,69 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/engine/Registered.h"
+
+namespace fs {
+
+class Player;
+
+// The match controller's interfaces to the folders above it (the screens, the online room),
+// each implemented up there, so that nothing in match includes a higher folder.
+
+// What the match shows on the table screen (UIManager implements it and registers itself).
+class MatchView : public Registered<MatchView> {
+  public:
+    virtual void EnableReadyGamePanel() = 0;
+    // The trick's arrow pointing at the winner (angle as ArrowAngleFor), or hidden.
+    virtual void ArrowActive(int winnedArrowAngle, bool activate) = 0;
+    virtual void ScoreboardActive() = 0;
+    virtual void CloseScoreboardButton() = 0;
+    virtual void NextRoundButton() = 0;
+    // The local seat's set is played for it (the turn timer ran out).
+    virtual void PlayButton() = 0;
+    // The online turn timer ring of the local seat (0 to 1).
+    virtual void SetTurnTimerFill(float fill) = 0;
+    // Settles the match for the local seat and shows the finish screen.
+    virtual void SetFinishPanel(const std::vector<Player*>& players) = 0;
+    // The coin-change notice: the signed amount and its sound.
+    virtual void NewNotification(int coinChange) = 0;
+    virtual void StartCoinAnimation() = 0;
+    virtual void CloseWaitingPlayers() = 0;
+    // Each seat takes the nickname and avatar its profile widgets on the table show.
+    virtual void CopySeatInfoFromWidgets() = 0;
+
+  protected:
+    ~MatchView() = default;
+};
+
+// What the match sounds (AudioManager implements it and registers itself).
+class MatchSounds : public Registered<MatchSounds> {
+  public:
+    // The local seat took a trick.
+    virtual void StartWinAudio() = 0;
+
+  protected:
+    ~MatchSounds() = default;
+};
+
+// The online room as the match controller uses it (NetManager implements it and registers
+// itself): the master's decisions sent to the other devices, and the seating of the room.
+class MatchNet : public Registered<MatchNet> {
+  public:
+    virtual void SendCalculate() = 0;
+    virtual void SendScoreboard() = 0;
+    virtual void SendFinishGame() = 0;
+    // Master, between hands: deals the next hand and sends it.
+    virtual void DistributeCardsAgain() = 0;
+    virtual bool IsMaster() const = 0;
+    // This device's arrival number in the room (1 for the master; 0 outside a room).
+    virtual int MyArrival() const = 0;
+    // The seat of arrival `arrival` on this device.
+    virtual Player* SeatOfArrival(int arrival) const = 0;
+
+  protected:
+    ~MatchNet() = default;
+};
+
+}  // namespace fs
