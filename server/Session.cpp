@@ -74,12 +74,10 @@ void Session::Start() {
     beast::get_lowest_layer(m_ws).socket().set_option(asio::ip::tcp::no_delay(true), ec);
     const p::Limits& limits = m_server.limits();
     const ServerConfig& config = m_server.config();
-    m_ws.next_layer().SetObserver([this](int opcode, bool) { OnFrame(opcode); });
+    m_ws.next_layer().SetListener(this);
     ArmDeadline(config.helloTimeoutSeconds);
     m_ws.set_option(Timeouts(config.helloTimeoutSeconds, limits));
     m_ws.read_message_max(limits.maxMessageBytes);
-    m_ws.auto_fragment(false);
-    m_ws.write_buffer_bytes(4096);
     if (auto* tls = m_ws.next_layer().tls()) {
         // The TLS handshake counts within the hello deadline armed above.
         tls->async_handshake(asio::ssl::stream_base::server,
@@ -110,31 +108,52 @@ void Session::ArmDeadline(double seconds) {
     });
 }
 
-void Session::OnFrame(int opcode) {
+void Session::OnFrame(int opcode, bool /*fin*/) {
     if (m_finished || m_overRate)
         return;
-    if (!m_rate.Take(Now())) {
+    const double now = Now();
+    // A message starts with a text or binary frame; its deadline is armed only if it is not
+    // complete by the end of the read that brought this header (see OnReadDone).
+    if (opcode == 1 || opcode == 2)
+        m_messageStart = std::chrono::steady_clock::now();
+    if (!m_rate.Take(now)) {
         // Acted on once the WebSocket layer has returned to this strand.
         m_overRate = true;
         asio::post(m_ws.get_executor(), [self = shared_from_this()] {
             self->FailAndClose(p::errc::kRateLimited, "too many messages", kClosePolicy);
         });
+    }
+}
+
+void Session::OnReadDone(bool messageOpen) {
+    if (m_finished)
+        return;
+    if (!messageOpen) {
+        if (m_frameArmed) {
+            m_frameArmed = false;
+            m_frameDeadline.cancel();
+        }
         return;
     }
-    // A message starts with a text or binary frame and is complete when OnRead has it.
-    if (opcode == 1 || opcode == 2) {
-        m_frameDeadline.expires_after(Seconds(m_server.config().frameTimeoutSeconds));
-        m_frameDeadline.async_wait([self = shared_from_this()](beast::error_code ec) {
-            if (!ec)
-                self->Finish();  // a message trickled in too slowly
-        });
-    }
+    const auto deadline = m_messageStart + Seconds(m_server.config().frameTimeoutSeconds);
+    if (m_frameArmed && m_frameDeadline.expiry() == deadline)
+        return;
+    m_frameArmed = true;
+    m_frameDeadline.expires_at(deadline);
+    m_frameDeadline.async_wait([self = shared_from_this()](beast::error_code ec) {
+        // A wait that had ended before it was cancelled or moved has nothing to say.
+        if (ec || !self->m_frameArmed ||
+            self->m_frameDeadline.expiry() > std::chrono::steady_clock::now())
+            return;
+        self->Finish();  // a message trickled in too slowly
+    });
 }
 
 void Session::OnAccepted(beast::error_code ec) {
     if (ec)
         return Finish();
     m_accepted = true;
+    m_ws.next_layer().StartFraming();
     // From now on the handshake left is the closing one.
     m_ws.set_option(Timeouts(m_server.config().closeTimeoutSeconds, m_server.limits()));
     ReadNext();
@@ -149,7 +168,6 @@ void Session::ReadNext() {
 void Session::OnRead(beast::error_code ec, std::size_t /*bytes*/) {
     if (ec)
         return Finish();
-    m_frameDeadline.cancel();
     if (m_closing)
         return;
     // The message is read where it lies in the buffer, which is emptied (and kept small) once
@@ -411,11 +429,11 @@ void Session::Queue(Frame frame) {
     m_outBytes += frame->size();
     if (m_outBytes > m_server.limits().maxQueuedBytes) {
         // A client that cannot keep up is cut off rather than allowed to grow the queue. The
-        // frame being written stays alive until its write completes (with an error, once the
-        // socket is closed).
+        // frames being written stay alive until their write completes (with an error, once
+        // the socket is closed).
         m_dropped = true;
         m_out.clear();
-        m_outBytes = m_writing ? m_writing->size() : 0;
+        m_outBytes = m_writingBytes;
         beast::get_lowest_layer(m_ws).close();
         return;
     }
@@ -431,18 +449,35 @@ void Session::WriteNext() {
             CloseWhenFlushed();
         return;
     }
-    m_writing = std::move(m_out.front());
-    m_out.pop_front();
-    m_ws.text(true);
-    m_ws.async_write(asio::buffer(*m_writing),
-                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                         self->m_outBytes -= self->m_writing->size();
-                         self->m_writing.reset();
-                         if (ec)
-                             return self->Finish();
-                         if (!self->m_finished && !self->m_dropped)
-                             self->WriteNext();
-                     });
+    // Everything queued goes in one write: each frame behind its header, in one buffer (which
+    // TLS also needs to make one record of it).
+    std::size_t bytes = 0;
+    for (const Frame& frame : m_out)
+        bytes += frame->size();
+    m_batch.clear();
+    m_batch.reserve(bytes + 10 * m_out.size());
+    for (const Frame& frame : m_out)
+        AppendTextFrame(m_batch, *frame);
+    m_out.clear();
+    if (m_out.capacity() > 256)
+        m_out.shrink_to_fit();
+    m_writing = true;
+    m_writingBytes = bytes;
+    m_ws.next_layer().WriteFrames(
+        asio::buffer(m_batch),
+        [self = shared_from_this()](beast::error_code ec) { self->OnWritten(ec); });
+}
+
+void Session::OnWritten(beast::error_code ec) {
+    m_outBytes -= m_writingBytes;
+    m_writingBytes = 0;
+    m_writing = false;
+    if (m_batch.capacity() > 16 * 1024)
+        std::string().swap(m_batch);
+    if (ec)
+        return Finish();
+    if (!m_finished && !m_dropped)
+        WriteNext();
 }
 
 void Session::FailAndClose(const std::string& code, const std::string& message, int closeCode) {
@@ -476,10 +511,11 @@ void Session::Finish() {
         std::exchange(m_account, nullptr)->Detach();
     if (m_room)
         std::exchange(m_room, nullptr)->Leave(shared_from_this(), false, false);
-    // Only the frames still waiting go; one being written lives until its write completes.
+    // Only the frames still waiting go; those being written live until their write completes.
     m_out.clear();
-    m_outBytes = m_writing ? m_writing->size() : 0;
+    m_outBytes = m_writingBytes;
     m_deadline.cancel();
+    m_frameArmed = false;
     m_frameDeadline.cancel();
     m_joinDelay.cancel();
     beast::error_code ec;
