@@ -45,12 +45,14 @@ std::chrono::steady_clock::duration Seconds(double s) {
         std::chrono::duration<double>(s));
 }
 
-// The WebSocket layer's own timeouts: its handshake, and the idle pings.
-websocket::stream_base::timeout Timeouts(double handshakeSeconds, const p::Limits& limits) {
+// The WebSocket layer's own timeout: its handshakes, the opening and the closing one. The idle
+// pings are the session's (see WatchIdle), which the WebSocket layer would re-arm a timer for
+// at every message.
+websocket::stream_base::timeout Timeouts(double handshakeSeconds) {
     websocket::stream_base::timeout timeout{};
     timeout.handshake_timeout = Seconds(handshakeSeconds);
-    timeout.idle_timeout = Seconds(limits.idleTimeoutSeconds);
-    timeout.keep_alive_pings = true;
+    timeout.idle_timeout = websocket::stream_base::none();
+    timeout.keep_alive_pings = false;
     return timeout;
 }
 
@@ -64,6 +66,7 @@ Session::Session(asio::ip::tcp::socket socket, RoomServer& server)
       m_deadline(m_ws.get_executor()),
       m_frameDeadline(m_ws.get_executor()),
       m_joinDelay(m_ws.get_executor()),
+      m_idle(m_ws.get_executor()),
       m_rate(server.limits().messagesPerSecond, server.limits().messageBurst),
       m_lists(server.limits().listsPerSecond, server.limits().listBurst) {}
 
@@ -76,7 +79,7 @@ void Session::Start() {
     const ServerConfig& config = m_server.config();
     m_ws.next_layer().SetListener(this);
     ArmDeadline(config.helloTimeoutSeconds);
-    m_ws.set_option(Timeouts(config.helloTimeoutSeconds, limits));
+    m_ws.set_option(Timeouts(config.helloTimeoutSeconds));
     m_ws.read_message_max(limits.maxMessageBytes);
     if (auto* tls = m_ws.next_layer().tls()) {
         // The TLS handshake counts within the hello deadline armed above.
@@ -125,9 +128,36 @@ void Session::OnFrame(int opcode, bool /*fin*/) {
     }
 }
 
+void Session::WatchIdle(std::chrono::steady_clock::time_point at) {
+    m_idle.expires_at(at);
+    m_idle.async_wait([self = shared_from_this()](beast::error_code ec) {
+        if (ec || self->m_finished || self->m_closing)
+            return;
+        const auto half = Seconds(self->m_server.limits().idleTimeoutSeconds / 2);
+        const auto silent = std::chrono::steady_clock::now() - self->m_heard;
+        if (silent < half) {
+            self->m_pinged = false;
+            return self->WatchIdle(self->m_heard + half);
+        }
+        if (self->m_pinged)
+            return self->Finish();  // silent for the whole idle timeout
+        self->m_pinged = true;
+        self->m_pinging = true;
+        self->m_ws.async_ping({}, [self](beast::error_code e) {
+            self->m_pinging = false;
+            if (e)
+                return self->Finish();
+            if (self->m_closing && !self->m_writing && self->m_out.empty())
+                self->CloseWhenFlushed();
+        });
+        self->WatchIdle(self->m_heard + 2 * half);
+    });
+}
+
 void Session::OnReadDone(bool messageOpen) {
     if (m_finished)
         return;
+    m_heard = std::chrono::steady_clock::now();
     if (!messageOpen) {
         if (m_frameArmed) {
             m_frameArmed = false;
@@ -155,7 +185,9 @@ void Session::OnAccepted(beast::error_code ec) {
     m_accepted = true;
     m_ws.next_layer().StartFraming();
     // From now on the handshake left is the closing one.
-    m_ws.set_option(Timeouts(m_server.config().closeTimeoutSeconds, m_server.limits()));
+    m_ws.set_option(Timeouts(m_server.config().closeTimeoutSeconds));
+    m_heard = std::chrono::steady_clock::now();
+    WatchIdle(m_heard + Seconds(m_server.limits().idleTimeoutSeconds / 2));
     ReadNext();
 }
 
@@ -496,8 +528,8 @@ void Session::FailAndClose(const std::string& code, const std::string& message, 
 }
 
 void Session::CloseWhenFlushed() {
-    if (m_closeSent || m_finished)
-        return;
+    if (m_closeSent || m_finished || m_pinging)
+        return;  // (a ping being written calls again once it is out)
     m_closeSent = true;
     websocket::close_reason reason(static_cast<websocket::close_code>(m_closeCode), m_closeReason);
     m_ws.async_close(reason, [self = shared_from_this()](beast::error_code) { self->Finish(); });
@@ -515,6 +547,7 @@ void Session::Finish() {
     m_out.clear();
     m_outBytes = m_writingBytes;
     m_deadline.cancel();
+    m_idle.cancel();
     m_frameArmed = false;
     m_frameDeadline.cancel();
     m_joinDelay.cancel();
