@@ -45,12 +45,14 @@ std::chrono::steady_clock::duration Seconds(double s) {
         std::chrono::duration<double>(s));
 }
 
-// The WebSocket layer's own timeouts: its handshake, and the idle pings.
-websocket::stream_base::timeout Timeouts(double handshakeSeconds, const p::Limits& limits) {
+// The WebSocket layer's own timeout: its handshakes, the opening and the closing one. The idle
+// pings are the session's (see WatchIdle), which the WebSocket layer would re-arm a timer for
+// at every message.
+websocket::stream_base::timeout Timeouts(double handshakeSeconds) {
     websocket::stream_base::timeout timeout{};
     timeout.handshake_timeout = Seconds(handshakeSeconds);
-    timeout.idle_timeout = Seconds(limits.idleTimeoutSeconds);
-    timeout.keep_alive_pings = true;
+    timeout.idle_timeout = websocket::stream_base::none();
+    timeout.keep_alive_pings = false;
     return timeout;
 }
 
@@ -64,6 +66,7 @@ Session::Session(asio::ip::tcp::socket socket, RoomServer& server)
       m_deadline(m_ws.get_executor()),
       m_frameDeadline(m_ws.get_executor()),
       m_joinDelay(m_ws.get_executor()),
+      m_idle(m_ws.get_executor()),
       m_rate(server.limits().messagesPerSecond, server.limits().messageBurst),
       m_lists(server.limits().listsPerSecond, server.limits().listBurst) {}
 
@@ -74,12 +77,10 @@ void Session::Start() {
     beast::get_lowest_layer(m_ws).socket().set_option(asio::ip::tcp::no_delay(true), ec);
     const p::Limits& limits = m_server.limits();
     const ServerConfig& config = m_server.config();
-    m_ws.next_layer().SetObserver([this](int opcode, bool) { OnFrame(opcode); });
+    m_ws.next_layer().SetListener(this);
     ArmDeadline(config.helloTimeoutSeconds);
-    m_ws.set_option(Timeouts(config.helloTimeoutSeconds, limits));
+    m_ws.set_option(Timeouts(config.helloTimeoutSeconds));
     m_ws.read_message_max(limits.maxMessageBytes);
-    m_ws.auto_fragment(false);
-    m_ws.write_buffer_bytes(4096);
     if (auto* tls = m_ws.next_layer().tls()) {
         // The TLS handshake counts within the hello deadline armed above.
         tls->async_handshake(asio::ssl::stream_base::server,
@@ -110,33 +111,83 @@ void Session::ArmDeadline(double seconds) {
     });
 }
 
-void Session::OnFrame(int opcode) {
+void Session::OnFrame(int opcode, bool /*fin*/) {
     if (m_finished || m_overRate)
         return;
-    if (!m_rate.Take(Now())) {
+    const double now = Now();
+    // A message starts with a text or binary frame; its deadline is armed only if it is not
+    // complete by the end of the read that brought this header (see OnReadDone).
+    if (opcode == 1 || opcode == 2)
+        m_messageStart = std::chrono::steady_clock::now();
+    if (!m_rate.Take(now)) {
         // Acted on once the WebSocket layer has returned to this strand.
         m_overRate = true;
         asio::post(m_ws.get_executor(), [self = shared_from_this()] {
             self->FailAndClose(p::errc::kRateLimited, "too many messages", kClosePolicy);
         });
+    }
+}
+
+void Session::WatchIdle(std::chrono::steady_clock::time_point at) {
+    m_idle.expires_at(at);
+    m_idle.async_wait([self = shared_from_this()](beast::error_code ec) {
+        if (ec || self->m_finished || self->m_closing)
+            return;
+        const auto half = Seconds(self->m_server.limits().idleTimeoutSeconds / 2);
+        const auto silent = std::chrono::steady_clock::now() - self->m_heard;
+        if (silent < half) {
+            self->m_pinged = false;
+            return self->WatchIdle(self->m_heard + half);
+        }
+        if (self->m_pinged)
+            return self->Finish();  // silent for the whole idle timeout
+        self->m_pinged = true;
+        self->m_pinging = true;
+        self->m_ws.async_ping({}, [self](beast::error_code e) {
+            self->m_pinging = false;
+            if (e)
+                return self->Finish();
+            if (self->m_closing && !self->m_writing && self->m_out.empty())
+                self->CloseWhenFlushed();
+        });
+        self->WatchIdle(self->m_heard + 2 * half);
+    });
+}
+
+void Session::OnReadDone(bool messageOpen) {
+    if (m_finished)
+        return;
+    m_heard = std::chrono::steady_clock::now();
+    if (!messageOpen) {
+        if (m_frameArmed) {
+            m_frameArmed = false;
+            m_frameDeadline.cancel();
+        }
         return;
     }
-    // A message starts with a text or binary frame and is complete when OnRead has it.
-    if (opcode == 1 || opcode == 2) {
-        m_frameDeadline.expires_after(Seconds(m_server.config().frameTimeoutSeconds));
-        m_frameDeadline.async_wait([self = shared_from_this()](beast::error_code ec) {
-            if (!ec)
-                self->Finish();  // a message trickled in too slowly
-        });
-    }
+    const auto deadline = m_messageStart + Seconds(m_server.config().frameTimeoutSeconds);
+    if (m_frameArmed && m_frameDeadline.expiry() == deadline)
+        return;
+    m_frameArmed = true;
+    m_frameDeadline.expires_at(deadline);
+    m_frameDeadline.async_wait([self = shared_from_this()](beast::error_code ec) {
+        // A wait that had ended before it was cancelled or moved has nothing to say.
+        if (ec || !self->m_frameArmed ||
+            self->m_frameDeadline.expiry() > std::chrono::steady_clock::now())
+            return;
+        self->Finish();  // a message trickled in too slowly
+    });
 }
 
 void Session::OnAccepted(beast::error_code ec) {
     if (ec)
         return Finish();
     m_accepted = true;
+    m_ws.next_layer().StartFraming();
     // From now on the handshake left is the closing one.
-    m_ws.set_option(Timeouts(m_server.config().closeTimeoutSeconds, m_server.limits()));
+    m_ws.set_option(Timeouts(m_server.config().closeTimeoutSeconds));
+    m_heard = std::chrono::steady_clock::now();
+    WatchIdle(m_heard + Seconds(m_server.limits().idleTimeoutSeconds / 2));
     ReadNext();
 }
 
@@ -149,7 +200,6 @@ void Session::ReadNext() {
 void Session::OnRead(beast::error_code ec, std::size_t /*bytes*/) {
     if (ec)
         return Finish();
-    m_frameDeadline.cancel();
     if (m_closing)
         return;
     // The message is read where it lies in the buffer, which is emptied (and kept small) once
@@ -411,11 +461,11 @@ void Session::Queue(Frame frame) {
     m_outBytes += frame->size();
     if (m_outBytes > m_server.limits().maxQueuedBytes) {
         // A client that cannot keep up is cut off rather than allowed to grow the queue. The
-        // frame being written stays alive until its write completes (with an error, once the
-        // socket is closed).
+        // frames being written stay alive until their write completes (with an error, once
+        // the socket is closed).
         m_dropped = true;
         m_out.clear();
-        m_outBytes = m_writing ? m_writing->size() : 0;
+        m_outBytes = m_writingBytes;
         beast::get_lowest_layer(m_ws).close();
         return;
     }
@@ -431,18 +481,35 @@ void Session::WriteNext() {
             CloseWhenFlushed();
         return;
     }
-    m_writing = std::move(m_out.front());
-    m_out.pop_front();
-    m_ws.text(true);
-    m_ws.async_write(asio::buffer(*m_writing),
-                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                         self->m_outBytes -= self->m_writing->size();
-                         self->m_writing.reset();
-                         if (ec)
-                             return self->Finish();
-                         if (!self->m_finished && !self->m_dropped)
-                             self->WriteNext();
-                     });
+    // Everything queued goes in one write: each frame behind its header, in one buffer (which
+    // TLS also needs to make one record of it).
+    std::size_t bytes = 0;
+    for (const Frame& frame : m_out)
+        bytes += frame->size();
+    m_batch.clear();
+    m_batch.reserve(bytes + 10 * m_out.size());
+    for (const Frame& frame : m_out)
+        AppendTextFrame(m_batch, *frame);
+    m_out.clear();
+    if (m_out.capacity() > 256)
+        m_out.shrink_to_fit();
+    m_writing = true;
+    m_writingBytes = bytes;
+    m_ws.next_layer().WriteFrames(
+        asio::buffer(m_batch),
+        [self = shared_from_this()](beast::error_code ec) { self->OnWritten(ec); });
+}
+
+void Session::OnWritten(beast::error_code ec) {
+    m_outBytes -= m_writingBytes;
+    m_writingBytes = 0;
+    m_writing = false;
+    if (m_batch.capacity() > 16 * 1024)
+        std::string().swap(m_batch);
+    if (ec)
+        return Finish();
+    if (!m_finished && !m_dropped)
+        WriteNext();
 }
 
 void Session::FailAndClose(const std::string& code, const std::string& message, int closeCode) {
@@ -461,8 +528,8 @@ void Session::FailAndClose(const std::string& code, const std::string& message, 
 }
 
 void Session::CloseWhenFlushed() {
-    if (m_closeSent || m_finished)
-        return;
+    if (m_closeSent || m_finished || m_pinging)
+        return;  // (a ping being written calls again once it is out)
     m_closeSent = true;
     websocket::close_reason reason(static_cast<websocket::close_code>(m_closeCode), m_closeReason);
     m_ws.async_close(reason, [self = shared_from_this()](beast::error_code) { self->Finish(); });
@@ -476,10 +543,12 @@ void Session::Finish() {
         std::exchange(m_account, nullptr)->Detach();
     if (m_room)
         std::exchange(m_room, nullptr)->Leave(shared_from_this(), false, false);
-    // Only the frames still waiting go; one being written lives until its write completes.
+    // Only the frames still waiting go; those being written live until their write completes.
     m_out.clear();
-    m_outBytes = m_writing ? m_writing->size() : 0;
+    m_outBytes = m_writingBytes;
     m_deadline.cancel();
+    m_idle.cancel();
+    m_frameArmed = false;
     m_frameDeadline.cancel();
     m_joinDelay.cancel();
     beast::error_code ec;

@@ -6,10 +6,11 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
-#include <deque>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "protocol/Messages.h"
 #include "protocol/RateLimiter.h"
@@ -27,7 +28,9 @@ using Frame = std::shared_ptr<const std::string>;
 
 // One client connection. Everything of it runs on its own serial executor (the executor of its
 // stream, see SerialExecutor): reading and decoding, the lobby, and the queue of outgoing
-// frames, of which one write is in flight at a time. Room operations are dispatched to the
+// frames. Every frame queued while a write is in flight goes out in the next write, framed here
+// and written in one piece beneath the WebSocket layer (see FrameMeter), one write in flight
+// at a time. Room operations are dispatched to the
 // room's executor; a `call` goes there as its `rpc` frame, read without decoding its
 // arguments.
 //
@@ -35,7 +38,7 @@ using Frame = std::shared_ptr<const std::string>;
 // first frame has arrived, must complete within the frame timeout; once the server decides
 // to close, the client has the close timeout to answer before the connection is cut. Every
 // frame the client sends (pings, pongs and continuations too) is counted by the rate limit.
-class Session : public std::enable_shared_from_this<Session> {
+class Session : public std::enable_shared_from_this<Session>, private FrameListener {
   public:
     Session(boost::asio::ip::tcp::socket socket, RoomServer& server);
     ~Session();
@@ -65,13 +68,18 @@ class Session : public std::enable_shared_from_this<Session> {
     void OnRead(boost::beast::error_code ec, std::size_t bytes);
     void Handle(protocol::ClientMessage& message);
     void Relay(std::string_view text);
-    void OnFrame(int opcode);
+    void OnFrame(int opcode, bool fin) override;
+    void OnReadDone(bool messageOpen) override;
     void ArmDeadline(double seconds);
+    // Checks at `at` whether the client has been silent: pings it at half the idle timeout,
+    // drops it at the whole.
+    void WatchIdle(std::chrono::steady_clock::time_point at);
     void JoinAfter(double delay, std::shared_ptr<Room> room, protocol::JoinRoom join);
     // Hands a frame that is an account request to the account link; false for any other frame.
     bool HandleAccountFrame(const std::string& text);
     void Queue(Frame frame);
     void WriteNext();
+    void OnWritten(boost::beast::error_code ec);
     void SendNow(const protocol::ServerMessage& message);
     void FailAndClose(const std::string& code, const std::string& message, int closeCode);
     void CloseWhenFlushed();
@@ -80,15 +88,23 @@ class Session : public std::enable_shared_from_this<Session> {
     std::string m_address;
     boost::beast::websocket::stream<FrameMeter> m_ws;
     RoomServer& m_server;
-    bool m_inline;                         // deliveries run at once (see RunOn)
-    boost::asio::steady_timer m_deadline;  // hello, then closing
-    boost::asio::steady_timer m_frameDeadline;
+    bool m_inline;                              // deliveries run at once (see RunOn)
+    boost::asio::steady_timer m_deadline;       // hello, then closing
+    boost::asio::steady_timer m_frameDeadline;  // armed only while a message is incomplete
+    bool m_frameArmed = false;
+    std::chrono::steady_clock::time_point m_messageStart;  // of the message begun last
     boost::asio::steady_timer m_joinDelay;
+    boost::asio::steady_timer m_idle;               // see WatchIdle, re-armed only when it ends
+    std::chrono::steady_clock::time_point m_heard;  // the last read from the client
+    bool m_pinged = false;                          // since the client last spoke
+    bool m_pinging = false;                         // a ping is being written
     boost::beast::flat_buffer m_in;
-    std::deque<Frame> m_out;     // waiting to be written
-    Frame m_writing;             // the frame being written, kept alive until its write completes
-    std::size_t m_outBytes = 0;  // of both
-    bool m_dropped = false;      // too slow to read: nothing more is queued
+    std::vector<Frame> m_out;  // waiting to be written
+    std::string m_batch;       // the frames being written, framed, until their write completes
+    bool m_writing = false;
+    std::size_t m_writingBytes = 0;  // the payload bytes of m_batch
+    std::size_t m_outBytes = 0;      // payload bytes waiting and being written
+    bool m_dropped = false;          // too slow to read: nothing more is queued
     bool m_accepted = false;
     bool m_closing = false;  // no more reading; close once the queue is written
     bool m_closeSent = false;

@@ -22,6 +22,16 @@ std::string Zeros(std::size_t n) {
     return std::string(n, '0');
 }
 
+// One text frame as a client sends it, masked with a key of zeros (so the payload reads as it
+// is); `fin` false leaves its message open. Short payloads only.
+std::string MaskedFrame(const std::string& payload, bool fin) {
+    std::string frame;
+    frame += static_cast<char>((fin ? 0x80 : 0) | 1);
+    frame += static_cast<char>(0x80 | payload.size());
+    frame += std::string(4, '\0');
+    return frame + payload;
+}
+
 class Hostile : public ::testing::Test {
   protected:
     void StartServer(std::vector<std::string> args) {
@@ -289,6 +299,13 @@ TEST_F(Hostile, ConnectionsThatHoldWithoutPlayingAreCut) {
              c.SendFrame("{\"t\":", false);
          },
          [](RawClient& c) { c.Ping(); }},
+        {"a message that never ends behind a whole one in the same write", true,
+         [](RawClient& c) {
+             c.Greet();
+             c.SendBytes(MaskedFrame("{\"lobby\":\"myLobby\",\"t\":\"join_lobby\"}", true) +
+                         MaskedFrame("{\"t\":", false));
+         },
+         nothing},
     };
     for (const Case& k : cases) {
         RawClient::Options options;

@@ -6,6 +6,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -14,10 +15,17 @@ namespace fs::testing {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
+namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-RawClient::RawClient(int port, Options options) : m_ws(m_io) {
-    tcp::socket& s = m_ws.next_layer();
+RawClient::RawClient(int port, Options options) {
+    if (options.tls) {
+        m_tlsContext.set_verify_mode(asio::ssl::verify_none);
+        m_tls = std::make_unique<Tls>(m_io, m_tlsContext);
+    } else {
+        m_plain = std::make_unique<Plain>(m_io);
+    }
+    tcp::socket& s = socket();
     beast::error_code ec;
     s.open(tcp::v4(), ec);
     if (options.receiveBuffer > 0)
@@ -27,18 +35,38 @@ RawClient::RawClient(int port, Options options) : m_ws(m_io) {
         s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
     if (ec)
         return;
+    bool done = false;
+    if (m_tls) {
+        m_tls->next_layer().async_handshake(asio::ssl::stream_base::client,
+                                            [&](beast::error_code e) {
+                                                ec = e;
+                                                done = true;
+                                            });
+        if (!RunUntil(done, 10) || ec)
+            return;
+    }
     if (!options.upgrade) {
         m_ok = true;
         return;
     }
-    bool done = false;
-    m_ws.async_handshake("127.0.0.1", "/", [&](beast::error_code e) {
-        ec = e;
-        done = true;
+    done = false;
+    Ws([&](auto& ws) {
+        ws.async_handshake("127.0.0.1", "/", [&](beast::error_code e) {
+            ec = e;
+            done = true;
+        });
+        ws.control_callback([this](websocket::frame_type kind, beast::string_view) {
+            if (kind == websocket::frame_type::pong)
+                ++m_pongs;
+        });
     });
     m_ok = RunUntil(done, 10) && !ec;
     m_upgraded = m_ok;
-    m_ws.auto_fragment(false);
+    Ws([](auto& ws) { ws.auto_fragment(false); });
+}
+
+tcp::socket& RawClient::socket() {
+    return m_tls ? beast::get_lowest_layer(*m_tls) : m_plain->next_layer();
 }
 
 bool RawClient::RunUntil(const bool& done, double seconds) {
@@ -69,28 +97,33 @@ void RawClient::SendText(const std::string& text) {
 
 void RawClient::SendFrame(const std::string& payload, bool fin) {
     beast::error_code ec;
-    m_ws.text(true);
-    m_ws.write_some(fin, asio::buffer(payload), ec);
+    Ws([&](auto& ws) {
+        ws.text(true);
+        ws.write_some(fin, asio::buffer(payload), ec);
+    });
 }
 
 void RawClient::Ping() {
     beast::error_code ec;
-    m_ws.ping({}, ec);
+    Ws([&](auto& ws) { ws.ping({}, ec); });
 }
 
 void RawClient::Pong() {
     beast::error_code ec;
-    m_ws.pong({}, ec);
+    Ws([&](auto& ws) { ws.pong({}, ec); });
 }
 
 void RawClient::SetReceiveBuffer(int bytes) {
     beast::error_code ec;
-    m_ws.next_layer().set_option(asio::socket_base::receive_buffer_size(bytes), ec);
+    socket().set_option(asio::socket_base::receive_buffer_size(bytes), ec);
 }
 
 void RawClient::SendBytes(const std::string& bytes) {
     beast::error_code ec;
-    asio::write(m_ws.next_layer(), asio::buffer(bytes), ec);
+    if (m_tls)
+        asio::write(m_tls->next_layer(), asio::buffer(bytes), ec);
+    else
+        asio::write(socket(), asio::buffer(bytes), ec);
 }
 
 std::optional<protocol::ServerMessage> RawClient::Read(double seconds) {
@@ -98,23 +131,25 @@ std::optional<protocol::ServerMessage> RawClient::Read(double seconds) {
         return std::nullopt;
     bool done = false;
     beast::error_code ec;
-    m_ws.async_read(m_in, [&](beast::error_code e, std::size_t n) {
-        ec = e;
-        m_bytesRead += n;
-        m_lastBytes = n;
-        done = true;
+    Ws([&](auto& ws) {
+        ws.async_read(m_in, [&](beast::error_code e, std::size_t n) {
+            ec = e;
+            m_bytesRead += n;
+            m_lastBytes = n;
+            done = true;
+        });
     });
     if (!RunUntil(done, seconds)) {
         // Gives up on this read; the connection is of no more use to the test.
         beast::error_code ignored;
-        m_ws.next_layer().cancel(ignored);
+        socket().cancel(ignored);
         RunUntil(done, 5);
         m_gaveUp = true;
         return std::nullopt;
     }
     if (ec) {
         m_closed = true;
-        m_closeReason = std::string(m_ws.reason().reason.c_str());
+        m_closeReason = Ws([](auto& ws) { return std::string(ws.reason().reason.c_str()); });
         return std::nullopt;
     }
     auto decoded = m_codec->DecodeServer(beast::buffers_to_string(m_in.data()));
@@ -127,7 +162,6 @@ std::optional<protocol::ServerMessage> RawClient::Read(double seconds) {
 bool RawClient::ClosedWithin(double seconds) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    const int fd = m_ws.next_layer().native_handle();
     while (!m_closed) {
         const double left =
             std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
@@ -141,14 +175,17 @@ bool RawClient::ClosedWithin(double seconds) {
         if (!WaitForData(left))
             return false;
         char buf[512];
-        if (::recv(fd, buf, sizeof buf, 0) <= 0)
+        beast::error_code ec;
+        const std::size_t n = m_tls ? m_tls->next_layer().read_some(asio::buffer(buf), ec)
+                                    : socket().read_some(asio::buffer(buf), ec);
+        if (ec || n == 0)
             m_closed = true;
     }
     return true;
 }
 
 bool RawClient::WaitForData(double seconds) {
-    pollfd pfd{m_ws.next_layer().native_handle(), POLLIN, 0};
+    pollfd pfd{socket().native_handle(), POLLIN, 0};
     return poll(&pfd, 1, static_cast<int>(seconds * 1000)) > 0;
 }
 
@@ -157,7 +194,7 @@ bool RawClient::HasData() {
 }
 
 bool RawClient::PeerClosedNow() {
-    pollfd pfd{m_ws.next_layer().native_handle(), POLLIN | POLLRDHUP, 0};
+    pollfd pfd{socket().native_handle(), POLLIN | POLLRDHUP, 0};
     if (poll(&pfd, 1, 0) <= 0)
         return false;
     return (pfd.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;

@@ -2,6 +2,8 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
@@ -21,6 +23,7 @@ class RawClient {
         std::string from = "127.0.0.1";  // source address (any of 127.0.0.0/8)
         int receiveBuffer = 0;           // SO_RCVBUF when not 0: a slow reader
         bool upgrade = true;             // run the WebSocket handshake
+        bool tls = false;                // TLS first (the server's certificate is not checked)
     };
     RawClient(int port, Options options);
     explicit RawClient(int port) : RawClient(port, Options{}) {}
@@ -63,15 +66,30 @@ class RawClient {
     // The WebSocket close reason the server gave, once closed.
     std::string closeReason() const { return m_closeReason; }
     std::size_t bytesRead() const { return m_bytesRead; }
+    // Pongs received so far (seen while reading).
+    int pongs() const { return m_pongs; }
     // The encoded size of the last message read.
     std::size_t lastBytes() const { return m_lastBytes; }
 
   private:
+    using Plain = boost::beast::websocket::stream<boost::asio::ip::tcp::socket>;
+    using Tls =
+        boost::beast::websocket::stream<boost::asio::ssl::stream<boost::asio::ip::tcp::socket>>;
+
     // Runs the io_context until `done` or the deadline; whether done.
     bool RunUntil(const bool& done, double seconds);
+    // Calls `f` with the WebSocket stream, plain or TLS.
+    template <typename F>
+    decltype(auto) Ws(F&& f) {
+        return m_tls ? f(*m_tls) : f(*m_plain);
+    }
+    boost::asio::ip::tcp::socket& socket();
 
     boost::asio::io_context m_io;
-    boost::beast::websocket::stream<boost::asio::ip::tcp::socket> m_ws;
+    boost::asio::ssl::context m_tlsContext{boost::asio::ssl::context::tls_client};
+    std::unique_ptr<Plain> m_plain;  // one of the two
+    std::unique_ptr<Tls> m_tls;
+    int m_pongs = 0;
     std::unique_ptr<protocol::Codec> m_codec = protocol::MakeJsonCodec();
     boost::beast::flat_buffer m_in;
     bool m_ok = false;
