@@ -87,10 +87,8 @@ std::string MatchState::ToText() const {
         out += "facedown\n";
     for (int h = 0; h < m_handsPlayed; ++h) {
         out += "points " + std::to_string(h + 1);
-        for (int p : m_handPoints[static_cast<size_t>(h)]) {
-            out += ' ';
-            out += std::to_string(p);
-        }
+        for (int p : m_handPoints[static_cast<size_t>(h)])
+            out += " " + std::to_string(p);
         out += "\n";
     }
     for (Seat seat : kPlayOrder) {
