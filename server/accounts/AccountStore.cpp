@@ -248,7 +248,8 @@ bool AccountStore::Put(std::int64_t account, const std::string& key, const p::Pr
 }
 
 std::vector<p::ProfileEntry> AccountStore::Write(std::int64_t account, const std::string& key,
-                                                 bool add, const p::ProfileValue& value,
+                                                 [[maybe_unused]] bool add,
+                                                 const p::ProfileValue& value,
                                                  const std::string& device, std::int64_t op,
                                                  bool* repeated) {
     if (repeated)
