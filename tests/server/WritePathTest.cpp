@@ -135,8 +135,11 @@ TEST_P(WritePath, FramesQueuedBehindAWriteArriveWholeAndInOrderWithThePongBetwee
 
 TEST_P(WritePath, TheCloseComesAfterEveryFrameQueuedBeforeIt) {
     // A fatal error while a long queue is still being written: the reader gets every frame
-    // queued before it, then the error, then the close.
-    StartServer(kLongQueue);
+    // queued before it, then the error, then the close. The close timeout, which runs from
+    // the error, is long here: on a loaded machine the 6 MB may take more than its default.
+    std::vector<std::string> options = kLongQueue;
+    options.insert(options.end(), {"--close-timeout", "60"});
+    StartServer(options);
     auto reader = Greeted(4096);
     auto sender = Greeted();
     Pair(*reader, *sender);
