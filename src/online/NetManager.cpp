@@ -5,6 +5,8 @@
 
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
+#include "match/MatchHooks.h"
+#include "online/OnlineHooks.h"
 #include "online/PlayerMultiplayer.h"
 #include "online/RoomRules.h"
 #include "platform/engine/Log.h"
@@ -12,7 +14,6 @@
 #include "platform/engine/Scene.h"
 #include "platform/engine/SceneObject.h"
 #include "profile/CloudService.h"
-#include "screens/UIManager.h"
 #include "seats/AvatarNick.h"
 #include "seats/Player.h"
 #include "seats/PlayerAI.h"
@@ -29,8 +30,8 @@ namespace {
 CardManager& Cards() {
     return *CardManager::m_instance;
 }
-UIManager* UI() {
-    return UIManager::m_instance;
+RoomView* UI() {
+    return RoomView::Current();
 }
 std::string PropText(const NetProperties& props, const std::string& key) {
     auto it = props.find(key);
@@ -265,8 +266,8 @@ void NetManager::ChargeFee(int fee) {
     GameManager::m_instance->m_entenceFee = fee;
     if (CloudService::m_instance)
         CloudService::m_instance->SetCoin(CloudService::m_coin - fee);
-    if (UI())
-        UI()->NewNotification(-fee);
+    if (MatchView* view = MatchView::Current())
+        view->NewNotification(-fee);
     m_feePaid = true;
 }
 
@@ -513,8 +514,8 @@ void NetManager::EndEarly(const std::string& message, bool refund) {
         m_refunded = true;
         if (CloudService::m_instance)
             CloudService::m_instance->SetCoin(CloudService::m_coin + fee);
-        if (UI())
-            UI()->NewNotification(fee);
+        if (MatchView* view = MatchView::Current())
+            view->NewNotification(fee);
     }
     m_lastFailure = message;
     m_endMessage = message;

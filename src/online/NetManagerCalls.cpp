@@ -5,12 +5,13 @@
 #include "cards/CardCode.h"
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
+#include "match/MatchHooks.h"
 #include "online/NetManager.h"
+#include "online/OnlineHooks.h"
 #include "online/PlayerMultiplayer.h"
 #include "platform/engine/Log.h"
 #include "profile/CloudService.h"
 #include "protocol/Limits.h"
-#include "screens/UIManager.h"
 #include "seats/Player.h"
 
 namespace fs {
@@ -22,8 +23,8 @@ CardManager& Cards() {
 GameManager& Game() {
     return *GameManager::m_instance;
 }
-UIManager* UI() {
-    return UIManager::m_instance;
+RoomView* UI() {
+    return RoomView::Current();
 }
 
 // The argument list of a call, read with its types checked.
@@ -384,8 +385,8 @@ void NetManager::SetNewHand(const std::string& id0, const std::string& id1, cons
     if (UI())
         UI()->ScoreboardButton();
     Log::Error("SetNewHand ", id0, " ", id1, " ", id2, " ", id3);
-    if (UI())
-        UI()->CloseScoreboardButton();
+    if (MatchView* view = MatchView::Current())
+        view->CloseScoreboardButton();
     if (!FindSeat(id0) || !m_pendingHand) {
         Log::Error("SetNewHand: no hand to deal");
         return;

@@ -1,9 +1,9 @@
 #include "online/PlayerMultiplayer.h"
 
 #include "online/NetManager.h"
+#include "online/OnlineHooks.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
-#include "screens/AudioManager.h"
 #include "seats/AvatarNick.h"
 #include "seats/Player.h"
 #include "seats/PlayerAI.h"
@@ -85,8 +85,8 @@ void PlayerMultiplayer::SetEmoji(int emojiID) {
     if (!m_player || !AvatarNick::m_instance)
         return;
     m_player->SetEmoji(AvatarNick::m_instance->GetEomji(emojiID));
-    if (AudioManager::m_instance)
-        AudioManager::m_instance->StartEmojiAudio();
+    if (RoomSounds* sounds = RoomSounds::Current())
+        sounds->StartEmojiAudio();
 }
 
 std::string PlayerMultiplayer::GetBotUserID() {

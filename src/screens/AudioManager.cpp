@@ -12,6 +12,7 @@ void AudioManager::Awake() {
     m_instance = this;
     SeatSounds::Register(this);
     MatchSounds::Register(this);
+    RoomSounds::Register(this);
 }
 
 void AudioManager::OnDestroy() {
@@ -19,6 +20,7 @@ void AudioManager::OnDestroy() {
         m_instance = nullptr;
     SeatSounds::Unregister(this);
     MatchSounds::Unregister(this);
+    RoomSounds::Unregister(this);
 }
 
 void AudioManager::PlayEffect(const std::string& source, const std::string& clip) {

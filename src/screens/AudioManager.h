@@ -3,6 +3,7 @@
 #include <string>
 
 #include "match/MatchHooks.h"
+#include "online/OnlineHooks.h"
 #include "platform/engine/Component.h"
 #include "seats/SeatHooks.h"
 
@@ -13,7 +14,7 @@ class Haptics;
 
 // Plays the game's music and effects, one source per sound, each started from its beginning.
 // The profile's settings gate them: music ("SOUND") and effects ("AUDIO").
-class AudioManager : public Behaviour, public SeatSounds, public MatchSounds {
+class AudioManager : public Behaviour, public SeatSounds, public MatchSounds, public RoomSounds {
   public:
     static AudioManager* m_instance;
 
@@ -27,7 +28,7 @@ class AudioManager : public Behaviour, public SeatSounds, public MatchSounds {
     void StartSortAudio();
     void StartSlideAudio() override;
     void StartWinAudio() override;
-    void StartEmojiAudio();
+    void StartEmojiAudio() override;
     void StartFinishAudio();
     void SpinMachineAudio();
     // Stops the spinner's sound whatever the settings.

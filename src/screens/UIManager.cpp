@@ -59,6 +59,7 @@ void UIManager::Awake() {
     m_instance = this;
     SeatView::Register(this);
     MatchView::Register(this);
+    RoomView::Register(this);
 }
 
 void UIManager::OnDestroy() {
@@ -66,6 +67,7 @@ void UIManager::OnDestroy() {
         m_instance = nullptr;
     SeatView::Unregister(this);
     MatchView::Unregister(this);
+    RoomView::Unregister(this);
 }
 
 void UIManager::Start() {

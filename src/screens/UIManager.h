@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "match/MatchHooks.h"
+#include "online/OnlineHooks.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Picture.h"
 #include "platform/services/Multiplayer.h"
@@ -35,7 +36,7 @@ struct ShellLinks {
 // The screen controller: the panel list (exactly one panel shown at a time), the menus filled
 // from the profile cache, the coin-change notice, and the table screen's operations. Panels and
 // groups are scene objects shown or hidden as a whole.
-class UIManager : public Behaviour, public SeatView, public MatchView {
+class UIManager : public Behaviour, public SeatView, public MatchView, public RoomView {
   public:
     static UIManager* m_instance;
 
@@ -216,7 +217,7 @@ class UIManager : public Behaviour, public SeatView, public MatchView {
     void EnableReadyGamePanel() override;
     void ArrowActive(int winnedArrowAngle, bool activate) override;
     void ScoreboardActive() override;
-    void ScoreboardButton();
+    void ScoreboardButton() override;
     void CloseScoreboardButton() override;
     void NextRoundButton() override;
     void ReadyButton();
@@ -298,16 +299,16 @@ class UIManager : public Behaviour, public SeatView, public MatchView {
     // Waits up to 15 s for the lobby, then starts the random match or lists the custom rooms,
     // or shows the offline screen.
     Routine IOfflinePanel(bool custom);
-    void SetMultiplayerRoomName(const std::string& roomName);
-    void OpenWaitingPlayers();
+    void SetMultiplayerRoomName(const std::string& roomName) override;
+    void OpenWaitingPlayers() override;
     void CloseWaitingPlayers() override;
-    void SetFill(bool shown);
-    void SetCustomRooms(const std::vector<RoomListEntry>& rooms);
-    void NewInvite(const std::string& entranceFee, const std::string& roomName);
+    void SetFill(bool shown) override;
+    void SetCustomRooms(const std::vector<RoomListEntry>& rooms) override;
+    void NewInvite(const std::string& entranceFee, const std::string& roomName) override;
     // A create, join or search failed: the reason, back on the screen it was asked from.
-    void RoomFailed(const std::string& message);
+    void RoomFailed(const std::string& message) override;
     // The online match ended early; the menu after the reload shows why.
-    void OnlineEnded(const std::string& message);
+    void OnlineEnded(const std::string& message) override;
     void FillBotsButton();
     // The emoji button: shows or hides its choices.
     void EmojiChoicesButton();

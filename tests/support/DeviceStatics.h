@@ -7,6 +7,7 @@
 #include "match/GameManager.h"
 #include "match/MatchHooks.h"
 #include "online/NetManager.h"
+#include "online/OnlineHooks.h"
 #include "profile/AchievementManager.h"
 #include "profile/CloudService.h"
 #include "profile/DailyRewardManager.h"
@@ -45,6 +46,8 @@ struct DeviceStatics {
     MatchView* matchView = nullptr;
     MatchSounds* matchSounds = nullptr;
     MatchNet* matchNet = nullptr;
+    RoomView* roomView = nullptr;
+    RoomSounds* roomSounds = nullptr;
     bool loaded = false;
     std::string avatar, nickname, peakHand, country;
     double experience = 0, coin = 0, won = 0, lost = 0, peakCoin = 0, gameSpeed = 2;
@@ -73,6 +76,8 @@ struct DeviceStatics {
         matchView = MatchView::Current();
         matchSounds = MatchSounds::Current();
         matchNet = MatchNet::Current();
+        roomView = RoomView::Current();
+        roomSounds = RoomSounds::Current();
         loaded = CloudService::m_loaded;
         avatar = CloudService::m_avatar;
         nickname = CloudService::m_nickname;
@@ -114,6 +119,8 @@ struct DeviceStatics {
         MatchView::Register(matchView);
         MatchSounds::Register(matchSounds);
         MatchNet::Register(matchNet);
+        RoomView::Register(roomView);
+        RoomSounds::Register(roomSounds);
         CloudService::m_loaded = loaded;
         CloudService::m_avatar = avatar;
         CloudService::m_nickname = nickname;
