@@ -1,12 +1,14 @@
 // `foursets sim --profile DIR` killed with SIGKILL at named points and at random moments: the
 // profile it leaves always adds up (every coin taken in fees or paid by settlements is in the
-// journal, a fee is taken once per match, no settlement without its fee).
+// journal, a fee is taken once per match, no settlement without its fee), and the next run goes
+// on from it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -86,16 +88,26 @@ std::map<std::string, double> Numbers(const std::string& dir) {
     return ::testing::AssertionSuccess();
 }
 
-TEST(SimCrash, AKillInsideTheFeeOrTheSettlementKeepsNeitherHalf) {
+// What a killed run left while making a store: nothing of it may stay behind a later run.
+std::vector<std::string> LeftWhileMaking(const std::string& dir) {
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.path().filename().string().find(".making-") != std::string::npos)
+            left.push_back(e.path().string());
+    return left;
+}
+
+TEST(SimCrash, AKillWhileMakingAStoreOrInsideTheFeeOrTheSettlementKeepsNeitherHalf) {
     struct Case {
         std::string killAt;
         double fees, settled;  // what the store holds after the kill
     };
     const Case cases[] = {
-        {"fee:1", 0, 0},
-        {"settlement:1", 1, 0},
-        {"fee:3", 2, 2},
-        {"settlement:2", 2, 1},
+        {"store-made:4", 0, 0},  // making the profile store, the fourth of the first run
+        {"fee:1", 0, 0},         // inside the first match's fee
+        {"settlement:1", 1, 0},  // inside its settlement
+        {"fee:3", 2, 2},         // inside a later fee
+        {"settlement:2", 2, 1},  // inside a later settlement
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.killAt);
@@ -112,6 +124,7 @@ TEST(SimCrash, AKillInsideTheFeeOrTheSettlementKeepsNeitherHalf) {
         EXPECT_EQ(after["MATCHFEE"], c.fees + 1);
         EXPECT_EQ(after["MATCHSETTLED"], c.fees + 1);
         EXPECT_EQ(after["WON"] + after["LOST"], c.settled + 1);
+        EXPECT_EQ(LeftWhileMaking(dir.path()), std::vector<std::string>{});
     }
 }
 

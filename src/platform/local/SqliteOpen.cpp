@@ -1,11 +1,119 @@
 #include "platform/local/SqliteOpen.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
+#include "platform/engine/KillPoint.h"
+
 namespace fs {
+
+namespace {
+
+constexpr std::string_view kMaking = ".making-";  // "<path>.making-<pid>": a store being made
+
+// Runs the busy timeout, `pragmas` and `schema` on an open connection; SQLITE_OK or the failure.
+int SetUp(sqlite3* db, const char* pragmas, const char* schema) {
+    sqlite3_busy_timeout(db, 2000);
+    int rc = sqlite3_exec(db, pragmas, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
+    return rc;
+}
+
+void RemoveWithCompanions(const std::string& file) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        std::filesystem::remove(file + suffix, ec);
+}
+
+// Removes what processes that died while making the store at `path` left behind.
+void SweepDeadMakers(const std::filesystem::path& path) {
+    const std::string prefix = path.filename().string() + std::string(kMaking);
+    std::error_code ec;
+    std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0)
+            continue;
+        char* end = nullptr;
+        long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || end == name.c_str() + prefix.size())
+            continue;
+        if (*end != '\0')
+            continue;  // a companion: removed with its database
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            RemoveWithCompanions(e.path().string());
+    }
+}
+
+bool SyncPath(const std::string& path, int flags) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Makes the store at `path` whole before anything can see it: under a name of its own, set up
+// and closed (which folds its WAL into the file), synced, and only then linked under `path`. A
+// process killed on the way leaves that other file, which a later start sweeps away; `path`
+// either does not exist or holds every table of `schema`. When another process made the store
+// in the meantime, that one is kept. False with `why` set when the store cannot be made.
+bool MakeWhole(const std::string& path, const char* pragmas, const char* schema, std::string* why) {
+    SweepDeadMakers(path);
+    const std::string making = path + std::string(kMaking) + std::to_string(::getpid());
+    RemoveWithCompanions(making);
+    sqlite3* db = nullptr;
+    int rc =
+        sqlite3_open_v2(making.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = SetUp(db, pragmas, schema);
+    if (rc != SQLITE_OK) {
+        if (why)
+            *why = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        RemoveWithCompanions(making);
+        return false;
+    }
+    KillPoint("store-made");
+    rc = sqlite3_close(db);
+    if (rc != SQLITE_OK || !SyncPath(making, O_RDONLY)) {
+        if (why)
+            *why = "the new store could not be written out";
+        RemoveWithCompanions(making);
+        return false;
+    }
+    // link() refuses to replace a store another process linked first; rename would not.
+    int error = ::link(making.c_str(), path.c_str()) == 0 ? 0 : errno;
+    if (error == EPERM || error == ENOTSUP || error == EXDEV) {
+        std::error_code ec;  // a file system without hard links
+        if (!std::filesystem::exists(path, ec))
+            std::filesystem::rename(making, path, ec);
+        error = ec.value();
+    }
+    const bool placed = error == 0 || error == EEXIST;
+    RemoveWithCompanions(making);
+    if (!placed) {
+        if (why)
+            *why = std::string("the new store could not be put in place: ") + std::strerror(error);
+        return false;
+    }
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    SyncPath(parent.empty() ? "." : parent.string(), O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+}  // namespace
 
 sqlite3* OpenSqliteStore(const std::string& path, const char* pragmas, const char* schema,
                          bool createParent, std::string* why) {
@@ -15,15 +123,16 @@ sqlite3* OpenSqliteStore(const std::string& path, const char* pragmas, const cha
         if (!parent.empty())
             std::filesystem::create_directories(parent, ec);
     }
+    std::error_code ec;
+    const bool onDisk = !path.empty() && path != ":memory:" && path.rfind("file:", 0) != 0;
+    if (onDisk && !std::filesystem::exists(path, ec) && !ec &&
+        !MakeWhole(path, pragmas, schema, why))
+        return nullptr;
     sqlite3* db = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 2000);
-        rc = sqlite3_exec(db, pragmas, nullptr, nullptr, nullptr);
-    }
     if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
+        rc = SetUp(db, pragmas, schema);
     if (rc != SQLITE_OK) {
         if (why)
             *why = db ? sqlite3_errmsg(db) : "out of memory";

@@ -7,8 +7,10 @@ struct sqlite3;
 namespace fs {
 
 // Opens (creating) the SQLite database at `path` for one of the local stores: a busy timeout,
-// then `pragmas`, then `schema`. With `createParent` its folder is made first. nullptr when any
-// step fails, with `why` set to SQLite's account of it.
+// then `pragmas`, then `schema`. With `createParent` its folder is made first. A missing store
+// is made whole under another name and only then put at `path`, so a process killed while making
+// it never leaves a store without its tables there. nullptr when any step fails, with `why` set
+// to SQLite's account of it.
 sqlite3* OpenSqliteStore(const std::string& path, const char* pragmas, const char* schema,
                          bool createParent, std::string* why);
 
