@@ -20,13 +20,26 @@ namespace {
 
 constexpr std::string_view kMaking = ".making-";  // "<path>.making-<pid>": a store being made
 
-// Runs the busy timeout, `pragmas` and `schema` on an open connection; SQLITE_OK or the failure.
-int SetUp(sqlite3* db, const char* pragmas, const char* schema) {
-    sqlite3_busy_timeout(db, 2000);
-    int rc = sqlite3_exec(db, pragmas, nullptr, nullptr, nullptr);
+// Opens (creating) the database at `path` and runs the busy timeout, `pragmas` and `schema` on
+// it. nullptr when a step fails, with `why` set to SQLite's account of it.
+sqlite3* OpenAndSetUp(const std::string& path, const char* pragmas, const char* schema,
+                      std::string* why) {
+    sqlite3* db = nullptr;
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        rc = sqlite3_exec(db, pragmas, nullptr, nullptr, nullptr);
+    }
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
-    return rc;
+    if (rc != SQLITE_OK) {
+        if (why)
+            *why = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
 }
 
 void RemoveWithCompanions(const std::string& file) {
@@ -73,21 +86,13 @@ bool MakeWhole(const std::string& path, const char* pragmas, const char* schema,
     SweepDeadMakers(path);
     const std::string making = path + std::string(kMaking) + std::to_string(::getpid());
     RemoveWithCompanions(making);
-    sqlite3* db = nullptr;
-    int rc =
-        sqlite3_open_v2(making.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc == SQLITE_OK)
-        rc = SetUp(db, pragmas, schema);
-    if (rc != SQLITE_OK) {
-        if (why)
-            *why = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
+    sqlite3* db = OpenAndSetUp(making, pragmas, schema, why);
+    if (!db) {
         RemoveWithCompanions(making);
         return false;
     }
     KillPoint("store-made");
-    rc = sqlite3_close(db);
-    if (rc != SQLITE_OK || !SyncPath(making, O_RDONLY)) {
+    if (sqlite3_close(db) != SQLITE_OK || !SyncPath(making, O_RDONLY)) {
         if (why)
             *why = "the new store could not be written out";
         RemoveWithCompanions(making);
@@ -128,18 +133,7 @@ sqlite3* OpenSqliteStore(const std::string& path, const char* pragmas, const cha
     if (onDisk && !std::filesystem::exists(path, ec) && !ec &&
         !MakeWhole(path, pragmas, schema, why))
         return nullptr;
-    sqlite3* db = nullptr;
-    int rc =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc == SQLITE_OK)
-        rc = SetUp(db, pragmas, schema);
-    if (rc != SQLITE_OK) {
-        if (why)
-            *why = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return db;
+    return OpenAndSetUp(path, pragmas, schema, why);
 }
 
 }  // namespace fs
