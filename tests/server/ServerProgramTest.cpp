@@ -205,7 +205,9 @@ TEST(ServerProgram, AClientThatDoesNotReadIsDroppedAndTheRoomGoesOn) {
         [&] {
             if (fast.rec.Saw("master:2"))
                 return true;
-            if (sent < 2000) {
+            // The mate reads, but its queue is as small as the slow peer's: the next call
+            // waits for it to take the last one, so only the peer that reads nothing overflows.
+            if (sent < 2000 && mate.rec.calls.size() == static_cast<std::size_t>(sent)) {
                 fast.mp->Call("Big", {payload}, RpcTarget::Others);
                 ++sent;
             }
