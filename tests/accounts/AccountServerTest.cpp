@@ -3,6 +3,7 @@
 // SIGKILL.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <thread>
@@ -22,7 +23,8 @@ class AccountServerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         m_db = ::testing::TempDir() + "server-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".sqlite";
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+               std::to_string(::getpid()) + ".sqlite";  // runs side by side never share it
         Clean();
         StartServer();
     }

@@ -1,6 +1,7 @@
 // The accounts database on a virtual clock: session expiry, the merging of profile writes, the
 // peak coin, leaderboard order and ranks, and the sign-in limiter.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -18,7 +19,8 @@ class AccountStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
         m_path = ::testing::TempDir() + "accounts-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".sqlite";
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                 std::to_string(::getpid()) + ".sqlite";  // runs side by side never share it
         std::remove(m_path.c_str());
         Reopen();
     }

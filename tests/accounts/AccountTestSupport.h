@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -8,13 +9,15 @@
 
 namespace fs::testing {
 
-// An empty folder of the running test's own, named `prefix` and the test's name.
+// A new empty folder of the running test's own, named from `prefix` and the test's name with a
+// unique ending, so that test runs side by side never share one. The test removes it.
 inline std::string FreshTestDir(const std::string& prefix) {
-    const std::string dir = ::testing::TempDir() + prefix +
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
+    std::string pattern = ::testing::TempDir() + prefix +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                          "-XXXXXX";
+    const char* made = mkdtemp(pattern.data());
+    EXPECT_NE(made, nullptr) << "cannot make a folder like " << pattern;
+    return made ? std::string(made) : pattern;
 }
 
 // The options of a foursets-server keeping accounts in `database` at the cheapest password
