@@ -200,8 +200,16 @@ void Session::ReadNext() {
 void Session::OnRead(beast::error_code ec, std::size_t /*bytes*/) {
     if (ec)
         return Finish();
-    if (m_closing)
+    if (m_closing) {
+        // After a fatal error the client's messages are read and dropped until the close frame
+        // goes out (the close then reads on its own). A client still sending is not left
+        // blocked, and the socket is never closed over unread bytes, which would reset the
+        // connection and lose the error sent to it.
+        m_in.consume(m_in.size());
+        if (!m_closeSent)
+            ReadNext();
         return;
+    }
     // The message is read where it lies in the buffer, which is emptied (and kept small) once
     // it is handled.
     const std::string_view text(static_cast<const char*>(m_in.data().data()), m_in.size());

@@ -278,6 +278,38 @@ TEST_F(Hostile, BufferedCallsAreBoundedByTheirBytes) {
     EXPECT_LE(replayed, 4) << "at most 256 KiB of calls";
 }
 
+TEST_F(Hostile, AFatalErrorReachesAClientThatIsStillSending) {
+    // The caller reads nothing for now, with a small window: what the owner sends it first fills
+    // the TCP buffers and the server's queue. Then its fifth call overflows the room's buffer, a
+    // fatal error that waits behind that queue, while 24 MB of its calls are still to come. The
+    // server reads and drops them meanwhile: otherwise the caller is blocked until the close
+    // times out and the connection is reset under it, with the error unread.
+    StartServer({"--close-timeout", "20", "--max-queued-bytes", "16777216"});
+    auto owner = Greeted();
+    auto caller = Greeted("127.0.0.1", 4096);
+    ASSERT_TRUE(Create(*owner, "calls"));
+    ASSERT_EQ(Join(*caller, "calls"), "joined");
+    const std::string chunk(60000, 'c');
+    for (int i = 0; i < 80; ++i)
+        owner->Send(p::Call{"Fill", {chunk}, p::Target::Others, 0});
+    owner->Send(p::Call{"Barrier", {}, p::Target::AllViaServer, 0});
+    while (auto rpc = owner->ReadUntil<p::Rpc>()) {
+        if (rpc->method == "Barrier")
+            break;
+    }
+    const std::string big = p::MakeJsonCodec()->Encode(
+        p::ClientMessage{p::Call{"Big", {chunk}, p::Target::AllBuffered, 0}});
+    for (int i = 0; i < 400; ++i)
+        caller->SendText(big);
+    caller->SetReceiveBuffer(1 << 20);  // now read quickly
+    auto error = caller->ReadUntil<p::Error>();
+    ASSERT_TRUE(error) << "the error was lost";
+    EXPECT_EQ(error->code, "buffer_full");
+    while (caller->Read()) {
+    }
+    EXPECT_EQ(caller->closeReason(), "buffer_full");
+}
+
 TEST_F(Hostile, ConnectionsThatHoldWithoutPlayingAreCut) {
     StartServer({"--hello-timeout", "0.5", "--frame-timeout", "0.5", "--idle-timeout", "120"});
     StartBystanders();
