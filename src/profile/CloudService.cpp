@@ -78,11 +78,13 @@ void CloudService::ResetCache() {
 void CloudService::Awake() {
     assert(m_store && "CloudService needs its store");
     m_instance = this;
+    MatchLedger::Register(this);
 }
 
 void CloudService::OnDestroy() {
     if (m_instance == this)
         m_instance = nullptr;
+    MatchLedger::Unregister(this);
 }
 
 void CloudService::OnEnable() {

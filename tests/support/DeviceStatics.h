@@ -46,6 +46,7 @@ struct DeviceStatics {
     MatchView* matchView = nullptr;
     MatchSounds* matchSounds = nullptr;
     MatchNet* matchNet = nullptr;
+    MatchLedger* matchLedger = nullptr;
     RoomView* roomView = nullptr;
     RoomSounds* roomSounds = nullptr;
     bool loaded = false;
@@ -76,6 +77,7 @@ struct DeviceStatics {
         matchView = MatchView::Current();
         matchSounds = MatchSounds::Current();
         matchNet = MatchNet::Current();
+        matchLedger = MatchLedger::Current();
         roomView = RoomView::Current();
         roomSounds = RoomSounds::Current();
         loaded = CloudService::m_loaded;
@@ -119,6 +121,7 @@ struct DeviceStatics {
         MatchView::Register(matchView);
         MatchSounds::Register(matchSounds);
         MatchNet::Register(matchNet);
+        MatchLedger::Register(matchLedger);
         RoomView::Register(roomView);
         RoomSounds::Register(roomSounds);
         CloudService::m_loaded = loaded;
