@@ -13,6 +13,7 @@
 #include "profile/DailyRewardManager.h"
 #include "profile/GameService.h"
 #include "profile/NotificationService.h"
+#include "profile/ProfileHooks.h"
 #include "screens/AdService.h"
 #include "screens/AudioManager.h"
 #include "screens/ShareService.h"
@@ -49,6 +50,8 @@ struct DeviceStatics {
     MatchLedger* matchLedger = nullptr;
     RoomView* roomView = nullptr;
     RoomSounds* roomSounds = nullptr;
+    ProfileView* profileView = nullptr;
+    ProfileSounds* profileSounds = nullptr;
     bool loaded = false;
     std::string avatar, nickname, peakHand, country;
     double experience = 0, coin = 0, won = 0, lost = 0, peakCoin = 0, gameSpeed = 2;
@@ -80,6 +83,8 @@ struct DeviceStatics {
         matchLedger = MatchLedger::Current();
         roomView = RoomView::Current();
         roomSounds = RoomSounds::Current();
+        profileView = ProfileView::Current();
+        profileSounds = ProfileSounds::Current();
         loaded = CloudService::m_loaded;
         avatar = CloudService::m_avatar;
         nickname = CloudService::m_nickname;
@@ -124,6 +129,8 @@ struct DeviceStatics {
         MatchLedger::Register(matchLedger);
         RoomView::Register(roomView);
         RoomSounds::Register(roomSounds);
+        ProfileView::Register(profileView);
+        ProfileSounds::Register(profileSounds);
         CloudService::m_loaded = loaded;
         CloudService::m_avatar = avatar;
         CloudService::m_nickname = nickname;
