@@ -12,7 +12,8 @@ class Player;
 // room), each implemented up there, so that nothing in match includes a higher folder.
 
 // The profile as a match on this device uses it (CloudService implements it and registers
-// itself).
+// itself). With none registered (a table without a profile) no fee is taken and the match keeps
+// the speed it has.
 class MatchLedger : public Registered<MatchLedger> {
   public:
     // Takes the entrance fee from the profile's coins, with the match's entry in the profile's
