@@ -4,8 +4,6 @@
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
 #include "match/MatchHooks.h"
-#include "match/MatchRecord.h"
-#include "profile/CloudService.h"
 #include "seats/AvatarNick.h"
 #include "seats/BotLevel.h"
 #include "seats/Player.h"
@@ -15,12 +13,18 @@ namespace fs {
 
 namespace {
 constexpr int kOfflineFee = 1500;
+
+// The profile's game speed; a table without a profile keeps the speed it has.
+float ProfileGameSpeed(float current) {
+    const MatchLedger* ledger = MatchLedger::Current();
+    return ledger ? static_cast<float>(ledger->GameSpeed()) : current;
+}
 }  // namespace
 
 void GameManager::StartOfflineGame() {
     ResetMatch();
     m_gameMode = GameMode::Offline;
-    m_gameSpeed = static_cast<float>(CloudService::m_gameSpeed);
+    m_gameSpeed = ProfileGameSpeed(m_gameSpeed);
     CardManager& cm = *CardManager::m_instance;
     const BotLevel level = StoredBotLevel();
     for (Player* seat : {cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft}) {
@@ -37,7 +41,8 @@ void GameManager::StartOfflineGame() {
     if (ui)
         ui->CopySeatInfoFromWidgets();
     m_entenceFee = kOfflineFee;
-    TakeEntranceFee(m_entenceFee);
+    if (MatchLedger* ledger = MatchLedger::Current())
+        ledger->TakeEntranceFee(m_entenceFee);
     if (ui) {
         ui->NewNotification(-m_entenceFee);
         ui->StartCoinAnimation();
@@ -47,7 +52,7 @@ void GameManager::StartOfflineGame() {
 
 void GameManager::StartOnlineGame() {
     m_gameMode = GameMode::Online;
-    m_gameSpeed = static_cast<float>(CloudService::m_gameSpeed);
+    m_gameSpeed = ProfileGameSpeed(m_gameSpeed);
     CardManager& cm = *CardManager::m_instance;
     if (MatchView::Current())
         MatchView::Current()->CloseWaitingPlayers();

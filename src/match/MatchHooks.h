@@ -8,8 +8,23 @@ namespace fs {
 
 class Player;
 
-// The match controller's interfaces to the folders above it (the screens, the online room),
-// each implemented up there, so that nothing in match includes a higher folder.
+// The match controller's interfaces to the folders above it (the profile, the screens, the online
+// room), each implemented up there, so that nothing in match includes a higher folder.
+
+// The profile as a match on this device uses it (CloudService implements it and registers
+// itself). With none registered (a table without a profile) no fee is taken and the match keeps
+// the speed it has.
+class MatchLedger : public Registered<MatchLedger> {
+  public:
+    // Takes the entrance fee from the profile's coins, with the match's entry in the profile's
+    // match journal.
+    virtual void TakeEntranceFee(int entranceFee) = 0;
+    // The seconds a match waits between its steps, as the player set them.
+    virtual double GameSpeed() const = 0;
+
+  protected:
+    ~MatchLedger() = default;
+};
 
 // What the match shows on the table screen (UIManager implements it and registers itself).
 class MatchView : public Registered<MatchView> {

@@ -10,7 +10,7 @@
 #include "platform/services/GameServices.h"
 #include "profile/AchievementManager.h"
 #include "profile/GameService.h"
-#include "screens/UIManager.h"
+#include "profile/ProfileHooks.h"
 
 namespace fs {
 
@@ -45,14 +45,14 @@ int WholeCoins(double coin) {
 }
 
 void RefreshMenus() {
-    if (UIManager::m_instance)
-        UIManager::m_instance->Initialize();
+    if (ProfileView::Current())
+        ProfileView::Current()->Initialize();
 }
 
 // Whether the table is on screen: a refresh of the menus then would take the player off it.
 bool AtTheTable() {
-    UIManager* ui = UIManager::m_instance;
-    return ui && ui->m_gamePanel && ui->m_gamePanel->activeInHierarchy();
+    const ProfileView* ui = ProfileView::Current();
+    return ui && ui->AtTheTable();
 }
 }  // namespace
 
@@ -78,11 +78,13 @@ void CloudService::ResetCache() {
 void CloudService::Awake() {
     assert(m_store && "CloudService needs its store");
     m_instance = this;
+    MatchLedger::Register(this);
 }
 
 void CloudService::OnDestroy() {
     if (m_instance == this)
         m_instance = nullptr;
+    MatchLedger::Unregister(this);
 }
 
 void CloudService::OnEnable() {
@@ -115,8 +117,8 @@ void CloudService::OnKeyValueStoreInitialised(bool _success) {
     Log::Debug("!!! OnKeyValueStoreInitialised ", _success);
     if (!_success) {
         CloudStoreDamage damage = m_store->Damage();
-        if (damage.damaged && UIManager::m_instance)
-            UIManager::m_instance->ShowProfileDamaged(damage.keptAs);
+        if (damage.damaged && ProfileView::Current())
+            ProfileView::Current()->ShowProfileDamaged(damage.keptAs);
         return;
     }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "match/MatchHooks.h"
 #include "platform/engine/Component.h"
 #include "platform/services/CloudKeyValueStore.h"
 
@@ -14,8 +15,9 @@ class GameServices;
 // The player's profile and settings in the cloud key-value store of the account, and the
 // process-wide cache of every value that the rest of the game reads. Every change goes through a
 // setter, which writes the store and the cache together. The store is opened once per launch,
-// after sign-in; until it has loaded, the cache holds its built-in values.
-class CloudService : public Behaviour {
+// after sign-in; until it has loaded, the cache holds its built-in values. A match reaches the
+// profile through MatchLedger.
+class CloudService : public Behaviour, public MatchLedger {
   public:
     static CloudService* m_instance;
 
@@ -107,6 +109,10 @@ class CloudService : public Behaviour {
     // without its fee; a mode without a journalled fee settles as it comes. False when nothing
     // was settled.
     bool SettleMatch(double pay, bool won, double experience, bool journalled);
+
+    // MatchLedger: TakeMatchFee, and the cached game speed.
+    void TakeEntranceFee(int entranceFee) override { TakeMatchFee(entranceFee); }
+    double GameSpeed() const override { return m_gameSpeed; }
 
     // Getters: the cached values; none touches the store.
     static const std::string& GetAvatar() { return m_avatar; }

@@ -8,7 +8,7 @@
 #include "platform/services/Device.h"
 #include "profile/CloudService.h"
 #include "profile/NotificationService.h"
-#include "screens/UIManager.h"
+#include "profile/ProfileHooks.h"
 
 namespace fs {
 
@@ -17,8 +17,8 @@ DailyRewardManager* DailyRewardManager::m_instance = nullptr;
 namespace {
 constexpr std::int64_t kDay = 86400;
 
-UIManager* Ui() {
-    return UIManager::m_instance;
+ProfileView* Ui() {
+    return ProfileView::Current();
 }
 }  // namespace
 

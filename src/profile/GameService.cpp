@@ -7,7 +7,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/services/GameServices.h"
 #include "profile/CloudService.h"
-#include "screens/UIManager.h"
+#include "profile/ProfileHooks.h"
 
 namespace fs {
 
@@ -46,8 +46,8 @@ void GameService::Start() {
     if (m_duplicate)
         return;
     Log::Debug("!!! GameService Start");
-    if (UIManager::m_instance)
-        UIManager::m_instance->LoginPanel();
+    if (ProfileView::Current())
+        ProfileView::Current()->LoginPanel();
     if (!m_services || !m_services->IsAvailable()) {
         Log::Debug("!!! GameService NotAvailable");
         return;

@@ -3,9 +3,8 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Widgets.h"
 #include "profile/CloudService.h"
+#include "profile/ProfileHooks.h"
 #include "profile/SlotRow.h"
-#include "screens/AudioManager.h"
-#include "screens/UIManager.h"
 
 namespace fs {
 
@@ -45,8 +44,8 @@ void SlotMachine::SpinButton() {
     HandlePulled().Emit();
     if (m_spinButton)
         m_spinButton->interactable = false;
-    if (AudioManager::m_instance)
-        AudioManager::m_instance->SpinMachineAudio();
+    if (ProfileSounds::Current())
+        ProfileSounds::Current()->SpinMachineAudio();
     // No balance check: a spin below 50 coins leaves a negative balance.
     if (CloudService::m_instance)
         CloudService::m_instance->SetCoin(CloudService::m_coin - kFee);
@@ -84,13 +83,13 @@ void SlotMachine::CheckResult() {
     m_prizeValue = prize;
     if (CloudService::m_instance)
         CloudService::m_instance->SetCoin(CloudService::m_coin + prize);
-    if (UIManager::m_instance)
-        UIManager::m_instance->NewNotification(prize);
+    if (ProfileView::Current())
+        ProfileView::Current()->NewNotification(prize);
 }
 
 void SlotMachine::OnDisable() {
-    if (AudioManager::m_instance)
-        AudioManager::m_instance->SpinMachineAudioStop();
+    if (ProfileSounds::Current())
+        ProfileSounds::Current()->SpinMachineAudioStop();
     // Closed mid-spin: the rows come to rest where they would have, and the spin is settled now,
     // so the fee paid is never left without its result.
     if (!AllRest()) {

@@ -13,6 +13,7 @@ void AudioManager::Awake() {
     SeatSounds::Register(this);
     MatchSounds::Register(this);
     RoomSounds::Register(this);
+    ProfileSounds::Register(this);
 }
 
 void AudioManager::OnDestroy() {
@@ -21,6 +22,7 @@ void AudioManager::OnDestroy() {
     SeatSounds::Unregister(this);
     MatchSounds::Unregister(this);
     RoomSounds::Unregister(this);
+    ProfileSounds::Unregister(this);
 }
 
 void AudioManager::PlayEffect(const std::string& source, const std::string& clip) {

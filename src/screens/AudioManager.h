@@ -5,6 +5,7 @@
 #include "match/MatchHooks.h"
 #include "online/OnlineHooks.h"
 #include "platform/engine/Component.h"
+#include "profile/ProfileHooks.h"
 #include "seats/SeatHooks.h"
 
 namespace fs {
@@ -14,7 +15,11 @@ class Haptics;
 
 // Plays the game's music and effects, one source per sound, each started from its beginning.
 // The profile's settings gate them: music ("SOUND") and effects ("AUDIO").
-class AudioManager : public Behaviour, public SeatSounds, public MatchSounds, public RoomSounds {
+class AudioManager : public Behaviour,
+                     public SeatSounds,
+                     public MatchSounds,
+                     public RoomSounds,
+                     public ProfileSounds {
   public:
     static AudioManager* m_instance;
 
@@ -30,9 +35,9 @@ class AudioManager : public Behaviour, public SeatSounds, public MatchSounds, pu
     void StartWinAudio() override;
     void StartEmojiAudio() override;
     void StartFinishAudio();
-    void SpinMachineAudio();
+    void SpinMachineAudio() override;
     // Stops the spinner's sound whatever the settings.
-    void SpinMachineAudioStop();
+    void SpinMachineAudioStop() override;
     void NotificationAudio();
 
   protected:

@@ -60,6 +60,7 @@ void UIManager::Awake() {
     SeatView::Register(this);
     MatchView::Register(this);
     RoomView::Register(this);
+    ProfileView::Register(this);
 }
 
 void UIManager::OnDestroy() {
@@ -68,6 +69,7 @@ void UIManager::OnDestroy() {
     SeatView::Unregister(this);
     MatchView::Unregister(this);
     RoomView::Unregister(this);
+    ProfileView::Unregister(this);
 }
 
 void UIManager::Start() {
@@ -142,6 +144,10 @@ void UIManager::PositionSliders() {
         m_speedSliderSettings->SetValueWithoutNotify(
             static_cast<float>(std::trunc(CloudService::m_gameSpeed)));
     }
+}
+
+bool UIManager::AtTheTable() const {
+    return m_gamePanel && m_gamePanel->activeInHierarchy();
 }
 
 void UIManager::Initialize() {

@@ -9,6 +9,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Picture.h"
 #include "platform/services/Multiplayer.h"
+#include "profile/ProfileHooks.h"
 #include "seats/SeatHooks.h"
 
 namespace fs {
@@ -36,7 +37,11 @@ struct ShellLinks {
 // The screen controller: the panel list (exactly one panel shown at a time), the menus filled
 // from the profile cache, the coin-change notice, and the table screen's operations. Panels and
 // groups are scene objects shown or hidden as a whole.
-class UIManager : public Behaviour, public SeatView, public MatchView, public RoomView {
+class UIManager : public Behaviour,
+                  public SeatView,
+                  public MatchView,
+                  public RoomView,
+                  public ProfileView {
   public:
     static UIManager* m_instance;
 
@@ -159,7 +164,7 @@ class UIManager : public Behaviour, public SeatView, public MatchView, public Ro
     SceneObject* m_freshStartButtonLogin = nullptr;
     // The profile could not be read and was kept as `keptAs` (empty: left in place): the login
     // panel says so and, when it was kept aside, offers a fresh profile.
-    void ShowProfileDamaged(const std::string& keptAs);
+    void ShowProfileDamaged(const std::string& keptAs) override;
     // The player chose a fresh profile in place of the damaged one.
     void FreshStartButton();
     // The login panel's message: the profile's trouble, then each device store set aside.
@@ -167,9 +172,11 @@ class UIManager : public Behaviour, public SeatView, public MatchView, public Ro
 
     // --- shell ---
     // Fills every menu from the profile cache and shows the main menu.
-    void Initialize();
+    void Initialize() override;
+    // Whether the table is on screen (the game panel shown).
+    bool AtTheTable() const override;
     void DeActivatePanels();
-    void LoginPanel();
+    void LoginPanel() override;
     void MainPanel();
     void ProfilePanel();
     void HowToPanel();
@@ -177,8 +184,8 @@ class UIManager : public Behaviour, public SeatView, public MatchView, public Ro
     void NotEnoughPanel();
     // The coin-change notice: the signed amount ("+4500", "-1500", "0") and its sound.
     void NewNotification(int coinChange) override;
-    void SetRewardButton(bool enable);
-    void SetRewardTimer(const std::string& time);
+    void SetRewardButton(bool enable) override;
+    void SetRewardTimer(const std::string& time) override;
 
     // --- main menu and its screens ---
     void PlayNowButton();

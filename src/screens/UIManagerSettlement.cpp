@@ -1,7 +1,7 @@
 // The profile side of the settlement of a match, for the local seat.
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
-#include "match/MatchRecord.h"
+#include "profile/MatchRecord.h"
 #include "screens/UIManager.h"
 #include "seats/Player.h"
 

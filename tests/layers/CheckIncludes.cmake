@@ -1,14 +1,16 @@
 # The direction of dependencies, checked on the sources: a folder never includes a folder above
 # it. Run as `cmake -DROOT=<checkout> -P CheckIncludes.cmake`; fails naming every upward include.
 #
-# The game's folders, lowest first: cards, seats, match, online, screens, app. match and online
-# still include profile, and profile includes match and screens, so profile is not checked yet. platform, protocol and the server include nothing of the game.
-set(_game cards seats match online screens profile app)
+# The game's folders, lowest first: cards, seats, match, profile, online, screens, app. platform,
+# protocol and the server include nothing of the game.
+set(_game cards seats match profile online screens app)
 set(_rules
-  "src/cards:seats match online screens profile app"
-  "src/seats:match online screens profile app"
-  "src/match:online screens app"
+  "src/cards:seats match profile online screens app"
+  "src/seats:match profile online screens app"
+  "src/match:profile online screens app"
+  "src/profile:online screens app"
   "src/online:screens app"
+  "src/screens:app"
   "src/platform:${_game}"
   "src/protocol:${_game}"
   "server:${_game}")

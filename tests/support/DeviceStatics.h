@@ -13,6 +13,7 @@
 #include "profile/DailyRewardManager.h"
 #include "profile/GameService.h"
 #include "profile/NotificationService.h"
+#include "profile/ProfileHooks.h"
 #include "screens/AdService.h"
 #include "screens/AudioManager.h"
 #include "screens/ShareService.h"
@@ -46,8 +47,11 @@ struct DeviceStatics {
     MatchView* matchView = nullptr;
     MatchSounds* matchSounds = nullptr;
     MatchNet* matchNet = nullptr;
+    MatchLedger* matchLedger = nullptr;
     RoomView* roomView = nullptr;
     RoomSounds* roomSounds = nullptr;
+    ProfileView* profileView = nullptr;
+    ProfileSounds* profileSounds = nullptr;
     bool loaded = false;
     std::string avatar, nickname, peakHand, country;
     double experience = 0, coin = 0, won = 0, lost = 0, peakCoin = 0, gameSpeed = 2;
@@ -76,8 +80,11 @@ struct DeviceStatics {
         matchView = MatchView::Current();
         matchSounds = MatchSounds::Current();
         matchNet = MatchNet::Current();
+        matchLedger = MatchLedger::Current();
         roomView = RoomView::Current();
         roomSounds = RoomSounds::Current();
+        profileView = ProfileView::Current();
+        profileSounds = ProfileSounds::Current();
         loaded = CloudService::m_loaded;
         avatar = CloudService::m_avatar;
         nickname = CloudService::m_nickname;
@@ -119,8 +126,11 @@ struct DeviceStatics {
         MatchView::Register(matchView);
         MatchSounds::Register(matchSounds);
         MatchNet::Register(matchNet);
+        MatchLedger::Register(matchLedger);
         RoomView::Register(roomView);
         RoomSounds::Register(roomSounds);
+        ProfileView::Register(profileView);
+        ProfileSounds::Register(profileSounds);
         CloudService::m_loaded = loaded;
         CloudService::m_avatar = avatar;
         CloudService::m_nickname = nickname;

@@ -1,4 +1,4 @@
-#include "match/MatchRecord.h"
+#include "profile/MatchRecord.h"
 
 #include <cmath>
 #include <cstdint>

@@ -8,7 +8,8 @@
 namespace fs {
 
 // The profile side of a match for the local seat, the same calls wherever the match was played
-// (the table, or the simulator on the model alone).
+// (the table, or the simulator on the model alone). The table's match controller takes its fee
+// through MatchLedger, which CloudService implements the same way.
 
 // Takes the entrance fee from the profile's coins, with the match's entry in the profile's
 // match journal.
