@@ -230,6 +230,9 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
     ui.m_youAreOfflinePanel = Panel(scene, root, "YouAreOfflinePanel", "You are offline");
     ui.m_connectingPanel = Panel(scene, root, "ConnectingPanel", "Connecting...");
     BuildRoomScreens(scene, ui);
+    // The spinner lies over the main menu: it comes after everything the menu holds, the room
+    // screens' buttons included, so that it is drawn over them and takes their clicks.
+    ui.m_spinnerPanel->SetAsLastSibling();
 }
 
 }  // namespace fs

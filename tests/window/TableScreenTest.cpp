@@ -404,6 +404,12 @@ TEST_F(TableWindow, EscapeDuringAnAdWaitsForItsCloseButton) {
     EXPECT_EQ(Ui().ShownPanel(), Ui().m_mainPanel);
 }
 
+// Whether a draw item puts anything on the screen.
+bool Visible(const DrawItem& it) {
+    return (it.image && it.image->color.a * it.alpha > 0) ||
+           (it.text && !it.text->text.empty() && it.alpha > 0);
+}
+
 // The first frame the window shows holds the shown panel alone: nothing of the table or of
 // the other panels is drawn with it, and the panel is opaque.
 TEST_F(TableWindow, TheFirstFrameShowsTheLoginOrMenuPanelAlone) {
@@ -416,13 +422,34 @@ TEST_F(TableWindow, TheFirstFrameShowsTheLoginOrMenuPanelAlone) {
             EXPECT_FLOAT_EQ(it.alpha * it.image->color.a, 1);
             continue;
         }
-        const bool visible = (it.image && it.image->color.a * it.alpha > 0) ||
-                             (it.text && !it.text->text.empty() && it.alpha > 0);
-        if (visible) {
+        if (Visible(it)) {
             EXPECT_TRUE(it.object->IsChildOf(shown))
                 << it.object->name() << " shows beside " << shown->name();
         }
     }
+}
+
+// The spinner lies over the main menu and hides all of it: nothing of the menu is drawn over
+// it, and a click where a menu button lies under it does not reach that button.
+TEST_F(TableWindow, TheSpinnerCoversTheWholeMenuAndTakesItsClicks) {
+    Open();
+    Ui().SpinnerButton();
+    Frames(5);
+    SceneObject* spinner = Ui().m_spinnerPanel;
+    bool drawn = false;
+    for (const DrawItem& it : BuildDrawList(session->scene())) {
+        if (it.object == spinner) {
+            drawn = true;
+        } else if (drawn && Visible(it)) {
+            EXPECT_TRUE(it.object->IsChildOf(spinner))
+                << it.object->name() << " is drawn over the spinner";
+        }
+    }
+    EXPECT_TRUE(drawn);
+    Click(*Ui().m_mainPanel->Find("MultiplayerButton"));
+    Frames(5);
+    EXPECT_TRUE(spinner->activeInHierarchy());
+    EXPECT_EQ(Ui().ShownPanel(), Ui().m_mainPanel);
 }
 
 // --- the layout check ---
