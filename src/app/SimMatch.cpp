@@ -12,6 +12,7 @@
 #include "cards/Deal.h"
 #include "match/ClassicPlayout.h"
 #include "match/GameManager.h"
+#include "match/MatchHooks.h"
 #include "match/MatchState.h"
 #include "match/Settlement.h"
 #include "platform/engine/Random.h"
@@ -97,7 +98,8 @@ std::optional<SimMatch> PlayModelMatch(GameSession& session) {
     // The names the table gives: the profile's for the local seat, CPU 1 to 3 to the bots on
     // the right, top and left.
     out.names = {CloudService::m_nickname, "CPU 1", "CPU 2", "CPU 3"};
-    TakeEntranceFee(out.fee);
+    if (MatchLedger* ledger = MatchLedger::Current())
+        ledger->TakeEntranceFee(out.fee);
 
     static const CardList pack = PackRecords();
     const double speed = static_cast<float>(CloudService::m_gameSpeed);

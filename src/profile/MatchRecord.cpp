@@ -9,11 +9,6 @@
 
 namespace fs {
 
-void TakeEntranceFee(int entranceFee) {
-    if (CloudService::m_instance)
-        CloudService::m_instance->TakeMatchFee(entranceFee);
-}
-
 void RecordSettlement(const Settlement& settlement, GameMode mode, int entranceFee,
                       const std::function<void(int)>& coinNotice) {
     // Coins, record and experience are kept in one write. An offline match settles against the

@@ -7,13 +7,9 @@
 
 namespace fs {
 
-// The profile side of a match for the local seat, the same calls wherever the match was played
-// (the table, or the simulator on the model alone). The table's match controller takes its fee
-// through MatchLedger, which CloudService implements the same way.
-
-// Takes the entrance fee from the profile's coins, with the match's entry in the profile's
-// match journal.
-void TakeEntranceFee(int entranceFee);
+// The profile side of a match for the local seat, the same call wherever the match was played
+// (the table, or the simulator on the model alone). Both take the entrance fee through
+// MatchLedger, which CloudService implements.
 
 // Writes a settlement in one write: the pay to the coins, a won or a lost match, the experience
 // (then `coinNotice` with the pay; an offline match only once, and only after its fee); then

@@ -100,7 +100,7 @@ bool MakeWhole(const std::string& path, const char* pragmas, const char* schema,
     }
     // link() refuses to replace a store another process linked first; rename would not.
     int error = ::link(making.c_str(), path.c_str()) == 0 ? 0 : errno;
-    if (error == EPERM || error == ENOTSUP || error == EXDEV) {
+    if (error == EPERM || error == ENOTSUP) {
         std::error_code ec;  // a file system without hard links
         if (!std::filesystem::exists(path, ec))
             std::filesystem::rename(making, path, ec);
