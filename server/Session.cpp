@@ -67,6 +67,7 @@ Session::Session(asio::ip::tcp::socket socket, RoomServer& server)
       m_frameDeadline(m_ws.get_executor()),
       m_joinDelay(m_ws.get_executor()),
       m_idle(m_ws.get_executor()),
+      m_idleWatch(Seconds(server.limits().idleTimeoutSeconds)),
       m_rate(server.limits().messagesPerSecond, server.limits().messageBurst),
       m_lists(server.limits().listsPerSecond, server.limits().listBurst) {}
 
@@ -133,15 +134,18 @@ void Session::WatchIdle(std::chrono::steady_clock::time_point at) {
     m_idle.async_wait([self = shared_from_this()](beast::error_code ec) {
         if (ec || self->m_finished || self->m_closing)
             return;
-        const auto half = Seconds(self->m_server.limits().idleTimeoutSeconds / 2);
-        const auto silent = std::chrono::steady_clock::now() - self->m_heard;
-        if (silent < half) {
-            self->m_pinged = false;
-            return self->WatchIdle(self->m_heard + half);
+        const IdleWatch::Step step =
+            self->m_idleWatch.Check(std::chrono::steady_clock::now(), self->m_heard);
+        switch (step.action) {
+            case IdleWatch::Action::Wait:
+                return self->WatchIdle(step.next);
+            case IdleWatch::Action::Drop:
+                // Told why, in an error and the close frame, in case it is only slow.
+                return self->FailAndClose(p::errc::kIdle, "nothing heard within the idle time",
+                                          kCloseGoingAway);
+            case IdleWatch::Action::Ping:
+                break;
         }
-        if (self->m_pinged)
-            return self->Finish();  // silent for the whole idle timeout
-        self->m_pinged = true;
         self->m_pinging = true;
         self->m_ws.async_ping({}, [self](beast::error_code e) {
             self->m_pinging = false;
@@ -150,7 +154,7 @@ void Session::WatchIdle(std::chrono::steady_clock::time_point at) {
             if (self->m_closing && !self->m_writing && self->m_out.empty())
                 self->CloseWhenFlushed();
         });
-        self->WatchIdle(self->m_heard + 2 * half);
+        self->WatchIdle(step.next);
     });
 }
 
@@ -187,7 +191,7 @@ void Session::OnAccepted(beast::error_code ec) {
     // From now on the handshake left is the closing one.
     m_ws.set_option(Timeouts(m_server.config().closeTimeoutSeconds));
     m_heard = std::chrono::steady_clock::now();
-    WatchIdle(m_heard + Seconds(m_server.limits().idleTimeoutSeconds / 2));
+    WatchIdle(m_idleWatch.Check(m_heard, m_heard).next);
     ReadNext();
 }
 

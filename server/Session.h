@@ -15,6 +15,7 @@
 #include "protocol/Messages.h"
 #include "protocol/RateLimiter.h"
 #include "server/FrameMeter.h"
+#include "server/IdleWatch.h"
 
 namespace fs::server {
 
@@ -71,8 +72,8 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     void OnFrame(int opcode, bool fin) override;
     void OnReadDone(bool messageOpen) override;
     void ArmDeadline(double seconds);
-    // Checks at `at` whether the client has been silent: pings it at half the idle timeout,
-    // drops it at the whole.
+    // Checks at `at` whether the client has been silent (see IdleWatch): pings it, or drops it
+    // with an `error` and a close frame that say why.
     void WatchIdle(std::chrono::steady_clock::time_point at);
     void JoinAfter(double delay, std::shared_ptr<Room> room, protocol::JoinRoom join);
     // Hands a frame that is an account request to the account link; false for any other frame.
@@ -96,8 +97,8 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     boost::asio::steady_timer m_joinDelay;
     boost::asio::steady_timer m_idle;               // see WatchIdle, re-armed only when it ends
     std::chrono::steady_clock::time_point m_heard;  // the last read from the client
-    bool m_pinged = false;                          // since the client last spoke
-    bool m_pinging = false;                         // a ping is being written
+    IdleWatch m_idleWatch;
+    bool m_pinging = false;  // a ping is being written
     boost::beast::flat_buffer m_in;
     std::vector<Frame> m_out;  // waiting to be written
     std::string m_batch;       // the frames being written, framed, until their write completes

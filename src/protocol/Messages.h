@@ -141,6 +141,7 @@ inline constexpr const char* kNotInRoom = "not_in_room";
 inline constexpr const char* kNotMaster = "not_master";
 inline constexpr const char* kShutdown = "shutdown";
 inline constexpr const char* kSlowConsumer = "slow_consumer";
+inline constexpr const char* kIdle = "idle_timeout";
 }  // namespace errc
 
 }  // namespace fs::protocol

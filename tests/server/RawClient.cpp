@@ -58,6 +58,8 @@ RawClient::RawClient(int port, Options options) {
         ws.control_callback([this](websocket::frame_type kind, beast::string_view) {
             if (kind == websocket::frame_type::pong)
                 ++m_pongs;
+            if (kind == websocket::frame_type::ping)
+                ++m_pings;
         });
     });
     m_ok = RunUntil(done, 10) && !ec;
@@ -182,6 +184,46 @@ bool RawClient::ClosedWithin(double seconds) {
             m_closed = true;
     }
     return true;
+}
+
+bool RawClient::AnswerPings(int count, double seconds) {
+    if (m_closed || m_gaveUp || !m_upgraded)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    bool done = false;
+    beast::error_code ec;
+    auto readOne = [&] {
+        done = false;
+        Ws([&](auto& ws) {
+            ws.async_read(m_in, [&](beast::error_code e, std::size_t) {
+                ec = e;
+                done = true;
+            });
+        });
+    };
+    readOne();
+    m_io.restart();
+    while (m_pings < count && std::chrono::steady_clock::now() < deadline) {
+        m_io.run_one_until(deadline);
+        if (m_io.stopped())
+            m_io.restart();
+        if (!done)
+            continue;
+        if (ec) {
+            m_closed = true;
+            m_closeReason = Ws([](auto& ws) { return std::string(ws.reason().reason.c_str()); });
+            return false;
+        }
+        m_in.consume(m_in.size());
+        readOne();
+    }
+    const bool reached = m_pings >= count;
+    beast::error_code ignored;
+    socket().cancel(ignored);
+    RunUntil(done, 5);
+    m_gaveUp = true;
+    return reached;
 }
 
 bool RawClient::WaitForData(double seconds) {

@@ -57,6 +57,10 @@ class RawClient {
     }
     // Reads (and drops) until the server ends the connection; whether it did within `seconds`.
     bool ClosedWithin(double seconds);
+    // Reads (and drops) messages, answering pings, until `count` pings in all have come; false
+    // when the server ended the connection first or `seconds` passed. The client reads no more
+    // afterwards.
+    bool AnswerPings(int count, double seconds);
     // Waits at most `seconds` for bytes (or the end) to arrive; whether they did.
     bool WaitForData(double seconds);
     // Whether the server has ended the connection already (no waiting, nothing read).
@@ -68,6 +72,8 @@ class RawClient {
     std::size_t bytesRead() const { return m_bytesRead; }
     // Pongs received so far (seen while reading).
     int pongs() const { return m_pongs; }
+    // Pings received so far (seen while reading; each is answered).
+    int pings() const { return m_pings; }
     // The encoded size of the last message read.
     std::size_t lastBytes() const { return m_lastBytes; }
 
@@ -90,6 +96,7 @@ class RawClient {
     std::unique_ptr<Plain> m_plain;  // one of the two
     std::unique_ptr<Tls> m_tls;
     int m_pongs = 0;
+    int m_pings = 0;
     std::unique_ptr<protocol::Codec> m_codec = protocol::MakeJsonCodec();
     boost::beast::flat_buffer m_in;
     bool m_ok = false;

@@ -20,6 +20,7 @@
 #include "net/Harness.h"
 #include "platform/net/WebSocketTransport.h"
 #include "protocol/Codec.h"
+#include "server/RawClient.h"
 
 namespace fs::testing {
 namespace {
@@ -85,8 +86,11 @@ class RawPeer {
             if (n <= 0)
                 return true;
             bytes += static_cast<std::size_t>(n);
+            m_received.append(buf, static_cast<std::size_t>(n));
         }
     }
+    // The raw bytes ClosedByServerWithin read.
+    const std::string& received() const { return m_received; }
     // Reads the raw bytes a little at a time, pausing between reads, until the server closes
     // the connection or `stop` is set.
     void ReadSlowly(const std::atomic<bool>& stop) {
@@ -122,6 +126,7 @@ class RawPeer {
     asio::io_context m_io;
     websocket::stream<tcp::socket> m_ws;
     std::unique_ptr<protocol::Codec> m_codec = protocol::MakeJsonCodec();
+    std::string m_received;
 };
 
 class ChildBackend final : public Backend {
@@ -172,6 +177,36 @@ TEST(ServerProgram, AnIdleConnectionIsPingedThenDropped) {
     std::size_t bytes = 0;
     EXPECT_TRUE(peer.ClosedByServerWithin(20, bytes));
     EXPECT_GT(bytes, 0u) << "a ping comes before the drop";
+    // It was told why: an error, then a close frame with the code as its reason (2 bytes
+    // of status, then the reason, at the end of what came).
+    const std::string reason = "idle_timeout";
+    ASSERT_GT(peer.received().size(), reason.size());
+    EXPECT_EQ(peer.received().substr(peer.received().size() - reason.size()), reason);
+    EXPECT_NE(peer.received().find("\"code\":\"idle_timeout\""), std::string::npos);
+}
+
+TEST(ServerProgram, ClientsThatAnswerPingsAreNeverDroppedAsIdle) {
+    // A short idle time gives many pings, each a chance for the timers to fall badly.
+    ChildServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start({"--idle-timeout", "1"}, error)) << error;
+    constexpr int kClients = 20;
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<RawClient>(server.port()));
+        ASSERT_FALSE(clients.back()->Greet().empty());
+    }
+    std::atomic<int> dropped{0};
+    std::vector<std::thread> threads;
+    for (auto& client : clients) {
+        threads.emplace_back([&, c = client.get()] {
+            if (!c->AnswerPings(16, 120))
+                ++dropped;
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(dropped.load(), 0);
 }
 
 TEST(ServerProgram, AClientThatDoesNotReadIsDroppedAndTheRoomGoesOn) {
