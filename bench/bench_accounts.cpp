@@ -171,7 +171,8 @@ int main(int argc, char** argv) {
     // 1. Sign-ins per second at the configured cost, from several connections at once.
     {
         Server server({"--accounts", dir + "/a.sqlite", "--pwhash-ops", ops, "--pwhash-mem", mem,
-                       "--signin-failures", "1000000", "--rate", "1000000", "--burst", "1000000"});
+                       "--hashing-per-address", "1000000", "--rate", "1000000", "--burst",
+                       "1000000"});
         asio::io_context io;
         Peer(io, server.port).Ask(p::SignUp{1, "bench", password});
         std::atomic<long> done{0};

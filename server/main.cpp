@@ -141,24 +141,28 @@ int main(int argc, char** argv) {
     app.add_option("--token-seconds", accounts.tokenSeconds, "lifetime of a session token, seconds")
         ->check(CLI::Range(1.0, 3650.0 * 86400))
         ->capture_default_str();
-    app.add_option("--signin-failures", accounts.failuresPerAccount,
-                   "failed sign-ins of one account within the window before it is refused")
-        ->check(CLI::Range(1, 1000000))
-        ->capture_default_str();
-    app.add_option("--signin-failures-address", accounts.failuresPerAddress,
-                   "failed sign-ins from one address within the window before it is refused")
-        ->check(CLI::Range(1, 1000000))
-        ->capture_default_str();
-    app.add_option("--signin-window", accounts.failureWindowSeconds,
-                   "seconds over which failed sign-ins are counted")
-        ->check(CLI::Range(1.0, 86400.0 * 30))
-        ->capture_default_str();
     app.add_option("--signin-delay", accounts.failedSignInDelay,
-                   "seconds a failed sign-in waits before it is answered")
+                   "seconds a wrong password waits before it is answered")
         ->check(CLI::Range(0.0, 60.0))
         ->capture_default_str();
-    app.add_option("--account-workers", accounts.workers,
-                   "threads that hash passwords and write the accounts database")
+    app.add_option("--guess-delay", accounts.guessDelay,
+                   "seconds a wrong password makes the next attempt from its address (and on its "
+                   "account) wait, doubling with each further one; 0: no waits")
+        ->check(CLI::Range(0.0, 3600.0))
+        ->capture_default_str();
+    app.add_option("--guess-max-delay", accounts.guessMaxDelay,
+                   "longest wait that wrong passwords make")
+        ->check(CLI::Range(0.0, 3600.0))
+        ->capture_default_str();
+    app.add_option("--signin-window", accounts.guessForgetSeconds,
+                   "seconds after its last wrong password that an address or account forgets them")
+        ->check(CLI::Range(1.0, 86400.0 * 30))
+        ->capture_default_str();
+    app.add_option("--hashing-per-address", accounts.hashingPerAddress,
+                   "sign-ups, sign-ins and password changes of one address hashing or waiting")
+        ->check(CLI::Range(1, 100000))
+        ->capture_default_str();
+    app.add_option("--account-workers", accounts.workers, "threads that hash passwords")
         ->check(CLI::Range(1, 256))
         ->capture_default_str();
     auto* tlsCert = app.add_option("--tls-cert", config.tlsCertFile,
@@ -202,6 +206,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         config.accounts = accountService.get();
+        if (accountService->readOnly()) {
+            std::cerr << "warning: the accounts database " << accounts.path
+                      << " can only be read: sign-ups, sign-ins and every change are refused "
+                         "(internal) until it can be written\n";
+        }
     }
     boost::asio::io_context io(config.threads);
     fs::server::RoomServer server(io, config);

@@ -1,14 +1,15 @@
 #include "server/accounts/AccountService.h"
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <type_traits>
 
 #include "protocol/AccountCodec.h"
 #include "protocol/ProfileKeys.h"
+#include "server/accounts/AccountRules.h"
 
 namespace fs::server::accounts {
 
@@ -17,82 +18,46 @@ namespace p = protocol;
 
 namespace {
 
-constexpr std::size_t kMinName = 3;
-constexpr std::size_t kMaxName = 32;
-constexpr std::size_t kMinPassword = 8;
-constexpr std::size_t kMaxPassword = 128;
-constexpr std::size_t kMaxAchievementId = 64;
-constexpr int kMaxPending = 64;  // requests of one connection waiting for the workers
-
-bool NameCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-' || c == '.';
-}
-
-// Empty when the account name is acceptable.
-std::string CheckAccountName(const std::string& name) {
-    if (name.size() < kMinName || name.size() > kMaxName)
-        return "an account name has 3 to 32 characters";
-    for (char c : name) {
-        if (!NameCharacter(c))
-            return "an account name holds only letters, digits, '_', '-' and '.'";
-    }
-    return {};
-}
-
-std::string CheckPassword(const std::string& password) {
-    if (password.size() < kMinPassword || password.size() > kMaxPassword)
-        return "a password has 8 to 128 bytes";
-    return {};
-}
-
-bool CheckAchievementId(const std::string& id) {
-    if (id.empty() || id.size() > kMaxAchievementId)
-        return false;
-    for (char c : id) {
-        if (!NameCharacter(c))
-            return false;
-    }
-    return true;
-}
-
-// Empty when `value` has the type of the key and the operation fits its kind.
-std::string CheckWrite(const p::WriteProfile& w, std::size_t maxValueBytes, const char*& code) {
-    code = p::acc::kWrongType;
-    const p::ProfileKey* key = p::FindProfileKey(w.key);
-    if (!key) {
-        code = p::acc::kUnknownKey;
-        return "not a profile key: " + w.key.substr(0, 64);
-    }
-    bool typeOk = false;
-    switch (key->kind) {
-        case p::ProfileKind::Flag:
-            typeOk = std::holds_alternative<bool>(w.value);
-            break;
-        case p::ProfileKind::Text:
-            typeOk = std::holds_alternative<std::string>(w.value);
-            break;
-        default:
-            typeOk = std::holds_alternative<double>(w.value);
-            break;
-    }
-    if (!typeOk)
-        return w.key + " does not take that type";
-    if ((key->kind == p::ProfileKind::Counter) != w.add)
-        return key->kind == p::ProfileKind::Counter ? w.key + " takes only additions"
-                                                    : w.key + " takes no additions";
-    if (const auto* s = std::get_if<std::string>(&w.value); s && s->size() > maxValueBytes) {
-        code = p::acc::kOverLimit;
-        return w.key + " is longer than " + std::to_string(maxValueBytes) + " bytes";
-    }
-    return {};
-}
+constexpr int kMaxPending = 64;     // requests of one connection waiting for the workers
+constexpr int kStoreThreads = 2;    // the store's work is short and under one mutex
+constexpr double kBusyRetry = 1.0;  // seconds a client refused `busy` for hashing waits
+constexpr const char* kExperienceBoard = "ExperienceLeaderboard";
+constexpr const char* kDatabaseFailed = "the accounts database failed";
 
 std::int64_t WallSeconds() {
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
+bool Hashes(const p::AccountRequest& r) {
+    return std::holds_alternative<p::SignUp>(r) || std::holds_alternative<p::SignIn>(r) ||
+           std::holds_alternative<p::ChangePassword>(r);
+}
+
+std::chrono::milliseconds Millis(double seconds) {
+    return std::chrono::milliseconds(static_cast<long long>(std::max(0.0, seconds) * 1000));
+}
+
 }  // namespace
+
+// A request that hashes holds one place of its connection's and of its address's; the
+// places are given back when the last step of the request lets go of it.
+struct AccountLink::Hashing {
+    explicit Hashing(std::shared_ptr<AccountLink> of) : link(std::move(of)) {}
+    Hashing(const Hashing&) = delete;
+    Hashing& operator=(const Hashing&) = delete;
+    std::shared_ptr<AccountLink> link;
+    ~Hashing() {
+        AccountService& s = link->m_service;
+        {
+            std::lock_guard lock(link->m_queueMutex);
+            --link->m_hashing;
+        }
+        std::lock_guard lock(s.m_mutex);
+        auto it = s.m_hashingByAddress.find(link->m_address);
+        if (it != s.m_hashingByAddress.end() && --it->second <= 0)
+            s.m_hashingByAddress.erase(it);
+    }
+};
 
 // --- the service ---
 
@@ -105,14 +70,19 @@ std::unique_ptr<AccountService> AccountService::Open(AccountConfig config, std::
 
 AccountService::AccountService(AccountConfig config, std::unique_ptr<AccountStore> store)
     : m_config(std::move(config)),
-      m_pool(static_cast<std::size_t>(std::max(1, m_config.workers))),
       m_store(std::move(store)),
-      m_accountFailures(m_config.failuresPerAccount, m_config.failureWindowSeconds),
-      m_addressFailures(m_config.failuresPerAddress, m_config.failureWindowSeconds) {
+      m_guesses(m_config.guessDelay, m_config.guessMaxDelay, m_config.guessForgetSeconds),
+      m_pool(kStoreThreads),
+      m_hashers(static_cast<std::size_t>(std::max(1, m_config.workers))) {
     m_dummyHash = HashPassword("no account has this password", m_config.cost).value_or("");
 }
 
 AccountService::~AccountService() {
+    // Requests still waiting are dropped with their connections (the links they hold go
+    // while the rest of the service is still there).
+    m_hashers.stop();
+    m_pool.stop();
+    m_hashers.join();
     m_pool.join();
 }
 
@@ -131,12 +101,14 @@ double AccountService::Seconds() const {
 }
 
 void AccountService::Bind(AccountLink& link, std::int64_t account, const std::string& name,
-                          std::optional<TokenHash> token) {
+                          std::optional<TokenHash> token, std::int64_t expiresAt) {
     Unbind(link);
     link.m_account = account;
     link.m_accountName = name;
     link.m_token = token;
+    link.m_expiresAt = expiresAt;
     m_signedIn[account].push_back(&link);
+    link.WatchExpiry();
 }
 
 void AccountService::Unbind(AccountLink& link) {
@@ -151,6 +123,7 @@ void AccountService::Unbind(AccountLink& link) {
     link.m_account = 0;
     link.m_accountName.clear();
     link.m_token.reset();
+    link.m_expiresAt = 0;
 }
 
 std::vector<AccountLink*> AccountService::Others(const AccountLink& link) {
@@ -178,28 +151,109 @@ AccountLink::AccountLink(AccountService& service, std::string address, Send send
     : m_service(service),
       m_address(std::move(address)),
       m_send(std::move(send)),
-      m_strand(asio::make_strand(service.m_pool.get_executor())) {}
+      m_strand(asio::make_strand(service.m_pool.get_executor())),
+      m_wait(m_strand),
+      m_expiry(m_strand) {}
 
 AccountLink::~AccountLink() {
     Detach();
 }
 
 void AccountLink::Handle(p::AccountRequest request) {
-    std::int64_t rid = std::visit([](const auto& r) { return r.rid; }, request);
-    if (m_pending.fetch_add(1) >= kMaxPending) {
-        m_pending.fetch_sub(1);
-        return Refuse(rid, p::acc::kBusy, "too many requests waiting; send again later");
+    const std::int64_t rid = std::visit([](const auto& r) { return r.rid; }, request);
+    const AccountConfig& config = m_service.m_config;
+    std::shared_ptr<Hashing> hashing;
+    {
+        std::lock_guard lock(m_queueMutex);
+        if (m_queue.size() >= static_cast<std::size_t>(kMaxPending))
+            return Refuse(rid, p::acc::kBusy, "too many requests waiting; send again later");
+        if (Hashes(request)) {
+            if (m_hashing >= config.hashingPerConnection) {
+                return Refuse(rid, p::acc::kBusy,
+                              "a password of this connection is being checked; send again once "
+                              "it is answered",
+                              kBusyRetry);
+            }
+            std::lock_guard serviceLock(m_service.m_mutex);
+            int& fromAddress = m_service.m_hashingByAddress[m_address];
+            if (fromAddress >= config.hashingPerAddress) {
+                return Refuse(rid, p::acc::kBusy,
+                              "too many passwords from this address are being checked; send "
+                              "again later",
+                              kBusyRetry);
+            }
+            ++fromAddress;
+            ++m_hashing;
+            hashing = std::make_shared<Hashing>(shared_from_this());
+        }
+        m_queue.push_back({std::move(request), std::move(hashing)});
+        if (m_pumping)
+            return;
+        m_pumping = true;
     }
-    asio::post(m_strand, [self = shared_from_this(), request = std::move(request)]() mutable {
-        self->Run(request);
-        self->m_pending.fetch_sub(1);
-    });
+    asio::post(m_strand, [self = shared_from_this()] { self->Pump(); });
 }
 
 void AccountLink::Detach() {
-    std::lock_guard lock(m_service.m_mutex);
-    m_service.Unbind(*this);
-    m_detached = true;
+    std::deque<Queued> dropped;
+    {
+        std::lock_guard lock(m_service.m_mutex);
+        m_service.Unbind(*this);
+        m_detached = true;
+    }
+    // Dropped outside the locks: their places in the limits are given back as they go.
+    std::lock_guard lock(m_queueMutex);
+    dropped.swap(m_queue);
+}
+
+void AccountLink::Pump() {
+    for (;;) {
+        Queued next;
+        {
+            std::lock_guard lock(m_queueMutex);
+            if (m_queue.empty()) {
+                m_pumping = false;
+                return;
+            }
+            next = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        {
+            std::lock_guard lock(m_service.m_mutex);
+            if (m_detached)
+                continue;  // (Detach empties the queue too)
+        }
+        if (!Run(next))
+            return;
+    }
+}
+
+void AccountLink::Hash(double delay, std::shared_ptr<Hashing> hashing, std::function<void()> work,
+                       std::function<void()> then) {
+    auto detached = [this] {
+        std::lock_guard lock(m_service.m_mutex);
+        return m_detached;
+    };
+    auto finish = [self = shared_from_this(), hashing, then = std::move(then), detached]() mutable {
+        // Its places in the limits are free before its answer goes.
+        hashing.reset();
+        if (!detached())
+            then();
+        self->Pump();
+    };
+    auto start = [self = shared_from_this(), work = std::move(work), finish = std::move(finish),
+                  detached]() mutable {
+        asio::post(self->m_service.m_hashers,
+                   [self, work = std::move(work), finish = std::move(finish), detached]() mutable {
+                       if (!detached())
+                           work();
+                       asio::post(self->m_strand, std::move(finish));
+                   });
+    };
+    if (delay <= 0)
+        return start();
+    m_wait.expires_after(Millis(delay));
+    m_wait.async_wait([start = std::move(start)](boost::system::error_code) mutable { start(); });
 }
 
 void AccountLink::Reply(const p::AccountReply& reply) {
@@ -211,163 +265,303 @@ void AccountLink::Refuse(std::int64_t rid, const char* code, std::string message
     Reply(p::AccountRefused{rid, code, std::move(message), retryAfter});
 }
 
-// A refused sign-in answers only after the configured pause, so guessing is slow even within
-// the limits; the strand goes on with other requests meanwhile.
+// A refused password answers only after the configured pause, so guessing is slow even
+// within the waits; the strand goes on with other requests meanwhile.
 void AccountLink::RefuseLater(std::int64_t rid, const char* code, std::string message) {
     const double delay = m_service.m_config.failedSignInDelay;
     if (delay <= 0)
         return Refuse(rid, code, std::move(message));
     auto timer = std::make_shared<asio::steady_timer>(m_strand);
-    timer->expires_after(std::chrono::milliseconds(static_cast<long long>(delay * 1000)));
+    timer->expires_after(Millis(delay));
     timer->async_wait([self = shared_from_this(), timer, rid, code,
                        message = std::move(message)](boost::system::error_code) mutable {
         self->Refuse(rid, code, std::move(message));
     });
 }
 
-void AccountLink::SignInWith(std::int64_t rid, const std::string& name,
-                             const std::string& password) {
-    AccountService& s = m_service;
-    const double now = s.Seconds();
-    std::optional<AccountRow> row;
-    {
-        std::lock_guard lock(s.m_mutex);
-        double wait = std::max(s.m_accountFailures.RetryAfter(name, now),
-                               s.m_addressFailures.RetryAfter(m_address, now));
-        if (wait > 0) {
-            s.Log("sign-in refused for " + name + " from " + m_address + ": too many attempts");
-            return Refuse(rid, p::acc::kTooManyAttempts,
-                          "too many failed sign-ins; try again later", wait);
-        }
-        row = s.m_store->Find(name);
-    }
-    // The hash is checked even for a name without an account, so both take the same time.
-    bool ok = VerifyPassword(row ? row->passwordHash : s.m_dummyHash, password) && row;
-    std::lock_guard lock(s.m_mutex);
-    if (!ok) {
-        s.m_accountFailures.Failed(name, now);
-        s.m_addressFailures.Failed(m_address, now);
-        s.Log("sign-in failed for " + name + " from " + m_address);
-        return RefuseLater(rid, p::acc::kWrongPassword, "wrong account name or password");
-    }
-    s.m_accountFailures.Succeeded(name);
-    NewToken token = MakeToken();
-    std::int64_t expires = s.m_store->Now() + static_cast<std::int64_t>(s.m_config.tokenSeconds);
-    if (!s.m_store->AddSession(row->id, token.hash, expires))
-        return Refuse(rid, p::acc::kInternal, "the accounts database failed");
-    if (m_detached)
-        return;
-    s.Bind(*this, row->id, row->name, token.hash);
-    s.Log("signed in: " + row->name + " from " + m_address);
-    Reply(p::SignedIn{rid, row->name, token.text, expires});
+bool AccountLink::EndIfExpired() {
+    if (m_account == 0 || m_service.m_store->Now() < m_expiresAt)
+        return false;
+    m_service.Log("session expired: " + m_accountName);
+    m_service.Unbind(*this);
+    Reply(p::SessionEnded{"expired"});
+    return true;
 }
 
-void AccountLink::Run(p::AccountRequest& request) {
+void AccountLink::WatchExpiry() {
+    const std::int64_t account = m_account;
+    const std::int64_t expiresAt = m_expiresAt;
+    const double left = static_cast<double>(expiresAt - m_service.m_store->Now());
+    m_expiry.expires_after(Millis(std::clamp(left, 0.25, 365 * 86400.0)));
+    m_expiry.async_wait(
+        [weak = weak_from_this(), account, expiresAt](boost::system::error_code ec) {
+            auto self = weak.lock();
+            if (ec || !self)
+                return;  // re-armed or gone
+            std::lock_guard lock(self->m_service.m_mutex);
+            if (self->m_account != account || self->m_expiresAt != expiresAt)
+                return;  // signed out or moved since
+            if (!self->EndIfExpired())
+                self->WatchExpiry();  // the wall clock went back, or the wait was capped
+        });
+}
+
+bool AccountLink::SignUp(p::SignUp& r, std::shared_ptr<Hashing> hashing) {
+    AccountService& s = m_service;
+    if (auto e = CheckAccountName(r.account); !e.empty())
+        return Refuse(r.rid, p::acc::kBadName, e), true;
+    if (auto e = CheckPassword(r.password); !e.empty())
+        return Refuse(r.rid, p::acc::kBadPassword, e), true;
+    {
+        // A taken name costs no hash.
+        std::lock_guard lock(s.m_mutex);
+        bool failed = false;
+        if (s.m_store->Find(r.account, failed))
+            return Refuse(r.rid, p::acc::kNameTaken, "that account name is taken"), true;
+        if (failed)
+            return Refuse(r.rid, p::acc::kInternal, kDatabaseFailed), true;
+    }
+    auto hash = std::make_shared<std::optional<std::string>>();
+    Hash(
+        0, std::move(hashing),
+        [&s, hash, password = std::move(r.password)] {
+            *hash = HashPassword(password, s.m_config.cost);
+        },
+        [this, &s, hash, rid = r.rid, name = r.account] {
+            if (!*hash)
+                return Refuse(rid, p::acc::kInternal, "the password could not be hashed");
+            std::lock_guard lock(s.m_mutex);
+            if (m_detached)
+                return;
+            bool failed = false;
+            auto id = s.m_store->Create(name, **hash, failed);
+            if (!id) {
+                if (failed)
+                    return Refuse(rid, p::acc::kInternal, kDatabaseFailed);
+                return Refuse(rid, p::acc::kNameTaken, "that account name is taken");
+            }
+            NewToken token = MakeToken();
+            std::int64_t expires =
+                s.m_store->Now() + static_cast<std::int64_t>(s.m_config.tokenSeconds);
+            if (!s.m_store->AddSession(*id, token.hash, expires))
+                return Refuse(rid, p::acc::kInternal, kDatabaseFailed);
+            s.Bind(*this, *id, name, token.hash, expires);
+            s.Log("account created: " + name + " from " + m_address);
+            Reply(p::SignedIn{rid, name, token.text, expires});
+        });
+    return false;
+}
+
+bool AccountLink::SignIn(p::SignIn& r, std::shared_ptr<Hashing> hashing) {
+    AccountService& s = m_service;
+    if (!CheckAccountName(r.account).empty() || r.password.size() > kMaxPassword) {
+        Refuse(r.rid, p::acc::kWrongPassword, "wrong account name or password");
+        return true;
+    }
+    const std::string key = FoldedName(r.account);
+    GuessGuard::Booking booking;
+    {
+        std::lock_guard lock(s.m_mutex);
+        booking = s.m_guesses.Book(m_address, key, s.Seconds());
+    }
+    if (!booking.booked) {
+        s.Log("sign-in held back for " + r.account + " from " + m_address + ": too many attempts");
+        Refuse(r.rid, p::acc::kTooManyAttempts, "too many wrong passwords; try again later",
+               booking.wait);
+        return true;
+    }
+    struct Check {
+        std::optional<AccountRow> row;
+        bool failed = false;
+        bool ok = false;
+    };
+    auto check = std::make_shared<Check>();
+    Hash(
+        booking.wait, std::move(hashing),
+        [&s, check, name = r.account, password = std::move(r.password)] {
+            {
+                std::lock_guard lock(s.m_mutex);
+                check->row = s.m_store->Find(name, check->failed);
+            }
+            // The hash is checked even for a name without an account, so both take the
+            // same time.
+            check->ok =
+                VerifyPassword(check->row ? check->row->passwordHash : s.m_dummyHash, password) &&
+                check->row;
+        },
+        [this, &s, check, key, rid = r.rid, name = r.account] {
+            std::lock_guard lock(s.m_mutex);
+            if (m_detached)
+                return;
+            if (check->failed)
+                return Refuse(rid, p::acc::kInternal, kDatabaseFailed);
+            if (!check->ok) {
+                s.m_guesses.Failed(m_address, key, s.Seconds());
+                s.Log("sign-in failed for " + name + " from " + m_address);
+                return RefuseLater(rid, p::acc::kWrongPassword, "wrong account name or password");
+            }
+            // The password may have changed while it was checked: the check is then of a
+            // password the account no longer has, and the change has ended every session.
+            bool failed = false;
+            auto now = s.m_store->Find(name, failed);
+            if (failed)
+                return Refuse(rid, p::acc::kInternal, kDatabaseFailed);
+            if (!now || now->id != check->row->id ||
+                now->passwordHash != check->row->passwordHash) {
+                s.Log("sign-in for " + name + " overtaken by a password change");
+                return Refuse(rid, p::acc::kWrongPassword, "wrong account name or password");
+            }
+            s.m_guesses.Succeeded(key);
+            NewToken token = MakeToken();
+            std::int64_t expires =
+                s.m_store->Now() + static_cast<std::int64_t>(s.m_config.tokenSeconds);
+            if (!s.m_store->AddSession(now->id, token.hash, expires))
+                return Refuse(rid, p::acc::kInternal, kDatabaseFailed);
+            s.Bind(*this, now->id, now->name, token.hash, expires);
+            s.Log("signed in: " + now->name + " from " + m_address);
+            Reply(p::SignedIn{rid, now->name, token.text, expires});
+        });
+    return false;
+}
+
+bool AccountLink::ChangePassword(p::ChangePassword& r, std::shared_ptr<Hashing> hashing) {
+    AccountService& s = m_service;
+    std::optional<AccountRow> row;
+    GuessGuard::Booking booking;
+    std::string key;
+    {
+        std::lock_guard lock(s.m_mutex);
+        if (m_account == 0 || EndIfExpired())
+            return Refuse(r.rid, p::acc::kNotSignedIn, "sign in first"), true;
+        if (auto e = CheckPassword(r.newPassword); !e.empty())
+            return Refuse(r.rid, p::acc::kBadPassword, e), true;
+        bool failed = false;
+        row = s.m_store->Find(m_accountName, failed);
+        if (!row)
+            return Refuse(r.rid, p::acc::kInternal, kDatabaseFailed), true;
+        key = FoldedName(row->name);
+        booking = s.m_guesses.Book(m_address, key, s.Seconds());
+    }
+    if (!booking.booked) {
+        Refuse(r.rid, p::acc::kTooManyAttempts, "too many wrong passwords; try again later",
+               booking.wait);
+        return true;
+    }
+    struct Change {
+        bool ok = false;
+        std::optional<std::string> hash;
+    };
+    auto change = std::make_shared<Change>();
+    Hash(
+        booking.wait, std::move(hashing),
+        [&s, change, stored = row->passwordHash, oldPassword = std::move(r.oldPassword),
+         newPassword = std::move(r.newPassword)] {
+            change->ok = oldPassword.size() <= kMaxPassword && VerifyPassword(stored, oldPassword);
+            if (change->ok)
+                change->hash = HashPassword(newPassword, s.m_config.cost);
+        },
+        [this, &s, change, key, row = *row, rid = r.rid] {
+            std::lock_guard lock(s.m_mutex);
+            if (m_detached)
+                return;
+            if (!change->ok) {
+                s.m_guesses.Failed(m_address, key, s.Seconds());
+                s.Log("password change refused for " + row.name + " from " + m_address);
+                return RefuseLater(rid, p::acc::kWrongPassword, "wrong password");
+            }
+            if (!change->hash)
+                return Refuse(rid, p::acc::kInternal, "the password could not be hashed");
+            // Signed out by another connection while the hashes were made: no change.
+            if (m_account != row.id)
+                return Refuse(rid, p::acc::kNotSignedIn, "sign in first");
+            bool failed = false;
+            auto now = s.m_store->Find(row.name, failed);
+            if (!now || now->passwordHash != row.passwordHash)
+                return Refuse(rid, p::acc::kWrongPassword, "the password changed meanwhile");
+            NewToken token = MakeToken();
+            std::int64_t expires =
+                s.m_store->Now() + static_cast<std::int64_t>(s.m_config.tokenSeconds);
+            if (!s.m_store->ChangePassword(row.id, *change->hash, token.hash, expires))
+                return Refuse(rid, p::acc::kInternal, kDatabaseFailed);
+            s.m_guesses.Succeeded(key);
+            s.EndOthers(*this, "password_changed");
+            m_token = token.hash;
+            m_expiresAt = expires;
+            WatchExpiry();
+            s.Log("password changed: " + row.name);
+            Reply(p::SignedIn{rid, row.name, token.text, expires});
+        });
+    return false;
+}
+
+bool AccountLink::Run(Queued& queued) {
+    AccountService& s = m_service;
+    p::AccountRequest& request = queued.request;
+    if (auto* r = std::get_if<p::SignUp>(&request))
+        return SignUp(*r, std::move(queued.hashing));
+    if (auto* r = std::get_if<p::SignIn>(&request))
+        return SignIn(*r, std::move(queued.hashing));
+    if (auto* r = std::get_if<p::ChangePassword>(&request))
+        return ChangePassword(*r, std::move(queued.hashing));
+    if (auto* r = std::get_if<p::Resume>(&request)) {
+        auto hash = HashToken(r->token);
+        std::lock_guard lock(s.m_mutex);
+        std::optional<SessionRow> session = hash ? s.m_store->FindSession(*hash) : std::nullopt;
+        if (!session) {
+            Refuse(r->rid, p::acc::kBadToken, "the session has ended or expired; sign in again");
+            return true;
+        }
+        const AccountRow& row = session->account;
+        s.Bind(*this, row.id, row.name, *hash, session->expiresAt);
+        s.Log("session resumed: " + row.name + " from " + m_address);
+        Reply(p::SignedIn{r->rid, row.name, "", 0});
+        return true;
+    }
+    RunSignedIn(request);
+    return true;
+}
+
+void AccountLink::RunSignedIn(p::AccountRequest& request) {
     AccountService& s = m_service;
     const AccountConfig& config = s.m_config;
     std::visit(
         [&](auto& r) {
             using T = std::decay_t<decltype(r)>;
-            if constexpr (std::is_same_v<T, p::SignUp>) {
-                if (auto e = CheckAccountName(r.account); !e.empty())
-                    return Refuse(r.rid, p::acc::kBadName, e);
-                if (auto e = CheckPassword(r.password); !e.empty())
-                    return Refuse(r.rid, p::acc::kBadPassword, e);
-                auto hash = HashPassword(r.password, config.cost);
-                if (!hash)
-                    return Refuse(r.rid, p::acc::kInternal, "the password could not be hashed");
-                std::lock_guard lock(s.m_mutex);
-                bool failed = false;
-                auto id = s.m_store->Create(r.account, *hash, failed);
-                if (!id) {
-                    if (failed)
-                        return Refuse(r.rid, p::acc::kInternal, "the accounts database failed");
-                    return Refuse(r.rid, p::acc::kNameTaken, "that account name is taken");
-                }
-                NewToken token = MakeToken();
-                std::int64_t expires =
-                    s.m_store->Now() + static_cast<std::int64_t>(config.tokenSeconds);
-                if (!s.m_store->AddSession(*id, token.hash, expires))
-                    return Refuse(r.rid, p::acc::kInternal, "the accounts database failed");
-                if (m_detached)
-                    return;
-                s.Bind(*this, *id, r.account, token.hash);
-                s.Log("account created: " + r.account + " from " + m_address);
-                Reply(p::SignedIn{r.rid, r.account, token.text, expires});
-            } else if constexpr (std::is_same_v<T, p::SignIn>) {
-                if (!CheckAccountName(r.account).empty() || r.password.size() > kMaxPassword)
-                    return Refuse(r.rid, p::acc::kWrongPassword, "wrong account name or password");
-                SignInWith(r.rid, r.account, r.password);
-            } else if constexpr (std::is_same_v<T, p::Resume>) {
-                auto hash = HashToken(r.token);
-                std::lock_guard lock(s.m_mutex);
-                std::optional<AccountRow> row = hash ? s.m_store->FindSession(*hash) : std::nullopt;
-                if (!row) {
-                    return Refuse(r.rid, p::acc::kBadToken,
-                                  "the session has ended or expired; sign in again");
-                }
-                if (m_detached)
-                    return;
-                s.Bind(*this, row->id, row->name, *hash);
-                s.Log("session resumed: " + row->name + " from " + m_address);
-                Reply(p::SignedIn{r.rid, row->name, "", 0});
+            if constexpr (std::is_same_v<T, p::SignUp> || std::is_same_v<T, p::SignIn> ||
+                          std::is_same_v<T, p::ChangePassword> || std::is_same_v<T, p::Resume>) {
+                return;  // (see Run)
             } else {
-                // Everything else needs a signed-in connection.
-                std::unique_lock lock(s.m_mutex);
-                if (m_account == 0)
+                std::lock_guard lock(s.m_mutex);
+                if (m_account == 0 || EndIfExpired())
                     return Refuse(r.rid, p::acc::kNotSignedIn, "sign in first");
                 const std::int64_t account = m_account;
                 if constexpr (std::is_same_v<T, p::SignOut>) {
                     if (!s.m_store->EndSessions(account, std::nullopt))
-                        return Refuse(r.rid, p::acc::kInternal, "the accounts database failed");
+                        return Refuse(r.rid, p::acc::kInternal, kDatabaseFailed);
                     s.Log("signed out: " + m_accountName);
                     s.EndOthers(*this, "signed_out");
                     s.Unbind(*this);
                     Reply(p::SignedOut{r.rid});
-                } else if constexpr (std::is_same_v<T, p::ChangePassword>) {
-                    if (auto e = CheckPassword(r.newPassword); !e.empty())
-                        return Refuse(r.rid, p::acc::kBadPassword, e);
-                    const std::string name = m_accountName;
-                    auto row = s.m_store->Find(name);
-                    lock.unlock();
-                    const double now = s.Seconds();
-                    bool ok = row && r.oldPassword.size() <= kMaxPassword &&
-                              VerifyPassword(row->passwordHash, r.oldPassword);
-                    auto hash = ok ? HashPassword(r.newPassword, config.cost) : std::nullopt;
-                    lock.lock();
-                    if (!ok) {
-                        s.m_accountFailures.Failed(name, now);
-                        s.m_addressFailures.Failed(m_address, now);
-                        s.Log("password change refused for " + name + " from " + m_address);
-                        return RefuseLater(r.rid, p::acc::kWrongPassword, "wrong password");
-                    }
-                    if (!hash)
-                        return Refuse(r.rid, p::acc::kInternal, "the password could not be hashed");
-                    // Signed out by another connection while the hashes were made: no change.
-                    if (m_account != row->id)
-                        return Refuse(r.rid, p::acc::kNotSignedIn, "sign in first");
-                    NewToken token = MakeToken();
-                    std::int64_t expires =
-                        s.m_store->Now() + static_cast<std::int64_t>(config.tokenSeconds);
-                    if (!s.m_store->ChangePassword(row->id, *hash, token.hash, expires))
-                        return Refuse(r.rid, p::acc::kInternal, "the accounts database failed");
-                    s.EndOthers(*this, "password_changed");
-                    m_token = token.hash;
-                    s.Log("password changed: " + name);
-                    Reply(p::SignedIn{r.rid, name, token.text, expires});
                 } else if constexpr (std::is_same_v<T, p::GetProfile>) {
                     Reply(p::ProfileSnapshot{r.rid, s.m_store->Profile(account)});
                 } else if constexpr (std::is_same_v<T, p::WriteProfile>) {
-                    const char* code = nullptr;
-                    if (auto e = CheckWrite(r, config.maxValueBytes, code); !e.empty())
-                        return Refuse(r.rid, code, e);
-                    if (r.device.size() > kMaxName)
+                    if (Refusal refusal = CheckWrite(r, config.maxValueBytes))
+                        return Refuse(r.rid, refusal.code, refusal.message);
+                    if (r.device.size() > kMaxAccountName)
                         return Refuse(r.rid, p::acc::kBadName, "a device id has at most 32 bytes");
-                    bool repeated = false;
+                    std::optional<TotalRange> range;
+                    if (auto counter = RangeOf(r.key))
+                        range = TotalRange{counter->minTotal, counter->maxTotal};
+                    bool repeated = false, outOfRange = false;
                     std::vector<p::ProfileEntry> changed =
-                        s.m_store->Write(account, r.key, r.add, r.value, r.device, r.op, &repeated);
+                        s.m_store->Write(account, r.key, r.add, r.value, r.device, r.op, &repeated,
+                                         range ? &*range : nullptr, &outOfRange);
+                    if (outOfRange) {
+                        return Refuse(r.rid, p::acc::kOutOfRange,
+                                      r.key + " would leave its range: nothing was changed");
+                    }
                     if (changed.empty())
-                        return Refuse(r.rid, p::acc::kInternal, "the accounts database failed");
+                        return Refuse(r.rid, p::acc::kInternal, kDatabaseFailed);
                     Reply(p::ProfileWritten{r.rid, changed.front()});
                     if (repeated)
                         return;
@@ -376,6 +570,14 @@ void AccountLink::Run(p::AccountRequest& request) {
                     for (AccountLink* other : s.Others(*this)) {
                         for (const p::ProfileEntry& e : changed)
                             other->Reply(p::ProfileChanged{e});
+                    }
+                    // The experience leaderboard follows the experience the server holds.
+                    if (r.key == "EXPERIENCE" &&
+                        std::find(config.leaderboards.begin(), config.leaderboards.end(),
+                                  kExperienceBoard) != config.leaderboards.end()) {
+                        s.m_store->ReportScore(
+                            kExperienceBoard, account,
+                            ExperienceScore(std::get<double>(changed.front().value)));
                     }
                 } else if constexpr (std::is_same_v<T, p::UnlockAchievement>) {
                     if (!CheckAchievementId(r.id))
@@ -395,7 +597,7 @@ void AccountLink::Run(p::AccountRequest& request) {
                             return Refuse(r.rid, p::acc::kOverLimit, "too many achievements");
                     }
                     if (!entry)
-                        return Refuse(r.rid, p::acc::kInternal, "the accounts database failed");
+                        return Refuse(r.rid, p::acc::kInternal, kDatabaseFailed);
                     Reply(p::AchievementUnlocked{r.rid, *entry, first});
                 } else if constexpr (std::is_same_v<T, p::GetAchievements>) {
                     Reply(p::AchievementList{r.rid, s.m_store->Achievements(account)});
@@ -404,9 +606,17 @@ void AccountLink::Run(p::AccountRequest& request) {
                                   r.leaderboard) == config.leaderboards.end()) {
                         return Refuse(r.rid, p::acc::kUnknownLeaderboard, "no such leaderboard");
                     }
-                    auto best = s.m_store->ReportScore(r.leaderboard, account, r.score);
+                    // The score is the account's experience as the server holds it, whatever
+                    // number the client sends.
+                    double experience = 0;
+                    for (const p::ProfileEntry& e : s.m_store->Profile(account)) {
+                        if (e.key == "EXPERIENCE" && std::holds_alternative<double>(e.value))
+                            experience = std::get<double>(e.value);
+                    }
+                    auto best =
+                        s.m_store->ReportScore(r.leaderboard, account, ExperienceScore(experience));
                     if (!best)
-                        return Refuse(r.rid, p::acc::kInternal, "the accounts database failed");
+                        return Refuse(r.rid, p::acc::kInternal, kDatabaseFailed);
                     Reply(p::ScoreReported{r.rid, r.leaderboard, *best});
                 } else {
                     static_assert(std::is_same_v<T, p::GetLeaderboard>);
@@ -418,6 +628,24 @@ void AccountLink::Run(p::AccountRequest& request) {
                     p::LeaderboardPage page =
                         s.m_store->Leaderboard(r.leaderboard, r.scope, top, account);
                     page.rid = r.rid;
+                    // One answer stays small: nicknames are cut, and rows end where the
+                    // answer would outgrow its bytes.
+                    if (page.own)
+                        page.own->nickname = CutText(page.own->nickname, kMaxRowNickname);
+                    std::vector<p::LeaderboardRow> rows = std::move(page.rows);
+                    page.rows.clear();
+                    std::size_t bytes = p::EncodeAccount(p::AccountReply{page}).size();
+                    for (p::LeaderboardRow& row : rows) {
+                        row.nickname = CutText(row.nickname, kMaxRowNickname);
+                        const std::size_t rowBytes =
+                            p::EncodeAccount(
+                                p::AccountReply{p::LeaderboardPage{0, "", {}, {row}, {}}})
+                                .size();
+                        if (bytes + rowBytes > config.maxLeaderboardBytes)
+                            break;
+                        bytes += rowBytes;
+                        page.rows.push_back(std::move(row));
+                    }
                     Reply(page);
                 }
             }

@@ -76,29 +76,74 @@ class Transaction {
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kTables[] = {"accounts",     "sessions", "profile",
+                                   "achievements", "applied",  "scores"};
+
+// Empty when the open database passes SQLite's quick check and holds every table (or none, a
+// new file); otherwise what is wrong with it.
+std::string Damage(sqlite3* db) {
+    SqliteStatement quick(db, "PRAGMA quick_check");
+    int rc = quick ? quick.Step() : SQLITE_ERROR;
+    if (rc != SQLITE_ROW)
+        return sqlite3_errmsg(db);
+    if (std::string verdict = quick.ColumnText(0); verdict != "ok")
+        return "damaged pages (" + verdict + ")";
+    int found = 0;
+    std::string missing;
+    for (const char* table : kTables) {
+        SqliteStatement has(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+        has.Bind(1, std::string(table));
+        rc = has.Step();
+        if (rc == SQLITE_ROW)
+            ++found;
+        else if (rc == SQLITE_DONE)
+            missing = table;
+        else
+            return sqlite3_errmsg(db);
+    }
+    if (found > 0 && !missing.empty())
+        return "no table " + missing;
+    return {};
+}
+
+}  // namespace
+
 std::unique_ptr<AccountStore> AccountStore::Open(const std::string& path, Clock clock,
                                                  std::string& error) {
     sqlite3* db = nullptr;
+    auto fail = [&](const std::string& why) {
+        error = why;
+        sqlite3_close(db);
+        return nullptr;
+    };
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
-        error = "cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
-        sqlite3_close(db);
-        return nullptr;
+        return fail("cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
     }
     sqlite3_busy_timeout(db, 5000);
+    const std::string wayOut =
+        "; the server does not start on it: restore it from a backup, or move it away (with "
+        "its -wal and -shm files) to start with no accounts";
+    if (std::string why = Damage(db); !why.empty())
+        return fail(path + " is not a sound accounts database: " + why + wayOut);
+    const bool readOnly = sqlite3_db_readonly(db, "main") == 1;
     char* why = nullptr;
-    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
-                     &why) != SQLITE_OK ||
-        sqlite3_exec(db, kSchema, nullptr, nullptr, &why) != SQLITE_OK) {
-        error = path + " is not a usable accounts database: " + (why ? why : "unknown error");
+    if (!readOnly && (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr,
+                                   nullptr, &why) != SQLITE_OK ||
+                      sqlite3_exec(db, kSchema, nullptr, nullptr, &why) != SQLITE_OK)) {
+        std::string text = why ? why : "unknown error";
         sqlite3_free(why);
-        sqlite3_close(db);
-        return nullptr;
+        return fail(path + " is not a usable accounts database: " + text + wayOut);
     }
-    return std::unique_ptr<AccountStore>(new AccountStore(db, std::move(clock)));
+    if (readOnly && !Damage(db).empty())
+        return fail(path + " can only be read and holds no accounts database");
+    return std::unique_ptr<AccountStore>(new AccountStore(db, std::move(clock), readOnly));
 }
 
-AccountStore::AccountStore(sqlite3* db, Clock clock) : m_db(db), m_clock(std::move(clock)) {}
+AccountStore::AccountStore(sqlite3* db, Clock clock, bool readOnly)
+    : m_db(db), m_clock(std::move(clock)), m_readOnly(readOnly) {}
 
 AccountStore::~AccountStore() {
     sqlite3_close(m_db);
@@ -147,10 +192,12 @@ std::optional<std::int64_t> AccountStore::Create(const std::string& name,
     return id;
 }
 
-std::optional<AccountRow> AccountStore::Find(const std::string& name) {
+std::optional<AccountRow> AccountStore::Find(const std::string& name, bool& failed) {
     SqliteStatement st(m_db, "SELECT id, name, pwhash FROM accounts WHERE name = ?");
     st.Bind(1, name);
-    if (st.Step() != SQLITE_ROW)
+    const int rc = st.Step();
+    failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    if (rc != SQLITE_ROW)
         return std::nullopt;
     return AccountRow{st.ColumnInt(0), st.ColumnText(1), st.ColumnText(2)};
 }
@@ -180,14 +227,14 @@ bool AccountStore::AddSession(std::int64_t account, const TokenHash& token,
     return st.Step() == SQLITE_DONE;
 }
 
-std::optional<AccountRow> AccountStore::FindSession(const TokenHash& token) {
+std::optional<SessionRow> AccountStore::FindSession(const TokenHash& token) {
     SqliteStatement st(m_db,
-                       "SELECT a.id, a.name, a.pwhash FROM sessions s JOIN accounts a ON a.id = "
-                       "s.account WHERE s.token_hash = ? AND s.expires > ?");
+                       "SELECT a.id, a.name, a.pwhash, s.expires FROM sessions s JOIN accounts a "
+                       "ON a.id = s.account WHERE s.token_hash = ? AND s.expires > ?");
     st.Bind(1, Hex(token)).Bind(2, Now());
     if (st.Step() != SQLITE_ROW)
         return std::nullopt;
-    return AccountRow{st.ColumnInt(0), st.ColumnText(1), st.ColumnText(2)};
+    return SessionRow{{st.ColumnInt(0), st.ColumnText(1), st.ColumnText(2)}, st.ColumnInt(3)};
 }
 
 bool AccountStore::EndSessions(std::int64_t account, const std::optional<TokenHash>& keep) {
@@ -251,9 +298,12 @@ std::vector<p::ProfileEntry> AccountStore::Write(std::int64_t account, const std
                                                  [[maybe_unused]] bool add,
                                                  const p::ProfileValue& value,
                                                  const std::string& device, std::int64_t op,
-                                                 bool* repeated) {
+                                                 bool* repeated, const TotalRange* range,
+                                                 bool* outOfRange) {
     if (repeated)
         *repeated = false;
+    if (outOfRange)
+        *outOfRange = false;
     Transaction tx(m_db);
     if (!tx.ok())
         return {};
@@ -294,7 +344,13 @@ std::vector<p::ProfileEntry> AccountStore::Write(std::int64_t account, const std
     p::ProfileValue next = value;
     if (kind == p::ProfileKind::Counter) {
         assert(add);
-        next = storedNumber(key).value_or(0) + std::get<double>(value);
+        const double total = storedNumber(key).value_or(0) + std::get<double>(value);
+        if (range && !(total >= range->min && total <= range->max)) {
+            if (outOfRange)
+                *outOfRange = true;
+            return {};
+        }
+        next = total;
     } else if (kind == p::ProfileKind::Peak) {
         next =
             std::max(storedNumber(key).value_or(std::get<double>(value)), std::get<double>(value));

@@ -26,6 +26,17 @@ struct AccountRow {
     std::string passwordHash;  // the Argon2id string, never the password
 };
 
+// A kept session and its account.
+struct SessionRow {
+    AccountRow account;
+    std::int64_t expiresAt = 0;  // seconds since 1970
+};
+
+// The totals a counter may reach: a write that would leave them changes nothing.
+struct TotalRange {
+    double min, max;
+};
+
 // The accounts of the server in one SQLite database (WAL, synchronous FULL: a call that
 // changes something returns once the change is on disk): accounts with their password hashes,
 // session tokens (their hashes only) with expiry, each account's profile, achievements and
@@ -35,9 +46,13 @@ class AccountStore {
   public:
     using Clock = std::function<std::int64_t()>;
 
-    // Opens or creates the database at `path`; nullptr, with `error`, when it cannot be used.
+    // Opens or creates the database at `path`; nullptr, with `error`, when it cannot be used:
+    // a file that is not a sound accounts database (it fails SQLite's quick check or lacks a
+    // table) is never opened for use. A file that can only be read is opened read-only
+    // (`readOnly()`); every change then fails.
     static std::unique_ptr<AccountStore> Open(const std::string& path, Clock clock,
                                               std::string& error);
+    bool readOnly() const { return m_readOnly; }
     ~AccountStore();
     AccountStore(const AccountStore&) = delete;
     AccountStore& operator=(const AccountStore&) = delete;
@@ -48,7 +63,9 @@ class AccountStore {
     // database fails (`failed` set).
     std::optional<std::int64_t> Create(const std::string& name, const std::string& passwordHash,
                                        bool& failed);
-    std::optional<AccountRow> Find(const std::string& name);
+    // The account of `name` (compared without case); nullopt when there is none or the
+    // database fails (`failed` set).
+    std::optional<AccountRow> Find(const std::string& name, bool& failed);
     // A new password: its hash replaces the old one, every session ends, and `token` becomes
     // the one session of the account; all or nothing.
     bool ChangePassword(std::int64_t account, const std::string& passwordHash,
@@ -56,8 +73,8 @@ class AccountStore {
 
     // Keeps a session token's hash, valid until `expiresAt`.
     bool AddSession(std::int64_t account, const TokenHash& token, std::int64_t expiresAt);
-    // The account of a token that is kept and not expired.
-    std::optional<AccountRow> FindSession(const TokenHash& token);
+    // The session of a token that is kept and not expired.
+    std::optional<SessionRow> FindSession(const TokenHash& token);
     // Ends every session of the account except `keep` (when given).
     bool EndSessions(std::int64_t account, const std::optional<TokenHash>& keep);
 
@@ -67,11 +84,14 @@ class AccountStore {
     // counter; raising the peak coin when the merged coins pass it. Returns the entries it
     // changed, the written key first, each with its new sequence number; empty on failure.
     // A write numbered `op` (> 0) by `device` that was applied before changes nothing: the
-    // answer is the key's stored entry alone and `repeated` is set.
+    // answer is the key's stored entry alone and `repeated` is set. With `range`, an addition
+    // whose total would leave it changes nothing: the answer is empty and `outOfRange` set.
     std::vector<protocol::ProfileEntry> Write(std::int64_t account, const std::string& key,
                                               bool add, const protocol::ProfileValue& value,
                                               const std::string& device = "", std::int64_t op = 0,
-                                              bool* repeated = nullptr);
+                                              bool* repeated = nullptr,
+                                              const TotalRange* range = nullptr,
+                                              bool* outOfRange = nullptr);
 
     // Unlocks an achievement once, keeping the first time; `first` tells whether this call did.
     std::optional<protocol::AchievementEntry> Unlock(std::int64_t account, const std::string& id,
@@ -89,7 +109,7 @@ class AccountStore {
                                           std::int64_t account);
 
   private:
-    AccountStore(sqlite3* db, Clock clock);
+    AccountStore(sqlite3* db, Clock clock, bool readOnly);
     std::optional<protocol::ProfileValue> Stored(std::int64_t account, const std::string& key);
     bool Put(std::int64_t account, const std::string& key, const protocol::ProfileValue& value,
              std::int64_t seq);
@@ -98,6 +118,7 @@ class AccountStore {
 
     sqlite3* m_db;
     Clock m_clock;
+    bool m_readOnly;
 };
 
 }  // namespace fs::server::accounts

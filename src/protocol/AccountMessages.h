@@ -99,7 +99,7 @@ struct SignedOut {
 // Pushed: this connection is no longer signed in because another one of the account signed
 // out or changed the password.
 struct SessionEnded {
-    std::string reason;  // "signed_out" or "password_changed"
+    std::string reason;  // "signed_out", "password_changed" or "expired"
 };
 struct AccountRefused {
     std::int64_t rid = 0;
@@ -179,6 +179,7 @@ inline constexpr const char* kOverLimit = "over_limit";
 inline constexpr const char* kUnknownLeaderboard = "unknown_leaderboard";
 inline constexpr const char* kInternal = "internal";
 inline constexpr const char* kBusy = "busy";  // too many requests of the connection waiting
+inline constexpr const char* kOutOfRange = "out_of_range";  // a number outside its key's range
 }  // namespace acc
 
 }  // namespace fs::protocol

@@ -6,6 +6,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <poll.h>
+
 #include <deque>
 #include <string>
 
@@ -18,10 +20,14 @@ namespace fs::testing {
 // reads answers. Pushed messages that arrive while it waits for an answer are kept in order.
 class AccountPeer {
   public:
-    explicit AccountPeer(int port) : m_ws(m_io) {
+    // Connects from `from` (any of 127.0.0.0/8, one address standing for one host).
+    explicit AccountPeer(int port, const std::string& from = "127.0.0.1") : m_ws(m_io) {
         namespace asio = boost::asio;
-        asio::ip::tcp::resolver resolver(m_io);
-        asio::connect(m_ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
+        auto& socket = m_ws.next_layer();
+        socket.open(asio::ip::tcp::v4());
+        socket.bind(asio::ip::tcp::endpoint(asio::ip::make_address(from), 0));
+        socket.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"),
+                                               static_cast<unsigned short>(port)));
         m_ws.handshake("127.0.0.1", "/");
         auto codec = protocol::MakeJsonCodec();
         SendFrame(codec->Encode(protocol::ClientMessage{protocol::Hello{"foursets", "1"}}));
@@ -29,6 +35,25 @@ class AccountPeer {
     }
 
     void SendFrame(const std::string& frame) { m_ws.write(boost::asio::buffer(frame)); }
+    // Sends `request` with the next request id without waiting; its id.
+    std::int64_t Send(protocol::AccountRequest request) {
+        const std::int64_t rid = ++m_rid;
+        std::visit([&](auto& r) { r.rid = rid; }, request);
+        SendFrame(protocol::EncodeAccount(request));
+        return rid;
+    }
+    // The answer to a request sent (pushed messages are kept aside).
+    protocol::AccountReply Answer() {
+        while (true) {
+            protocol::AccountReply reply = ReadReply();
+            if (std::holds_alternative<protocol::ProfileChanged>(reply) ||
+                std::holds_alternative<protocol::SessionEnded>(reply)) {
+                m_pushed.push_back(std::move(reply));
+                continue;
+            }
+            return reply;
+        }
+    }
     std::string ReadFrame() {
         boost::beast::flat_buffer buffer;
         m_ws.read(buffer);
@@ -44,18 +69,8 @@ class AccountPeer {
 
     // Sends `request` with the next request id and returns its answer.
     protocol::AccountReply Ask(protocol::AccountRequest request) {
-        const std::int64_t rid = ++m_rid;
-        std::visit([&](auto& r) { r.rid = rid; }, request);
-        SendFrame(protocol::EncodeAccount(request));
-        while (true) {
-            protocol::AccountReply reply = ReadReply();
-            if (std::holds_alternative<protocol::ProfileChanged>(reply) ||
-                std::holds_alternative<protocol::SessionEnded>(reply)) {
-                m_pushed.push_back(std::move(reply));
-                continue;
-            }
-            return reply;
-        }
+        Send(std::move(request));
+        return Answer();
     }
     template <typename T>
     T AskFor(protocol::AccountRequest request) {
@@ -73,6 +88,12 @@ class AccountPeer {
         protocol::AccountReply reply = Ask(std::move(request));
         auto* refused = std::get_if<protocol::AccountRefused>(&reply);
         return refused ? refused->code : "";
+    }
+    int fd() { return m_ws.next_layer().native_handle(); }
+    // Whether bytes have arrived that are not read yet (no waiting).
+    bool HasData() {
+        pollfd pfd{m_ws.next_layer().native_handle(), POLLIN, 0};
+        return !m_pushed.empty() || poll(&pfd, 1, 0) > 0;
     }
     // The next pushed message: one kept while waiting, or the next to arrive.
     protocol::AccountReply NextPushed() {

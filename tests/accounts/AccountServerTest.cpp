@@ -1,10 +1,13 @@
-// foursets-server with --accounts, spoken to over WebSocket: sign-up and sign-in, limits on
-// failed sign-ins, session tokens, two connections of one account, and durability under
-// SIGKILL.
+// foursets-server with --accounts, spoken to over WebSocket: sign-up and sign-in, the waits
+// after wrong passwords, the limits on hashing, session tokens and their expiry, the ranges of
+// counters, two connections of one account, and durability under SIGKILL.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 
@@ -36,8 +39,7 @@ class AccountServerTest : public ::testing::Test {
     void StartServer() {
         m_server = std::make_unique<ChildServer>();
         std::string error;
-        ASSERT_TRUE(m_server->Start(QuickAccountServer(m_db, {"--signin-failures", "3"}), error))
-            << error;
+        ASSERT_TRUE(m_server->Start(QuickAccountServer(m_db), error)) << error;
     }
     std::unique_ptr<AccountPeer> Peer() { return std::make_unique<AccountPeer>(m_server->port()); }
     // A peer signed up (or in) to `name`; its token in `token`.
@@ -104,21 +106,213 @@ TEST_F(AccountServerTest, SignUpSignInAndTheirRefusals) {
     }
 }
 
-TEST_F(AccountServerTest, FailedSignInsAreLimitedPerAccount) {
-    SignedIn("alice", nullptr, true);
-    auto peer = Peer();
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(peer->RefusalOf(p::SignIn{0, "alice", "guess number " + std::to_string(i)}),
+// The one of two peers that has something to read first (waits at most a minute).
+AccountPeer* FirstToAnswer(AccountPeer& a, AccountPeer& b) {
+    pollfd fds[2] = {{a.fd(), POLLIN, 0}, {b.fd(), POLLIN, 0}};
+    if (poll(fds, 2, 60000) <= 0)
+        return nullptr;
+    return (fds[0].revents & POLLIN) ? &a : &b;
+}
+
+// Two more attempts from a host whose line is taken: one is booked behind the wait (and not
+// answered for a long while), the other refused at once, with the time to try again.
+void ExpectOneOfTwoHeldBack(AccountPeer& a, AccountPeer& b, const p::AccountRequest& first,
+                            const p::AccountRequest& second) {
+    a.Send(first);
+    b.Send(second);
+    AccountPeer* answered = FirstToAnswer(a, b);
+    ASSERT_TRUE(answered);
+    p::AccountReply reply = answered->Answer();
+    auto* r = std::get_if<p::AccountRefused>(&reply);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->code, p::acc::kTooManyAttempts);
+    EXPECT_GT(r->retryAfter, 0);
+}
+
+TEST_F(AccountServerTest, WrongPasswordsSlowTheGuesserAndNeverLockTheOwnerOut) {
+    // Every wait is 2 s: an attempt booked behind another that waits is refused at once.
+    m_server = std::make_unique<ChildServer>();
+    std::string error;
+    ASSERT_TRUE(m_server->Start(
+        QuickAccountServer(m_db, {"--guess-delay", "2", "--guess-max-delay", "2"}), error))
+        << error;
+    std::string token;
+    SignedIn("alice", &token, true);
+    // Guessers from several hosts, with every case of the name (look-ups ignore it).
+    const char* variants[] = {"alice", "ALICE", "Alice", "aLiCe", "alicE"};
+    for (int host = 2; host <= 3; ++host) {
+        const std::string from = "127.0.0." + std::to_string(host);
+        AccountPeer guesser(m_server->port(), from);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(guesser.RefusalOf(p::SignIn{0, variants[(host + i) % 5], "guess"}),
+                      p::acc::kWrongPassword);
+        }
+        AccountPeer a(m_server->port(), from), b(m_server->port(), from);
+        ExpectOneOfTwoHeldBack(a, b, p::SignIn{0, variants[host % 5], "one more guess"},
+                               p::SignIn{0, variants[(host + 1) % 5], "and another"});
+    }
+    // A session in the wrong hands guesses through the password change: slowed alike.
+    std::vector<std::unique_ptr<AccountPeer>> thieves;
+    for (int i = 0; i < 3; ++i) {
+        thieves.push_back(std::make_unique<AccountPeer>(m_server->port(), "127.0.0.5"));
+        thieves.back()->AskFor<p::SignedIn>(p::Resume{0, token});
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(thieves[0]->RefusalOf(
+                      p::ChangePassword{0, "guess " + std::to_string(i), "stolen password"}),
                   p::acc::kWrongPassword);
-    // Now even the right password is refused, with the time to wait.
-    p::AccountReply reply = peer->Ask(p::SignIn{0, "alice", kPassword});
-    auto* refused = std::get_if<p::AccountRefused>(&reply);
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->code, p::acc::kTooManyAttempts);
-    EXPECT_GT(refused->retryAfter, 0);
-    // Another account is not held back by it.
-    SignedIn("bob", nullptr, true);
-    EXPECT_EQ(Peer()->RefusalOf(p::SignIn{0, "bob", kPassword}), "");
+    }
+    ExpectOneOfTwoHeldBack(*thieves[1], *thieves[2],
+                           p::ChangePassword{0, "guess 3", "stolen password"},
+                           p::ChangePassword{0, "guess 4", "stolen password"});
+    // The owner, from a host that has not been guessing, signs in at once.
+    AccountPeer owner(m_server->port(), "127.0.0.9");
+    EXPECT_EQ(owner.RefusalOf(p::SignIn{0, "Alice", kPassword}), "");
+}
+
+TEST_F(AccountServerTest, APasswordChangeEndsASignInUnderWay) {
+    // A dearer hash, so that a sign-in's check can span the change.
+    m_server = std::make_unique<ChildServer>();
+    std::string error;
+    ASSERT_TRUE(m_server->Start(QuickAccountServer(m_db, {"--pwhash-mem", "32"}), error)) << error;
+    auto owner = SignedIn("alice", nullptr, true);
+    const auto t0 = std::chrono::steady_clock::now();
+    Peer()->AskFor<p::SignedIn>(p::SignIn{0, "alice", kPassword});
+    const auto hash = std::chrono::steady_clock::now() - t0;
+    std::string password = kPassword;
+    for (int round = 0; round < 20; ++round) {
+        const std::string next = "password number " + std::to_string(round);
+        auto thief = Peer();
+        owner->Send(p::ChangePassword{0, password, next});
+        // The sign-in starts at different points of the change (which hashes twice); where it
+        // lands only decides which case the round tries.
+        std::this_thread::sleep_for(hash * (round % 10) / 4);
+        thief->Send(p::SignIn{0, "alice", password});
+        ASSERT_TRUE(std::holds_alternative<p::SignedIn>(owner->Answer())) << round;
+        p::AccountReply reply = thief->Answer();
+        if (auto* in = std::get_if<p::SignedIn>(&reply)) {
+            // In before the change: the change has ended it.
+            EXPECT_EQ(thief->RefusalOf(p::GetProfile{0}), p::acc::kNotSignedIn) << round;
+            EXPECT_EQ(Peer()->RefusalOf(p::Resume{0, in->token}), p::acc::kBadToken) << round;
+        }
+        password = next;
+    }
+}
+
+TEST_F(AccountServerTest, HashingIsLimitedPerConnectionAndAddressAndCheapRequestsGoOn) {
+    m_server = std::make_unique<ChildServer>();
+    std::string error;
+    ASSERT_TRUE(m_server->Start(QuickAccountServer(m_db, {"--pwhash-mem", "64", "--pwhash-ops", "2",
+                                                          "--account-workers", "1"}),
+                                error))
+        << error;
+    auto bystander = SignedIn("bystander", nullptr, true);
+    // Floods from two hosts: each has four requests hashing; the rest are refused at once.
+    std::vector<std::unique_ptr<AccountPeer>> flood;
+    for (int host = 2; host <= 3; ++host) {
+        for (int i = 0; i < 6; ++i) {
+            flood.push_back(
+                std::make_unique<AccountPeer>(m_server->port(), "127.0.0." + std::to_string(host)));
+            flood.back()->Send(p::SignUp{0, "flood" + std::to_string(host * 10 + i), kPassword});
+        }
+    }
+    // A second request that hashes, on a connection already hashing: refused at once.
+    flood[0]->Send(p::SignIn{0, "bystander", kPassword});
+    // A connection that closes with its sign-up waiting: nothing of it is kept.
+    {
+        AccountPeer ghost(m_server->port(), "127.0.0.4");
+        ghost.Send(p::SignUp{0, "ghost", kPassword});
+    }
+    // The bystander's write and read are answered while the hashing goes on.
+    bystander->AskFor<p::ProfileWritten>(Write("NICKNAME", false, std::string("still here")));
+    bystander->AskFor<p::ProfileSnapshot>(p::GetProfile{0});
+    int waiting = 0;
+    for (auto& peer : flood)
+        waiting += peer->HasData() ? 0 : 1;
+    EXPECT_GT(waiting, 0) << "every sign-up was done before the bystander was answered";
+
+    int busy = 0, created = 0;
+    for (std::size_t i = 0; i < flood.size(); ++i) {
+        for (int answers = i == 0 ? 2 : 1; answers > 0; --answers) {
+            p::AccountReply reply = flood[i]->Answer();
+            if (auto* r = std::get_if<p::AccountRefused>(&reply)) {
+                EXPECT_EQ(r->code, p::acc::kBusy);
+                ++busy;
+            } else {
+                EXPECT_TRUE(std::holds_alternative<p::SignedIn>(reply));
+                ++created;
+            }
+        }
+    }
+    EXPECT_EQ(created, 8);
+    EXPECT_EQ(busy, 5);
+    // The ghost's sign-up was dropped with its connection (by now it would have been hashed).
+    EXPECT_EQ(Peer()->RefusalOf(p::SignIn{0, "ghost", kPassword}), p::acc::kWrongPassword);
+}
+
+TEST_F(AccountServerTest, CountersTakeOnlyWholeChangesWithinTheirRange) {
+    auto a = SignedIn("alice", nullptr, true);
+    struct Case {
+        const char* key;
+        bool add;
+        double value;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"COIN", true, 1e9, ""},  // the payout of the largest fee fits
+        {"COIN", true, -1e12, p::acc::kOutOfRange},
+        {"COIN", true, 0.5, p::acc::kOutOfRange},
+        {"COIN", true, 1.7e308, p::acc::kOutOfRange},
+        {"EXPERIENCE", true, 1.38e19, p::acc::kOutOfRange},
+        {"EXPERIENCE", true, -1, p::acc::kOutOfRange},  // below zero in all
+        {"EXPERIENCE", true, 2500, ""},
+        {"WON", true, 1, ""},
+        {"LOST", true, 0.25, p::acc::kOutOfRange},
+        {"PEAKCOIN", false, 1e300, p::acc::kOutOfRange},
+        {"PEAKCOIN", false, 2e9, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(a->RefusalOf(Write(c.key, c.add, c.value)), c.code) << c.key << " " << c.value;
+    EXPECT_EQ(CoinsOf(a->AskFor<p::ProfileSnapshot>(p::GetProfile{0})), 1e9 + 15000);
+    // The profile still loads, and the leaderboard takes the experience the server holds.
+    EXPECT_EQ(Peer()->AskFor<p::SignedIn>(p::SignIn{0, "alice", kPassword}).account, "alice");
+    EXPECT_EQ(
+        a->AskFor<p::ScoreReported>(p::ReportScore{0, "ExperienceLeaderboard", INT64_MAX}).best,
+        2500);
+}
+
+TEST_F(AccountServerTest, ALeaderboardAnswerStaysSmallWithLongNicknames) {
+    const std::string longName(30000, 'n');
+    for (int i = 0; i < 40; ++i) {
+        auto peer = SignedIn("player" + std::to_string(i), nullptr, true);
+        peer->AskFor<p::ProfileWritten>(Write("NICKNAME", false, longName));
+        peer->AskFor<p::ProfileWritten>(Write("EXPERIENCE", true, double(100 + i)));
+    }
+    auto reader = SignedIn("player0");
+    reader->Send(p::GetLeaderboard{0, "ExperienceLeaderboard", p::LeaderboardScope::AllTime, 100});
+    const std::string frame = reader->ReadFrame();
+    EXPECT_LE(frame.size(), 64u * 1024);
+    auto decoded = p::DecodeAccountReply(frame);
+    ASSERT_TRUE(decoded && decoded->ok());
+    const auto& page = std::get<p::LeaderboardPage>(*decoded->message);
+    ASSERT_FALSE(page.rows.empty());
+    EXPECT_EQ(page.rows[0].account, "player39");  // experience writes reach the board
+    EXPECT_EQ(page.rows[0].score, 139);
+    EXPECT_LT(page.rows[0].nickname.size(), longName.size());
+    ASSERT_TRUE(page.own);
+    EXPECT_EQ(page.own->score, 100);
+}
+
+TEST_F(AccountServerTest, AnOpenConnectionIsSignedOutWhenItsTokenExpires) {
+    m_server = std::make_unique<ChildServer>();
+    std::string error;
+    ASSERT_TRUE(m_server->Start(QuickAccountServer(m_db, {"--token-seconds", "2"}), error))
+        << error;
+    auto a = SignedIn("alice", nullptr, true);
+    p::AccountReply pushed = a->NextPushed();
+    ASSERT_TRUE(std::holds_alternative<p::SessionEnded>(pushed));
+    EXPECT_EQ(std::get<p::SessionEnded>(pushed).reason, "expired");
+    EXPECT_EQ(a->RefusalOf(Write("COIN", true, 5.0)), p::acc::kNotSignedIn);
 }
 
 TEST_F(AccountServerTest, TokensResumeUntilSignOutOrPasswordChange) {
@@ -186,6 +380,7 @@ TEST_F(AccountServerTest, AcknowledgedWritesSurviveSigkill) {
         expected += i;
     }
     a->AskFor<p::AchievementUnlocked>(p::UnlockAchievement{0, "FirstGame"});
+    a->AskFor<p::ProfileWritten>(Write("EXPERIENCE", true, 77.0));
     a->AskFor<p::ScoreReported>(p::ReportScore{0, "ExperienceLeaderboard", 77});
     // A write that may or may not have been applied when the process dies.
     a->SendFrame(p::EncodeAccount(Write("COIN", true, 1000.0)));
@@ -217,6 +412,33 @@ TEST_F(AccountServerTest, NoPasswordOrTokenInTheLog) {
                                       std::string("another password"), token}) {
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
     }
+}
+
+TEST_F(AccountServerTest, ADamagedDatabaseStopsTheServerAndSaysWhatToDo) {
+    for (int i = 0; i < 100; ++i)
+        SignedIn("user" + std::to_string(i), nullptr, true);
+    m_server->Signal(SIGTERM);
+    ASSERT_TRUE(m_server->WaitExit(10));
+    {
+        FILE* f = std::fopen(m_db.c_str(), "r+b");
+        ASSERT_TRUE(f);
+        std::fseek(f, 4096, SEEK_SET);  // page 2
+        const std::string junk(4096, 'Z');
+        std::fwrite(junk.data(), 1, junk.size(), f);
+        std::fclose(f);
+    }
+    std::string command = ServerPath() + " --port 0 --accounts " + m_db + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, pipe))
+        out += buf;
+    const int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_EQ(out.find("listening"), std::string::npos) << out;
+    EXPECT_NE(out.find(m_db), std::string::npos) << out;
+    EXPECT_NE(out.find("restore it from a backup"), std::string::npos) << out;
 }
 
 TEST(AccountsOffTest, AServerWithoutAccountsSaysSo) {

@@ -7,8 +7,8 @@
 
 #include "protocol/ProfileKeys.h"
 #include "server/accounts/AccountStore.h"
+#include "server/accounts/GuessGuard.h"
 #include "server/accounts/Passwords.h"
-#include "server/accounts/SignInLimiter.h"
 
 namespace fs::server::accounts {
 namespace {
@@ -60,8 +60,10 @@ TEST_F(AccountStoreTest, NamesAreUniqueWithoutCase) {
     bool failed = false;
     EXPECT_FALSE(m_store->Create("alice", "h", failed));
     EXPECT_FALSE(failed);
-    ASSERT_TRUE(m_store->Find("ALICE"));
-    EXPECT_EQ(m_store->Find("ALICE")->name, "Alice");
+    ASSERT_TRUE(m_store->Find("ALICE", failed));
+    EXPECT_EQ(m_store->Find("ALICE", failed)->name, "Alice");
+    EXPECT_FALSE(m_store->Find("bob", failed));
+    EXPECT_FALSE(failed);
 }
 
 TEST_F(AccountStoreTest, SessionsExpireAndEnd) {
@@ -216,23 +218,92 @@ TEST_F(AccountStoreTest, LeaderboardOrderTiesOwnRankAndScopes) {
     EXPECT_FALSE(m_store->Leaderboard(lb, p::LeaderboardScope::AllTime, 10, dave).own);
 }
 
-TEST(SignInLimiterTest, RefusesAfterTheLimitUntilTheWindowMoves) {
-    SignInLimiter limiter(3, 60);
-    struct Step {
-        double at;
-        bool fail;          // record a failure at `at`
-        double retryAfter;  // expected before it
-    };
-    const Step steps[] = {{0, true, 0},   {10, true, 0},  {20, true, 0}, {21, false, 39},
-                          {59, false, 1}, {60, false, 0}, {61, true, 0}, {62, false, 8}};
-    for (const Step& s : steps) {
-        EXPECT_DOUBLE_EQ(limiter.RetryAfter("alice", s.at), s.retryAfter) << "at " << s.at;
-        if (s.fail)
-            limiter.Failed("alice", s.at);
+TEST_F(AccountStoreTest, AnAdditionThatWouldLeaveItsRangeChangesNothing) {
+    std::int64_t a = Create("alice");
+    const TotalRange range{-100000, 110000};
+    bool outOfRange = false;
+    EXPECT_FALSE(
+        m_store->Write(a, "COIN", true, 90000.0, "phone", 1, nullptr, &range, &outOfRange).empty());
+    EXPECT_FALSE(outOfRange);
+    EXPECT_TRUE(
+        m_store->Write(a, "COIN", true, 10000.0, "phone", 2, nullptr, &range, &outOfRange).empty());
+    EXPECT_TRUE(outOfRange);
+    EXPECT_EQ(Number(a, "COIN"), 105000);
+    // The refused write is not remembered as applied: the same number may come again.
+    bool repeated = true;
+    m_store->Write(a, "COIN", true, -5000.0, "phone", 2, &repeated, &range, &outOfRange);
+    EXPECT_FALSE(repeated);
+    EXPECT_EQ(Number(a, "COIN"), 100000);
+}
+
+// Overwrites one page of the database file with garbage.
+void Scribble(const std::string& path, long page, bool last) {
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_TRUE(f);
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    const long at = last ? size - 4096 : (page - 1) * 4096;
+    ASSERT_GT(size, at);
+    std::fseek(f, at, SEEK_SET);
+    const std::string junk(4096, '\x5a');
+    std::fwrite(junk.data(), 1, junk.size(), f);
+    std::fclose(f);
+}
+
+TEST_F(AccountStoreTest, ADamagedDatabaseIsNeverOpenedForUse) {
+    for (bool last : {false, true}) {
+        Reopen();
+        for (int i = 0; i < 200; ++i)
+            Create("user" + std::to_string(i) + (last ? "l" : "f"));
+        m_store.reset();  // checkpoints the WAL into the file
+        Scribble(m_path, 2, last);
+        std::string error;
+        auto store = AccountStore::Open(
+            m_path, [this] { return m_now; }, error);
+        EXPECT_FALSE(store) << (last ? "last page" : "page 2");
+        EXPECT_NE(error.find(m_path), std::string::npos) << error;
+        EXPECT_NE(error.find("backup"), std::string::npos) << error;
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::remove((m_path + suffix).c_str());
     }
-    EXPECT_EQ(limiter.RetryAfter("bob", 62), 0);
-    limiter.Succeeded("alice");
-    EXPECT_EQ(limiter.RetryAfter("alice", 62), 0);
+}
+
+TEST(GuessGuardTest, WrongPasswordsSlowTheirAddressAndTheAccountNotTheOwner) {
+    GuessGuard guard(1, 8, 600);  // 1 s, doubling up to 8 s; two free failures per address
+    double now = 0;
+    EXPECT_EQ(guard.Book("guesser", "alice", now).wait, 0);
+    // The waits of one address grow with its failures: 1, 2, 4, 8, 8 s.
+    const double waits[] = {1, 2, 4, 8, 8};
+    for (double wait : waits) {
+        guard.Failed("guesser", "alice", now);
+        GuessGuard::Booking b = guard.Book("guesser", "alice", now);
+        EXPECT_TRUE(b.booked);
+        EXPECT_DOUBLE_EQ(b.wait, wait);
+        now += b.wait;
+    }
+    // A second attempt booked behind one that waits the longest is refused, with the time to
+    // try again.
+    GuessGuard::Booking over = guard.Book("guesser", "alice", now);
+    ASSERT_TRUE(over.booked);
+    over = guard.Book("guesser", "alice", now);
+    EXPECT_FALSE(over.booked);
+    EXPECT_GT(over.wait, 0);
+    // The owner, from an address that has not been guessing, is not held back at all.
+    EXPECT_EQ(guard.Book("owner", "alice", now).wait, 0);
+    // Another address that has been guessing (elsewhere) waits in the account's line once past
+    // its free failures; before, it does not.
+    guard.Failed("second", "bob", now);
+    guard.Failed("second", "bob", now);
+    EXPECT_EQ(guard.Book("second", "alice", now + 10).wait, 0);
+    guard.Failed("second", "bob", now);
+    EXPECT_GT(guard.Book("second", "alice", now + 10).wait, 0);
+    // The right password clears the account's line.
+    guard.Succeeded("alice");
+    EXPECT_EQ(guard.Book("second", "alice", now + 100).wait, 0);
+    // Everything is forgotten after the forget time without failures.
+    now += 10000;
+    EXPECT_EQ(guard.Book("guesser", "alice", now).wait, 0);
+    EXPECT_EQ(guard.Book("second", "alice", now).wait, 0);
 }
 
 }  // namespace

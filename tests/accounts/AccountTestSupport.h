@@ -21,12 +21,26 @@ inline std::string FreshTestDir(const std::string& prefix) {
 }
 
 // The options of a foursets-server keeping accounts in `database` at the cheapest password
-// hashing and without the delay after a refused password, followed by `more`.
+// hashing and without the delays after a refused password, followed by `more` (which may set
+// any of these again).
 inline std::vector<std::string> QuickAccountServer(const std::string& database,
                                                    std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"--accounts",   database, "--pwhash-ops",   "1",
-                                     "--pwhash-mem", "1",      "--signin-delay", "0"};
-    args.insert(args.end(), more.begin(), more.end());
+    std::vector<std::string> args = {"--accounts",    database, "--pwhash-ops",   "1",
+                                     "--pwhash-mem",  "1",      "--signin-delay", "0",
+                                     "--guess-delay", "0"};
+    const std::size_t defaults = args.size();
+    for (std::size_t i = 0; i < more.size(); ++i) {
+        bool replaced = false;
+        for (std::size_t k = 2; k + 1 < defaults && i + 1 < more.size(); k += 2) {
+            if (args[k] == more[i]) {
+                args[k + 1] = more[++i];  // an option given again takes the new value
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            args.push_back(more[i]);
+    }
     return args;
 }
 
