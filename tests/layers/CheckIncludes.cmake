@@ -5,8 +5,8 @@
 # rules (the pure rules and the match driver) includes no other folder of the game, so the
 # server may link it; platform and protocol include nothing of the game, the server nothing but
 # rules.
-set(_game rules cards seats match profile online screens app)
-set(_scene cards seats match profile online screens app)
+set(_game "rules cards seats match profile online screens app")
+set(_scene "cards seats match profile online screens app")
 set(_rules
   "src/rules:${_scene}"
   "src/cards:seats match profile online screens app"
