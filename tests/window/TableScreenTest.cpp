@@ -27,6 +27,7 @@
 #include "platform/engine/Widgets.h"
 #include "platform/sdl/DrawList.h"
 #include "platform/sdl/PointerInput.h"
+#include "platform/sdl/SceneRenderer.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlDevice.h"
 #include "profile/CloudService.h"
@@ -410,6 +411,39 @@ TEST_F(TableWindow, EscapeClosesTheTopmostPanelAndOnTheBareTableAsksToLeave) {
     Frames(2);
     Escape();
     EXPECT_TRUE(StepUntil(GameSession::AtMainMenu, 600)) << "the finish panel stays";
+}
+
+// The table reuses its still layer between changes, and what it shows is what drawing every
+// item shows.
+TEST_F(TableWindow, TheStillLayerShowsWhatDrawingEveryItemShows) {
+    Open();
+    ToTable();
+    Click(*Ui().m_readyGamePanel->Find("ReadyButton"));
+    ASSERT_TRUE(session->driver().RunUntil([&] { return Ui().playButtonActive(); }, 30));
+    Frames(120);  // the fans settle; the table waits for the player's play
+    app->renderer().SetStillLayer(false);
+    for (int i = 0; i < 3; ++i)
+        app->Step(0);
+    EXPECT_EQ(app->renderer().stillItems(), 0u);
+    const Picture whole = app->ReadPixels();
+    app->renderer().SetStillLayer(true);
+    for (int i = 0; i < 3; ++i)
+        app->Step(0);
+    EXPECT_GT(app->renderer().stillItems(), 0u) << "every item drawn again";
+    const Picture layered = app->ReadPixels();
+    ASSERT_EQ(layered.rgba.size(), whole.rgba.size());
+    size_t differing = 0;
+    int x0 = whole.width, y0 = whole.height, x1 = -1, y1 = -1;
+    for (size_t i = 0; i < whole.rgba.size(); ++i) {
+        if (layered.rgba[i] == whole.rgba[i])
+            continue;
+        ++differing;
+        const int x = static_cast<int>(i / 4) % whole.width,
+                  y = static_cast<int>(i / 4) / whole.width;
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    EXPECT_EQ(differing, 0u) << differing << " channels differ, within " << x0 << "," << y0 << " - "
+                             << x1 << "," << y1;
 }
 
 // A screen of its own: one class, one registration, and the stack shows it, draws it over what
