@@ -141,8 +141,7 @@ std::string Metrics::Render(const Gauges& gauges) const {
     const std::uint64_t outs = Total(kMembersOut);
     Head(out, "foursets_members", "gauge", "people in the rooms of this node");
     Line(out, "foursets_members", "", static_cast<double>(in >= outs ? in - outs : 0));
-    counter("foursets_connections_accepted_total", "connections accepted",
-            kConnectionsAccepted);
+    counter("foursets_connections_accepted_total", "connections accepted", kConnectionsAccepted);
     counter("foursets_connections_closed_total", "connections ended", kConnectionsClosed);
     counter("foursets_rooms_created_total", "rooms created", kRoomsCreated);
     counter("foursets_rooms_closed_total", "rooms closed", kRoomsClosed);
@@ -173,8 +172,7 @@ std::string Metrics::Render(const Gauges& gauges) const {
     Line(out, "foursets_account_request_seconds_bucket", Label("le", "+Inf"),
          static_cast<double>(m_accountRequests));
     Line(out, "foursets_account_request_seconds_sum", "", m_accountSeconds);
-    Line(out, "foursets_account_request_seconds_count", "",
-         static_cast<double>(m_accountRequests));
+    Line(out, "foursets_account_request_seconds_count", "", static_cast<double>(m_accountRequests));
     return out;
 }
 

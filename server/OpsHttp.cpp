@@ -64,8 +64,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
         http::async_write(m_stream, m_response,
                           [self = shared_from_this()](beast::error_code, std::size_t) {
                               beast::error_code ignored;
-                              self->m_stream.socket().shutdown(tcp::socket::shutdown_both,
-                                                               ignored);
+                              self->m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
                           });
     }
 

@@ -100,31 +100,29 @@ bool RoomServer::Listen(std::string& error) {
 
 void RoomServer::Accept() {
     asio::io_context& next = *m_contexts[m_nextContext];
-    m_acceptor.async_accept(SerialExecutor(next),
-                            [this, &next](boost::system::error_code ec, tcp::socket socket) {
-                                if (ec == asio::error::operation_aborted || !m_acceptor.is_open())
-                                    return;
-                                if (ec) {
-                                    // Out of descriptors or a transient failure: try again shortly,
-                                    // never spin.
-                                    m_retry.expires_after(std::chrono::milliseconds(50));
-                                    m_retry.async_wait([this](boost::system::error_code e) {
-                                        if (!e && m_acceptor.is_open())
-                                            Accept();
-                                    });
-                                    return;
-                                }
-                                m_nextContext = (m_nextContext + 1) % m_contexts.size();
-                                auto session =
-                                    std::make_shared<Session>(std::move(socket), *this, next);
-                                // Refused connections are closed at once, with the session. The
-                                // session starts on its own executor.
-                                if (Register(session)) {
-                                    asio::post(session->executor(),
-                                               [session] { session->Start(); });
-                                }
-                                Accept();
-                            });
+    m_acceptor.async_accept(
+        SerialExecutor(next), [this, &next](boost::system::error_code ec, tcp::socket socket) {
+            if (ec == asio::error::operation_aborted || !m_acceptor.is_open())
+                return;
+            if (ec) {
+                // Out of descriptors or a transient failure: try again shortly,
+                // never spin.
+                m_retry.expires_after(std::chrono::milliseconds(50));
+                m_retry.async_wait([this](boost::system::error_code e) {
+                    if (!e && m_acceptor.is_open())
+                        Accept();
+                });
+                return;
+            }
+            m_nextContext = (m_nextContext + 1) % m_contexts.size();
+            auto session = std::make_shared<Session>(std::move(socket), *this, next);
+            // Refused connections are closed at once, with the session. The
+            // session starts on its own executor.
+            if (Register(session)) {
+                asio::post(session->executor(), [session] { session->Start(); });
+            }
+            Accept();
+        });
 }
 
 void RoomServer::Stop() {

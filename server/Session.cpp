@@ -376,9 +376,8 @@ void Session::Handle(p::ClientMessage& message) {
                 if (m_server.draining())
                     return RefuseJoin(true, p::JoinFailure::ServerFull, kDraining);
                 std::shared_ptr<Room> room;
-                switch (m_server.directory().Create(m_io, m_server.codec(), m,
-                                                    shared_from_this(), m_userId, m_address,
-                                                    room)) {
+                switch (m_server.directory().Create(m_io, m_server.codec(), m, shared_from_this(),
+                                                    m_userId, m_address, room)) {
                     case Directory::CreateOutcome::NameTaken:
                         return RefuseJoin(true, p::JoinFailure::NameTaken, "");
                     case Directory::CreateOutcome::ServerFull:

@@ -41,8 +41,7 @@ using Frame = std::shared_ptr<const std::string>;
 class Session : public std::enable_shared_from_this<Session>, private FrameListener {
   public:
     // `io` is the io_context the socket and the rooms this session creates run on.
-    Session(boost::asio::ip::tcp::socket socket, RoomServer& server,
-            boost::asio::io_context& io);
+    Session(boost::asio::ip::tcp::socket socket, RoomServer& server, boost::asio::io_context& io);
     Session(boost::asio::ip::tcp::socket socket, RoomServer& server);
     ~Session();
 

@@ -37,8 +37,9 @@ int main(int argc, char** argv) {
     fs::server::ServerConfig config;
     fs::protocol::Limits& limits = config.limits;
     CLI::App app{"foursets-server: lobby, rooms and remote calls of the online game"};
-    app.set_config("--config", "", "read options from this INI or TOML file (names as the long "
-                                   "options without the dashes); the command line wins");
+    app.set_config("--config", "",
+                   "read options from this INI or TOML file (names as the long "
+                   "options without the dashes); the command line wins");
     app.allow_config_extras(false);
     std::string metricsHost = "127.0.0.1";
     unsigned short metricsPort = 0;

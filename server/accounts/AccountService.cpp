@@ -196,8 +196,8 @@ void AccountLink::Handle(p::AccountRequest request) {
         self->Run(request);
         self->m_pending.fetch_sub(1);
         if (const auto& timed = self->m_service.m_config.timed) {
-            timed(std::chrono::duration<double>(std::chrono::steady_clock::now() - arrived)
-                      .count());
+            timed(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - arrived).count());
         }
     });
 }
