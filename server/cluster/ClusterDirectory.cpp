@@ -69,8 +69,8 @@ std::optional<ListedRoom> DecodeListed(const std::string& name, const std::strin
     return room;
 }
 
-ClusterDirectory::ClusterDirectory(RedisAddress address, std::string nodeId,
-                                   std::string publicUrl, std::chrono::milliseconds expiry,
+ClusterDirectory::ClusterDirectory(RedisAddress address, std::string nodeId, std::string publicUrl,
+                                   std::chrono::milliseconds expiry,
                                    std::chrono::milliseconds timeout)
     : m_redis(std::move(address), timeout),
       m_node(std::move(nodeId)),
@@ -135,8 +135,7 @@ std::optional<std::vector<ListedRoom>> ClusterDirectory::Rooms(std::string& erro
     return rooms;
 }
 
-std::optional<std::string> ClusterDirectory::WhereIs(const std::string& room,
-                                                     std::string& error) {
+std::optional<std::string> ClusterDirectory::WhereIs(const std::string& room, std::string& error) {
     RedisResult owner = m_redis.Command({"GET", kName + room});
     if (!owner.ok()) {
         error = owner.error;

@@ -50,10 +50,18 @@ RedisProcess::~RedisProcess() {
 }
 
 bool RedisProcess::Start(std::string& error) {
-    std::vector<std::string> args = {"redis-server",  "--port",       std::to_string(m_port),
-                                     "--bind",        "127.0.0.1",    "--save",
-                                     "",              "--appendonly", "no",
-                                     "--dir",         m_dir.string(), "--logfile",
+    std::vector<std::string> args = {"redis-server",
+                                     "--port",
+                                     std::to_string(m_port),
+                                     "--bind",
+                                     "127.0.0.1",
+                                     "--save",
+                                     "",
+                                     "--appendonly",
+                                     "no",
+                                     "--dir",
+                                     m_dir.string(),
+                                     "--logfile",
                                      (m_dir / "redis.log").string()};
     std::vector<char*> argv;
     for (std::string& a : args)
