@@ -186,7 +186,8 @@ void AccountLink::Handle(p::AccountRequest request) {
             ++m_hashing;
             hashing = std::make_shared<Hashing>(shared_from_this());
         }
-        m_queue.push_back({std::move(request), std::move(hashing)});
+        m_queue.push_back(
+            {std::move(request), std::move(hashing), std::chrono::steady_clock::now()});
         if (m_pumping)
             return;
         m_pumping = true;
@@ -223,8 +224,16 @@ void AccountLink::Pump() {
             if (m_detached)
                 continue;  // (Detach empties the queue too)
         }
+        m_arrived = next.arrived;
         if (!Run(next))
             return;
+        Timed();
+    }
+}
+
+void AccountLink::Timed() {
+    if (const auto& timed = m_service.m_config.timed) {
+        timed(std::chrono::duration<double>(std::chrono::steady_clock::now() - m_arrived).count());
     }
 }
 
@@ -239,6 +248,7 @@ void AccountLink::Hash(double delay, std::shared_ptr<Hashing> hashing, std::func
         hashing.reset();
         if (!detached())
             then();
+        self->Timed();
         self->Pump();
     };
     auto start = [self = shared_from_this(), work = std::move(work), finish = std::move(finish),

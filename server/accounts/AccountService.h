@@ -4,6 +4,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -44,6 +45,9 @@ struct AccountConfig {
     std::vector<std::string> leaderboards = {"ExperienceLeaderboard"};
     // Where the service writes its log lines (never a password or a token).
     std::function<void(const std::string&)> log;
+    // Told the seconds of each request from its arrival to the end of its handling (on a
+    // worker thread); may be empty.
+    std::function<void(double)> timed;
 };
 
 class AccountService;
@@ -70,9 +74,12 @@ class AccountLink : public std::enable_shared_from_this<AccountLink> {
     struct Queued {
         protocol::AccountRequest request;
         std::shared_ptr<Hashing> hashing;  // for requests that hash
+        std::chrono::steady_clock::time_point arrived;
     };
     // Runs queued requests in order until the queue is empty or one goes on hashing.
     void Pump();
+    // Tells the service's `timed` how long the request that just ended took since it came.
+    void Timed();
     // Carries out one request; false when it goes on elsewhere and calls Pump when done.
     bool Run(Queued& queued);
     bool SignUp(protocol::SignUp& r, std::shared_ptr<Hashing> hashing);
@@ -94,8 +101,9 @@ class AccountLink : public std::enable_shared_from_this<AccountLink> {
     std::string m_address;
     Send m_send;
     boost::asio::strand<boost::asio::thread_pool::executor_type> m_strand;
-    boost::asio::steady_timer m_wait;    // before a password check (on the strand)
-    boost::asio::steady_timer m_expiry;  // of the session's token (on the strand)
+    boost::asio::steady_timer m_wait;                 // before a password check (on the strand)
+    boost::asio::steady_timer m_expiry;               // of the session's token (on the strand)
+    std::chrono::steady_clock::time_point m_arrived;  // of the request running (on the strand)
 
     std::mutex m_queueMutex;  // guards the three below
     std::deque<Queued> m_queue;

@@ -1,14 +1,15 @@
 #include "match/MatchFixture.h"
+#include "rules/Arrangement.h"
 
 #include <algorithm>
 #include <functional>
 
 #include "platform/engine/LocalSettings.h"
+#include "rules/BotLevel.h"
+#include "rules/StrongArrangement.h"
 #include "screens/AudioManager.h"
 #include "screens/ScoreDisplay.h"
-#include "seats/BotLevel.h"
 #include "seats/PlayerAI.h"
-#include "seats/StrongArrangement.h"
 
 namespace fs {
 namespace {
@@ -39,10 +40,10 @@ TEST_F(Screens, ShowingAPanelHidesEveryOther) {
     EXPECT_TRUE(ui().m_settingsPanel->activeSelf());
     EXPECT_TRUE(ui().m_privacyPolicyPanel->activeSelf());
     ui().ProfilePanel();
-    int shown = 0;
-    for (SceneObject* p : ui().m_panels)
-        shown += p->activeSelf() ? 1 : 0;
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(ui().panels().open().size(), 1u);
+    EXPECT_TRUE(ui().m_profilePanel->activeSelf());
+    EXPECT_FALSE(ui().m_settingsPanel->activeSelf());
+    EXPECT_FALSE(ui().m_privacyPolicyPanel->activeSelf());
 }
 
 TEST_F(Screens, SlidersWriteTheProfileOnlyWhenThePlayerMovesThem) {
@@ -96,7 +97,7 @@ TEST_F(Screens, HintPutsTheHandIntoTheStrongArrangementWhileArranging) {
     CardList hand = local.m_myDeck;
     std::sort(hand.begin(), hand.end(), std::less<const Card*>());
     const CardList strong = StrongArrangement(hand, 0, kHintSeed).Best();
-    ASSERT_NE(strong, CardManager::GetSortedCards(local.m_myDeck));
+    ASSERT_NE(strong, ArrangeHand(local.m_myDeck));
 
     // From the dealt order and from the automatic arrangement alike: the card objects move.
     for (bool sortedFirst : {false, true}) {
