@@ -212,6 +212,15 @@ TEST_F(LoginFormTest, PlayOfflineLeavesTheServersAccountForThisMachinesOwn) {
     EXPECT_FALSE(m_remote->client().IsOpen());
 }
 
+// An addition to the experience, which the server's leaderboard follows.
+protocol::WriteProfile Experience(double points) {
+    protocol::WriteProfile w;
+    w.key = "EXPERIENCE";
+    w.add = true;
+    w.value = points;
+    return w;
+}
+
 TEST_F(LoginFormTest, LeaderboardAndAchievementsShowTheServersData) {
     // Twelve other accounts with scores, two of them equal, and carol below all of them with
     // one achievement.
@@ -219,13 +228,12 @@ TEST_F(LoginFormTest, LeaderboardAndAchievementsShowTheServersData) {
         AccountPeer peer(m_server.port());
         const std::string name = "player" + std::to_string(i);
         peer.AskFor<protocol::SignedIn>(protocol::SignUp{0, name, kPassword});
-        peer.AskFor<protocol::ScoreReported>(
-            protocol::ReportScore{0, "ExperienceLeaderboard", i == 11 ? 1000 : 100 + 10 * i});
+        peer.AskFor<protocol::ProfileWritten>(Experience(i == 11 ? 1000 : 100 + 10 * i));
     }
     {
         AccountPeer carol(m_server.port());
         carol.AskFor<protocol::SignedIn>(protocol::SignUp{0, "carol", kPassword});
-        carol.AskFor<protocol::ScoreReported>(protocol::ReportScore{0, "ExperienceLeaderboard", 5});
+        carol.AskFor<protocol::ProfileWritten>(Experience(5));
         carol.AskFor<protocol::AchievementUnlocked>(protocol::UnlockAchievement{0, "FirstGame"});
     }
     StartGame(m_server.url());
