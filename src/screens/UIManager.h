@@ -230,6 +230,8 @@ class UIManager : public Behaviour,
     void NextRoundButton() override;
     void ReadyButton();
     void PlayButton() override;
+    // Auto play, a switch: on, it plays the rest of the match for the player (arranges and
+    // readies each hand, plays each turn) until switched off; the button says which.
     void AutoPlayButton();
     void AutoSortButton();
     // Puts the player's hand into the strong arrangement (Player::HintSortCards).
@@ -359,6 +361,10 @@ class UIManager : public Behaviour,
     // Places the row of `hand` (1-based) of `hands` rows in its column.
     void PlaceScoreRow(SceneObject& row, int hand, int hands) const;
     void SetNotEnoughPanel();
+    void ShowAutoPlay();
+    // Readies the hand being arranged a frame later, while auto play is on; `arrange` puts it
+    // into the automatic arrangement first.
+    Routine IAutoReady(bool arrange);
     void SocialReward(const char* flag, int coins, const std::string* url);
     // The profile side of the settlement: pay, won or lost, experience and the reports.
     void SettleLocalSeat(const Settlement& settlement);

@@ -174,6 +174,35 @@ TEST_F(TableWindow, AutoPlaySwitchesOnAndOffInEveryHand) {
     EXPECT_TRUE(failures.empty()) << failures.front();
 }
 
+// Auto play is a switch that says whether it is on: on, it readies the hand being arranged and
+// plays every turn and every later hand with nobody touching anything, until switched off.
+TEST_F(TableWindow, AutoPlayPlaysTheRestOfTheMatchUntilSwitchedOff) {
+    Open();
+    ToTable();
+    UIManager& ui = Ui();
+    const Player& local = *CardManager::m_instance->m_player;
+    SceneObject& button = ui.m_autoPlayButton->object();
+    Text* label = button.Find("AutoPlayButtonLabel")->GetComponent<Text>();
+    EXPECT_EQ(label->text, "Auto play: off");
+    Click(button);
+    EXPECT_EQ(label->text, "Auto play: on");
+    const size_t closed = local.m_score.size();
+    ASSERT_TRUE(session->driver().RunUntil(
+        [&] { return local.m_score.size() >= closed + 2 || ui.m_finishGamePanel->activeSelf(); },
+        900))
+        << "auto play left the hands to the player";
+    ASSERT_FALSE(ui.m_finishGamePanel->activeSelf());
+    ASSERT_TRUE(session->driver().RunUntil([&] { return button.activeInHierarchy(); }, 60));
+    Frames(1);
+    Click(button);
+    EXPECT_EQ(label->text, "Auto play: off");
+    // The next hand waits for the player's Ready.
+    ASSERT_TRUE(
+        session->driver().RunUntil([&] { return ui.m_readyGamePanel->activeInHierarchy(); }, 300));
+    session->driver().RunFor(5, 0.1);
+    EXPECT_TRUE(ui.m_readyGamePanel->activeInHierarchy()) << "readied without the player";
+}
+
 // Whenever a trick is taken, the arrow is drawn over every card and coin and points from the pot
 // at the seat that took it.
 TEST_F(TableWindow, TrickArrowLiesOverTheCardsAndPointsAtTheWinner) {
