@@ -102,8 +102,8 @@ SceneObject* SpinnerOverlay::Build(Scene& scene, SceneObject* mainPanel) {
     for (int r = 0; r < 3; ++r) {
         for (float side : {1.0f, -1.0f}) {
             Image* cover = MakeBox(scene, machine, "Glass" + std::to_string(r),
-                                   {-200.0f + 200.0f * r, side * (kWindowHalf + 35 + 600), 0},
-                                   150, 1200, kPanelColour);
+                                   {-200.0f + 200.0f * r, side * (kWindowHalf + 35 + 600), 0}, 150,
+                                   1200, kPanelColour);
             cover->object().AddComponent<ImageStyle>()->raycastTarget = false;
         }
     }
