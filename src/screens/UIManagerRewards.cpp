@@ -52,13 +52,13 @@ void UIManager::ShowShareResult(const std::string& savedTo) {
 }
 
 void UIManager::SpinnerButton() {
-    if (m_spinnerPanel)
-        m_spinnerPanel->SetActive(true);
+    ShowOverlay(m_spinnerPanel, true);
 }
 
 void UIManager::CloseSpinnerButton() {
-    if (m_spinnerPanel)
-        m_spinnerPanel->SetActive(false);
+    ShowOverlay(m_spinnerPanel, false);
+    // The spins changed the balance the menu shows.
+    RefreshCoinTexts();
 }
 
 }  // namespace fs

@@ -90,6 +90,8 @@ void PointerInput::PointerDown(Vec3 world) {
     if (m_down)
         CancelPointer();
     SceneObject* hit = HitNow(world);
+    if (onPress && onPress(hit))
+        hit = nullptr;
     m_down = true;
     m_downAt = world;
     m_dragging = false;
@@ -264,7 +266,10 @@ void PointerInput::KeyPressed(Key key) {
                 onBack();
             break;
         case Key::Enter:
-            EndEdit(true);
+            if (m_edit.field)
+                EndEdit(true);
+            else if (onEnter)
+                onEnter();
             break;
         case Key::Backspace:
             if (m_edit.field && m_edit.composition.empty())

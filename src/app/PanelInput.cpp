@@ -1,0 +1,23 @@
+#include "app/PanelInput.h"
+
+#include "platform/sdl/PointerInput.h"
+#include "screens/UIManager.h"
+
+namespace fs {
+
+void RouteInputToPanels(PointerInput& input) {
+    input.onBack = [] {
+        if (UIManager* ui = UIManager::m_instance)
+            ui->panels().Back();
+    };
+    input.onEnter = [] {
+        if (UIManager* ui = UIManager::m_instance)
+            ui->panels().KeyPressed(PanelKey::Enter);
+    };
+    input.onPress = [](SceneObject* target) {
+        UIManager* ui = UIManager::m_instance;
+        return ui && ui->panels().Click(target);
+    };
+}
+
+}  // namespace fs
