@@ -222,5 +222,23 @@ TEST(SimStoreFaults, AWriteThatFailsStopsTheRunAndNothingPrintedClaimsIt) {
     }
 }
 
+TEST(SimStoreFaults, ADiskThatFillsWhileTheStoresAreMadeLeavesNoneDamaged) {
+    for (int writes : {5, 20, 40, 60}) {
+        SCOPED_TRACE(writes);
+        test::TempDir dir;
+        const std::string data = dir.File("data"), out = dir.File("out"), err = dir.File("err");
+        EXPECT_EQ(RunSim(data, 1, 3, "full:" + std::to_string(writes), out, err), 1);
+        EXPECT_EQ(test::ReadBytes(err).rfind("error: ", 0), 0u) << test::ReadBytes(err);
+        EXPECT_EQ(test::ReadBytes(out), "");
+        // The next run, with room again, finds every store it left readable (or none).
+        EXPECT_EQ(RunSim(data, 1, 3, "", out, err), 0) << test::ReadBytes(err);
+        std::vector<std::string> damaged;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(data))
+            if (e.path().filename().string().find(".damaged-") != std::string::npos)
+                damaged.push_back(e.path().string());
+        EXPECT_EQ(damaged, std::vector<std::string>{});
+    }
+}
+
 }  // namespace
 }  // namespace fs

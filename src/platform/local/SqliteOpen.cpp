@@ -97,6 +97,19 @@ bool MakeWhole(const std::string& path, const char* pragmas, const char* schema,
         return false;
     }
     KillPoint("store-made");
+    // Closing folds the WAL into the file but keeps quiet when it cannot (a full disk): the
+    // WAL, removed below, would take the tables with it. The fold is asked for and checked.
+    int logFrames = 0, folded = 0;
+    const bool whole = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE,
+                                                 &logFrames, &folded) == SQLITE_OK &&
+                       logFrames == folded;
+    if (!whole) {
+        if (why)
+            *why = std::string("the new store could not be written out: ") + sqlite3_errmsg(db);
+        sqlite3_close(db);
+        RemoveWithCompanions(making);
+        return false;
+    }
     if (sqlite3_close(db) != SQLITE_OK || !SyncPath(making, O_RDONLY)) {
         if (why)
             *why = "the new store could not be written out";
