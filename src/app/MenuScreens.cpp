@@ -296,6 +296,34 @@ class NotEnoughScreen : public UiPanel {
     }
 };
 
+// The daily reward taken: what it paid. Escape closes it, as its button does.
+class DailyRewardOverlay : public UiPanel {
+  public:
+    using UiPanel::UiPanel;
+    std::string Name() const override { return "DailyRewardPanel"; }
+    bool IsOverlay() const override { return true; }
+    void Back() override { ui.CloseDailyRewardButton(); }
+    SceneObject* Build(Scene& scene, SceneObject* mainPanel) override {
+        UIManager* u = &ui;
+        SceneObject* p = ui.m_dailyRewardPanel = MakeGroup(scene, mainPanel, Name());
+        SetSize(p, layout::kWidth, layout::kHeight);
+        p->AddComponent<Image>()->color = {0, 0, 0, 0.55f};  // dims the menu, takes its clicks
+        MakeBox(scene, p, "DailyRewardDialog", {}, 800, 420, {0.06f, 0.3f, 0.18f, 1});
+        SetFont(MakeText(scene, p, "DailyRewardTitle", {0, 130, 0}, "Daily reward"), 52, true);
+        Image* coin = MakeImage(scene, p, "DailyRewardCoin", {-150, 20, 0});
+        SetSize(&coin->object(), 64, 64);
+        coin->sprite = content::CoinIcon();
+        ui.m_dailyRewardText = MakeText(scene, p, "DailyRewardAmount", {60, 20, 0});
+        SetSize(&ui.m_dailyRewardText->object(), 340, 70);
+        SetFont(ui.m_dailyRewardText, 52, true);
+        ui.m_dailyRewardText->color = {1, 0.85f, 0.3f, 1};
+        ui.m_dailyRewardText->object().GetComponent<TextStyle>()->align = TextAlign::Left;
+        MakeButton(scene, p, "CloseDailyRewardButton", {0, -120, 0}, "Collect",
+                   [u] { u->CloseDailyRewardButton(); });
+        return p;
+    }
+};
+
 }  // namespace
 
 void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
@@ -311,6 +339,7 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
     // The spinner lies over the main menu: it comes after everything the menu holds, the room
     // screens' buttons included, so that it is drawn over them and takes their clicks.
     BuildSpinnerScreen(scene, ui.m_mainPanel, ui);
+    panels.Add<DailyRewardOverlay>(scene, ui.m_mainPanel, ui);
 }
 
 }  // namespace fs

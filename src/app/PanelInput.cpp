@@ -1,6 +1,7 @@
 #include "app/PanelInput.h"
 
 #include "platform/sdl/PointerInput.h"
+#include "screens/AudioManager.h"
 #include "screens/UIManager.h"
 
 namespace fs {
@@ -13,6 +14,11 @@ void RouteInputToPanels(PointerInput& input) {
     input.onEnter = [] {
         if (UIManager* ui = UIManager::m_instance)
             ui->panels().KeyPressed(PanelKey::Enter);
+    };
+    // Every button and switch answers its click with the button sound and a selection tick.
+    input.onClicked = [] {
+        if (AudioManager* audio = AudioManager::m_instance)
+            audio->ButtonSound();
     };
     input.onPress = [](SceneObject* target) {
         UIManager* ui = UIManager::m_instance;

@@ -466,7 +466,8 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     ui.panels().Add<ScoreboardOverlay>(scene, table, ui);
     ui.panels().Add<ExitQuestionOverlay>(scene, table, ui);
     ui.panels().Add<FinishScreen>(scene, table, ui);
-    ui.m_notificationPanel->SetParent(table, false);
+    // The coin-change notice lies over the menus as well as over the table.
+    ui.m_notificationPanel->SetParent(ui.m_mainPanel->parent(), false);
     ui.m_notificationPanel->SetAsLastSibling();
 
     t.cardManager = managers->AddComponentWith<CardManager>([&](CardManager& cm) {

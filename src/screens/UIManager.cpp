@@ -239,6 +239,9 @@ void UIManager::SetRewardButton(bool enable) {
         return;
     m_rewardButtonMain->interactable = enable;
     Log::Debug("enable ", enable);
+    // It shakes while the reward waits to be taken.
+    if (auto* shake = m_rewardButtonMain->object().GetComponent<ObjectShake>())
+        shake->SetEnabled(enable);
     if (!enable)
         m_rewardButtonMain->object().localRotation = Quat::Identity();
 }

@@ -257,6 +257,10 @@ class UIManager : public Behaviour,
     SceneObject* m_spinnerPanel = nullptr;  // the bonus spinner, over the main menu
     // The daily reward button: DailyRewardManager.Reward, then the coins into the main menu.
     void BonusButton();
+    // The daily reward's message, and its close.
+    SceneObject* m_dailyRewardPanel = nullptr;
+    Text* m_dailyRewardText = nullptr;
+    void CloseDailyRewardButton();
     // A rewarded video (AdService.ShowRewarded), whose reward the ad service pays.
     void FreeCoinButton();
     // The finish panel's rewarded video: the same as the free-coin button.

@@ -10,10 +10,17 @@
 namespace fs {
 
 void UIManager::BonusButton() {
-    if (DailyRewardManager::m_instance)
-        DailyRewardManager::m_instance->Reward();
-    if (m_coinTextMain)
-        m_coinTextMain->text = PlainNumber(static_cast<long long>(CloudService::m_coin));
+    if (!DailyRewardManager::m_instance)
+        return;
+    DailyRewardManager::m_instance->Reward();
+    RefreshCoinTexts();
+    if (m_dailyRewardText)
+        m_dailyRewardText->text = SignedAmount(DailyRewardManager::kReward) + " coins";
+    ShowOverlay(m_dailyRewardPanel, true);
+}
+
+void UIManager::CloseDailyRewardButton() {
+    ShowOverlay(m_dailyRewardPanel, false);
 }
 
 void UIManager::FreeCoinButton() {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "platform/sdl/SdlDevice.h"
 #include "profile/CloudService.h"
 #include "protocol/Types.h"
+#include "screens/ObjectShake.h"
 #include "screens/PanelStack.h"
 #include "screens/UIManager.h"
 #include "seats/CurvedHand.h"
@@ -444,6 +446,58 @@ TEST_F(TableWindow, TheStillLayerShowsWhatDrawingEveryItemShows) {
     }
     EXPECT_EQ(differing, 0u) << differing << " channels differ, within " << x0 << "," << y0 << " - "
                              << x1 << "," << y1;
+}
+
+// The daily reward waits shaking, is taken with the button's sound and a message of what it
+// paid, and its countdown stands below the button, clear of its edge.
+TEST_F(TableWindow, TheDailyRewardShakesUntilTakenSaysWhatItPaidAndCountsDownBelowIt) {
+    Open();
+    Button& reward = *Ui().m_rewardButtonMain;
+    ASSERT_TRUE(reward.interactable);
+    ObjectShake* shake = reward.object().GetComponent<ObjectShake>();
+    ASSERT_TRUE(shake && shake->enabled());
+    bool moved = false;
+    for (int i = 0; i < 30 && !moved; ++i) {
+        Frames(1);
+        const Quat q = reward.object().localRotation;
+        moved = std::fabs(q.x) + std::fabs(q.y) + std::fabs(q.z) > 1e-4f;
+    }
+    EXPECT_TRUE(moved) << "the reward button stays still";
+    const long long coins = static_cast<long long>(CloudService::m_coin);
+    session->audio().Clear();
+    Click(reward.object());
+    EXPECT_EQ(session->audio().PlayCount("m_buttonAudio"), 1) << "a button without a sound";
+    EXPECT_TRUE(Ui().m_dailyRewardPanel->activeInHierarchy());
+    EXPECT_EQ(Ui().m_dailyRewardText->text, "+4500 coins");
+    EXPECT_EQ(Ui().m_coinTextMain->text, PlainNumber(coins + 4500));
+    EXPECT_FALSE(shake->enabled());
+    Escape();
+    EXPECT_FALSE(Ui().m_dailyRewardPanel->activeInHierarchy());
+    EXPECT_EQ(Ui().ShownPanel(), Ui().m_mainPanel);
+    ASSERT_TRUE(
+        session->driver().RunUntil([&] { return !Ui().m_rewardTimerTextMain->text.empty(); }, 3));
+    Frames(1);
+    std::optional<Rect> button, timer;
+    for (const DrawItem& it : BuildDrawList(session->scene())) {
+        if (it.object == &reward.object())
+            button = RectOf(it.box);
+        if (it.object == &Ui().m_rewardTimerTextMain->object())
+            timer = RectOf(it.box);
+    }
+    ASSERT_TRUE(button && timer);
+    EXPECT_LE(timer->y1, button->y0) << "the countdown straddles the button's edge";
+}
+
+// Spins change the balance: the menu under the spinner shows the new one once it closes.
+TEST_F(TableWindow, TheMenuShowsTheBalanceTheSpinnerLeft) {
+    Open();
+    Ui().SpinnerButton();
+    Frames(2);
+    Click(*Ui().m_spinnerPanel->Find("SpinButton"));
+    session->driver().RunFor(8, 0.05);
+    Escape();
+    EXPECT_FALSE(Ui().m_spinnerPanel->activeInHierarchy());
+    EXPECT_EQ(Ui().m_coinTextMain->text, PlainNumber(static_cast<long long>(CloudService::m_coin)));
 }
 
 // A screen of its own: one class, one registration, and the stack shows it, draws it over what

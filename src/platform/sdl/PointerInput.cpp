@@ -116,6 +116,8 @@ void PointerInput::PointerDown(Vec3 world) {
         m_slider->SetValueFromUser(m_slider->value() == m_slider->maxValue ? m_slider->minValue
                                                                            : m_slider->maxValue);
         m_slider = nullptr;  // a switch does not follow the pointer
+        if (onClicked)
+            onClicked();
         m_dragHandler = nullptr;
         return;
     }
@@ -179,8 +181,8 @@ void PointerInput::PointerUp(Vec3 world) {
     } else if (m_pressButton && Owns(m_pressObject, m_pressButton)) {
         SceneObject* upObject = nullptr;
         Button* up = NearestUp<Button>(HitNow(world), &upObject);
-        if (up == m_pressButton)
-            up->Press();
+        if (up == m_pressButton && up->Press() && onClicked)
+            onClicked();
     }
     m_dragging = false;
     m_dragHandler = nullptr;
