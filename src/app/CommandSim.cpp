@@ -185,7 +185,7 @@ int RunSim(int argc, char** argv) {
             return 1;
         }
         if (std::string lost = profileDir.empty() ? "" : LostWrite(*session); !lost.empty()) {
-            PrintError("match " + std::to_string(m) + " was not stored: " + lost);
+            PrintError("match " + std::to_string(m) + ": a write was not kept: " + lost);
             return 1;
         }
         std::printf("%s\n", MatchReport(m, *match).dump().c_str());
