@@ -11,9 +11,9 @@
 
 #include "app/CliSupport.h"
 #include "app/HandCommand.h"
-#include "cards/CardCode.h"
 #include "platform/engine/DataDir.h"
 #include "platform/engine/Log.h"
+#include "rules/CardCode.h"
 
 namespace fs::test {
 namespace {
