@@ -78,6 +78,10 @@ class UIManager : public Behaviour,
     Text* m_coinTextMain = nullptr;
     Button* m_rewardButtonMain = nullptr;
     Text* m_rewardTimerTextMain = nullptr;
+    SceneObject* m_welcomeMain = nullptr;  // a new profile's nickname question
+    InputField* m_welcomeNicknameMain = nullptr;
+    // The nickname question's answer: the typed nickname (the one filled in when left empty).
+    void WelcomeButton();
 
     // --- profile screen ---
     InputField* m_nicknameInputFieldProfile = nullptr;
@@ -387,6 +391,9 @@ std::string PlainNumber(long long value);
 std::string SignedAmount(long long value);
 // The level of an experience: the whole experience divided by 1000.
 long long LevelOf(double experience);
+// The country as the profile shows it: "Not set" for none, or for the invariant culture of a
+// system without a locale.
+std::string CountryText(const std::string& country);
 // The success rate text: won x 100 / (won + lost) as "0.##" followed by " %"; "0 %" for none.
 std::string SuccessRateText(double won, double lost);
 
