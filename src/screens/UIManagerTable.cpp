@@ -154,7 +154,7 @@ void UIManager::ShowAutoPlay() {
     SceneObject& button = m_autoPlayButton->object();
     if (SceneObject* label = button.Find(button.name() + "Label")) {
         if (Text* text = label->GetComponent<Text>())
-            text->text = on ? "Auto play: on" : "Auto play: off";
+            text->text = on ? "Auto: on" : "Auto: off";
     }
     // On, it glows like the mark it sets on the player's profile.
     if (Image* face = button.GetComponent<Image>())

@@ -183,9 +183,9 @@ TEST_F(TableWindow, AutoPlayPlaysTheRestOfTheMatchUntilSwitchedOff) {
     const Player& local = *CardManager::m_instance->m_player;
     SceneObject& button = ui.m_autoPlayButton->object();
     Text* label = button.Find("AutoPlayButtonLabel")->GetComponent<Text>();
-    EXPECT_EQ(label->text, "Auto play: off");
+    EXPECT_EQ(label->text, "Auto: off");
     Click(button);
-    EXPECT_EQ(label->text, "Auto play: on");
+    EXPECT_EQ(label->text, "Auto: on");
     const size_t closed = local.m_score.size();
     ASSERT_TRUE(session->driver().RunUntil(
         [&] { return local.m_score.size() >= closed + 2 || ui.m_finishGamePanel->activeSelf(); },
@@ -195,7 +195,7 @@ TEST_F(TableWindow, AutoPlayPlaysTheRestOfTheMatchUntilSwitchedOff) {
     ASSERT_TRUE(session->driver().RunUntil([&] { return button.activeInHierarchy(); }, 60));
     Frames(1);
     Click(button);
-    EXPECT_EQ(label->text, "Auto play: off");
+    EXPECT_EQ(label->text, "Auto: off");
     // The next hand waits for the player's Ready.
     ASSERT_TRUE(
         session->driver().RunUntil([&] { return ui.m_readyGamePanel->activeInHierarchy(); }, 300));
