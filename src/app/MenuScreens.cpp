@@ -103,8 +103,7 @@ class MainMenuScreen : public UiPanel {
                    [u] { u->SpinnerButton(); });
         // A new profile: the nickname, filled in with the system's user name, to confirm.
         SceneObject* welcome = ui.m_welcomeMain = MakeGroup(scene, main, "Welcome", {0, 250, 0});
-        Text* ask =
-            MakeText(scene, welcome, "WelcomeText", {-460, 0, 0}, "Your nickname:");
+        Text* ask = MakeText(scene, welcome, "WelcomeText", {-460, 0, 0}, "Your nickname:");
         SetSize(&ask->object(), 520, 56);
         SetFont(ask, 36, true);
         ask->object().GetComponent<TextStyle>()->align = TextAlign::Right;
