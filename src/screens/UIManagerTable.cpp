@@ -8,6 +8,7 @@
 #include "cards/SetValue.h"
 #include "match/GameManager.h"
 #include "match/Settlement.h"
+#include "online/NetManager.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Widgets.h"
 #include "screens/AdService.h"
@@ -299,6 +300,8 @@ void UIManager::ActivePlayButton() {
 }
 
 void UIManager::HomeButton() {
+    if (NetManager::m_instance)
+        NetManager::m_instance->LeaveBeforeExit();
     if (AdService::m_instance)
         AdService::m_instance->ShowInterstitial();
     scene().RequestReload();
@@ -310,12 +313,20 @@ void UIManager::ExitQuestion() {
     if (m_exitCostText) {
         GameManager* gm = Game();
         const int stake = gm ? gm->m_entenceFee : 0;
-        m_exitCostText->text = "You lose your stake of " + PlainNumber(stake) + " coins.";
+        NetManager* net = NetManager::m_instance;
+        if (net && net->InRoom() && !net->MatchStarted()) {
+            m_exitCostText->text =
+                "Nothing was dealt yet: your fee of " + PlainNumber(stake) + " coins comes back.";
+        } else {
+            m_exitCostText->text = "You lose your stake of " + PlainNumber(stake) + " coins.";
+        }
     }
     m_exitPanel->SetActive(true);
 }
 
 void UIManager::ExitGameButton() {
+    if (NetManager::m_instance)
+        NetManager::m_instance->LeaveBeforeExit();
     if (AdService::m_instance)
         AdService::m_instance->ShowInterstitial();
     scene().RequestReload();
