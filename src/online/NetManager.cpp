@@ -576,9 +576,10 @@ void NetManager::ReseatBeforeStart() {
             SendHand(person.actor, seat->m_myDeck);
     }
     if (!IsMaster() && m_myArrival != was) {
-        // This seat's hand is now another's: the master sends the new seat's.
+        // This seat's hand is now another's: the master sends the new seat's, dealt afresh.
         m_firstHandPlaced = false;
         m_pendingHand.reset();
+        GameManager::m_instance->ResetMatch();
     }
     Log::Error("NetManager reseated ", m_myArrival, " of ", m_arrivals);
 }

@@ -21,7 +21,7 @@ std::string ShownRoomName(const std::string& name) {
     while (at > 0 && name[at - 1] >= '0' && name[at - 1] <= '9')
         --at;
     // `at` is the first digit of the suffix; a '#' must stand before it, and a name before that.
-    if (at == name.size() - 1 || at < 2 || name[at - 1] != '#')
+    if (at < 2 || name[at - 1] != '#')
         return name;
     return name.substr(0, at - 1);
 }

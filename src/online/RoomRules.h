@@ -16,9 +16,9 @@ int RelativeSeat(int a, int b);
 // A random-match room name: "room#", a whole number from 0 to 999999998, and "#".
 std::string RandomRoomName(Random& random);
 
-// A room's name as players see it: without the suffix that keeps names apart ("#", digits,
-// "#" at its end), so room#48213# shows as "room" and "friends#0123456#" as "friends". A name
-// without such a suffix shows whole.
+// A room's name as players see it: without the suffix that keeps names apart ("#", digits
+// if any, "#" at its end), so room#48213# shows as "room" and "friends#0123456#" as "friends".
+// A name without such a suffix shows whole.
 std::string ShownRoomName(const std::string& name);
 
 // A random match joins only an open room of this game with a free seat, no password and the

@@ -69,7 +69,8 @@ class HostileMember : public OnlineFixture {
                 << "place " << place;
         }
         EXPECT_EQ(hiddenViolations, 0);
-        EXPECT_EQ(log.Count(-1, "match model left: "), 0);
+        for (int i : who)
+            EXPECT_EQ(log.Count(i, "match model left: "), 0) << "device " << i;
     }
 
     void WaitForTheFirstTurn() {
@@ -89,13 +90,13 @@ class HostileMember : public OnlineFixture {
 TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
     struct Case {
         const char* attack;
-        std::function<void(HostileMember&)> run;
+        std::function<void()> run;
     } cases[] = {
         {"takes another's user id as its name and plays that seat",
-         [](HostileMember& t) {
-             const std::string victim = t.IdOf(t.Table(1).m_player);
-             const std::string room = t.Net(3).RoomName();
-             ProtocolClient& c = *t.devices[3].client;
+         [this] {
+             const std::string victim = IdOf(Table(1).m_player);
+             const std::string room = Net(3).RoomName();
+             ProtocolClient& c = *devices[3].client;
              c.SetPlayerName(victim);
              c.Call("RPCReady", {victim, room}, RpcTarget::AllBuffered);
              c.Call("RPCPlayCard", {victim, std::vector<std::string>{"0-2", "1-2", "2-2"}, room},
@@ -103,11 +104,11 @@ TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
              c.Call("RPCEmoji", {victim, std::int64_t{2}, room}, RpcTarget::AllViaServer);
          }},
         {"fills the room's call buffer",
-         [](HostileMember& t) {
-             const std::string room = t.Net(3).RoomName();
+         [this] {
+             const std::string room = Net(3).RoomName();
              for (int k = 0; k < 8; ++k) {
-                 t.devices[3].client->Call("RPCNote", {std::string(31 * 1024, 'n'), room},
-                                           RpcTarget::AllBuffered);
+                 devices[3].client->Call("RPCNote", {std::string(31 * 1024, 'n'), room},
+                                         RpcTarget::AllBuffered);
              }
          }},
     };
@@ -123,7 +124,7 @@ TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
         }());
         MeetInRandomRoom(4);
         WaitForTheFirstTurn();
-        c.run(*this);
+        c.run();
         ExpectAgreement({0, 1, 2, 3}, 1500);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(log.Count(i, "NetManager disconnected"), 0) << "device " << i;
@@ -151,7 +152,7 @@ TEST_F(HostileMember, AMemberCannotChangeTheRoomsFee) {
 }
 
 TEST_F(HostileMember, ADepartureBeforeTheStartFreesTheSeatAndRefundsTheLeaverOnce) {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
         AddDevice();
     OnDevice(0, [&] { Net(0).CreateCustomRoom("club", "", "2000", "CUSTOM"); });
     ASSERT_TRUE(RunUntil([&] { return Net(0).InRoom(); }, 5));

@@ -76,7 +76,7 @@ TEST(RoomRules, TheSuffixThatKeepsNamesApartIsNeverShown) {
         {"a#b#12#", "a#b"},
         {"table", "table"},
         {"#12#", "#12#"},
-        {"name##", "name##"},
+        {"long-name-here##", "long-name-here"},
         {"odd#12x#", "odd#12x#"},
         {"lucky7#", "lucky7#"},
     };

@@ -27,8 +27,8 @@ TEST_F(RoomScreens, PlayOnlineGoesFromTheConnectingScreenToTheWaitingTable) {
     RunUntil([] { return false; }, 0.5);
     EXPECT_TRUE(Ui(0).m_gamePanel->activeSelf());
     EXPECT_TRUE(Ui(0).m_waitingPlayersPanel->activeSelf());
-    EXPECT_EQ(Ui(0).m_multiplayerRoomNameText->text, Net(0).RoomName());
-    EXPECT_FALSE(Ui(0).m_fillBotsButton->activeSelf());  // a random room fills by its timer
+    EXPECT_EQ(Ui(0).m_multiplayerRoomNameText->text, "room");  // room#N#, never its suffix
+    EXPECT_FALSE(Ui(0).m_fillBotsButton->activeSelf());        // a random room fills by its timer
 }
 
 TEST_F(RoomScreens, WithoutTheServerTheOfflineScreenFollowsTheWait) {
