@@ -91,6 +91,7 @@ TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
     struct Case {
         const char* attack;
         std::function<void()> run;
+        std::function<void()> check = [] {};
     } cases[] = {
         {"takes another's user id as its name and plays that seat",
          [this] {
@@ -102,6 +103,21 @@ TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
              c.Call("RPCPlayCard", {victim, std::vector<std::string>{"0-2", "1-2", "2-2"}, room},
                     RpcTarget::AllBuffered);
              c.Call("RPCEmoji", {victim, std::int64_t{2}, room}, RpcTarget::AllViaServer);
+         }},
+        {"sends emoji far faster than a person could",
+         [this] {
+             const std::string me = IdOf(Table(3).m_player);
+             const std::string room = Net(3).RoomName();
+             for (int k = 0; k < 30; ++k) {
+                 devices[3].client->Call("RPCEmoji", {me, std::int64_t{k % 5}, room},
+                                         RpcTarget::AllViaServer);
+             }
+         },
+         [this] {
+             // A few are shown; the rest are dropped on every device, nobody cut off.
+             for (int i = 0; i < 3; ++i) {
+                 EXPECT_GE(log.Count(i, "NetManager RPCEmoji over its pace"), 20) << i;
+             }
          }},
         {"fills the room's call buffer",
          [this] {
@@ -126,6 +142,7 @@ TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
         WaitForTheFirstTurn();
         c.run();
         ExpectAgreement({0, 1, 2, 3}, 1500);
+        c.check();
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(log.Count(i, "NetManager disconnected"), 0) << "device " << i;
         for (auto& d : devices) {
