@@ -19,6 +19,8 @@ const std::vector<Command>& Commands() {
         {"duel", "Play duplicate deals between bot levels on the rules alone", RunDuel},
         {"profile", "Print the local account's stored profile as one JSON object", RunProfile},
         {"account", "Sign up, in or out, or change the password on a foursets-server", RunAccount},
+        {"verify", "Check a saved online match record: every deal against its commitment",
+         RunVerify},
     };
     return commands;
 }

@@ -29,5 +29,6 @@ int RunSim(int argc, char** argv);
 int RunGame(int argc, char** argv);
 int RunAccount(int argc, char** argv);
 int RunPlayOnline(int argc, char** argv);
+int RunVerify(int argc, char** argv);
 
 }  // namespace fs
