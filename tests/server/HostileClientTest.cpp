@@ -342,8 +342,9 @@ TEST_F(Hostile, AFloodingMemberIsRefusedItsExcessAndItsRoomMatesKeepTheirSeats) 
 
 TEST_F(Hostile, AFatalErrorReachesAClientThatIsStillSending) {
     // The caller reads nothing for now, with a small window: what the owner sends it first fills
-    // the TCP buffers and the server's queue. Then its calls pass the rate limit, a fatal error
-    // that waits behind that queue, while 24 MB of its calls are still to come. The
+    // the TCP buffers and the server's queue. Then its fifth call names a method longer than
+    // names may be, a fatal error that waits behind that queue, while 24 MB of its calls are
+    // still to come (its share of the buffer refuses the others, and not fatally). The
     // server reads and drops them meanwhile: otherwise the caller is blocked until the close
     // times out and the connection is reset under it, with the error unread.
     StartServer({"--close-timeout", "20", "--max-queued-bytes", "16777216", "--relay-rate", "1e9",
@@ -362,18 +363,20 @@ TEST_F(Hostile, AFatalErrorReachesAClientThatIsStillSending) {
     }
     const std::string big = p::MakeJsonCodec()->Encode(
         p::ClientMessage{p::Call{"Big", {chunk}, p::Target::AllBuffered, 0}});
+    const std::string misnamed = p::MakeJsonCodec()->Encode(
+        p::ClientMessage{p::Call{std::string(65, 'm'), {chunk}, p::Target::AllBuffered, 0}});
     for (int i = 0; i < 400; ++i)
-        caller->SendText(big);
+        caller->SendText(i == 4 ? misnamed : big);
     caller->SetReceiveBuffer(1 << 20);  // now read quickly
     std::optional<p::Error> error;
     while ((error = caller->ReadUntil<p::Error>()) && !error->fatal) {
         EXPECT_EQ(error->code, "buffer_full");  // its share of the buffer, refused
     }
     ASSERT_TRUE(error) << "the error was lost";
-    EXPECT_EQ(error->code, "rate_limited");
+    EXPECT_EQ(error->code, "over_limit");
     while (caller->Read()) {
     }
-    EXPECT_EQ(caller->closeReason(), "rate_limited");
+    EXPECT_EQ(caller->closeReason(), "over_limit");
 }
 
 TEST_F(Hostile, ConnectionsThatHoldWithoutPlayingAreCut) {
