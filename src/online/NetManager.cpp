@@ -43,6 +43,12 @@ std::string PropText(const NetProperties& props, const std::string& key) {
         return *s;
     return {};
 }
+// What the log says of a picture carried as text: its length, never the picture itself.
+std::string PictureStandIn(const std::string& picture) {
+    if (picture.empty())
+        return {};
+    return "<picture of " + std::to_string(picture.size()) + " characters>";
+}
 }  // namespace
 
 void NetManager::Awake() {
@@ -412,7 +418,7 @@ void NetManager::OnPlayerEnteredRoom(const NetPlayer& player) {
     if (!m_ready || m_roomName.empty())
         return;
     Log::Error("OnPlayerEnteredRoom id: ", player.name, " nick: ", PropText(player.props, "NICK"),
-               " avatr:", PropText(player.props, "AVATAR"));
+               " avatr:", PictureStandIn(PropText(player.props, "AVATAR")));
     // People sit by their order in the room (departures before the start close the gaps).
     m_arrivals = ArrivalOf(player.actor);
     if (m_arrivals > 4 || m_arrivals < 1 || m_matchStarted) {
