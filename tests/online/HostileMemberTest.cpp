@@ -1,9 +1,9 @@
 // A member of a room that speaks the protocol but not by the game's rules, among real devices:
 // whatever it sends, every honest device finishes the match, and all agree on every hand, the
 // ranking and the pay. Also the departures before a match starts, with the fee on every device.
-#include "rules/MatchSettlement.h"
 #include "online/OnlineFixture.h"
 #include "online/PlayerMultiplayer.h"
+#include "rules/MatchSettlement.h"
 
 namespace fs::test {
 namespace {
