@@ -268,13 +268,12 @@ TEST_F(Hostile, BufferedCallsAreBoundedByTheirBytes) {
     // of the buffer is a sixth of it, the master's half: each is refused past its own.
     const p::Call zeros{"Z", std::vector<p::Value>(32000, p::Value{std::int64_t{0}}),
                         p::Target::AllBuffered, 0};
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 3; ++i)
         owner->Send(zeros);
-        caller->Send(zeros);
-    }
+    caller->Send(zeros);
     for (RawClient* c : {owner.get(), caller.get()}) {
         auto error = c->ReadUntil<p::Error>();
-        ASSERT_TRUE(error) << "twenty calls of 64 KB were all kept";
+        ASSERT_TRUE(error) << "more than its share was kept";
         EXPECT_EQ(error->code, "buffer_full");
         EXPECT_FALSE(error->fatal) << "refused, not cut off";
     }
