@@ -399,7 +399,10 @@ json ToJson(const ServerMessage& m) {
             } else if constexpr (std::is_same_v<T, RoomListRefused>) {
                 return {{"t", "room_list_refused"}, {"reason", x.reason}};
             } else if constexpr (std::is_same_v<T, JoinedRoom>) {
-                return {{"t", "joined_room"}, {"room", ToJson(x.room)}, {"actor", x.actor}};
+                json joined = {{"t", "joined_room"}, {"room", ToJson(x.room)}, {"actor", x.actor}};
+                if (!x.seatKey.empty())
+                    joined["seat_key"] = x.seatKey;
+                return joined;
             } else if constexpr (std::is_same_v<T, JoinFailed>) {
                 return {{"t", "join_failed"},
                         {"op", x.create ? "create" : "join"},
@@ -462,7 +465,8 @@ ServerMessage ServerFrom(const json& j) {
     if (t == "room_list_refused")
         return RoomListRefused{Text(j, "reason")};
     if (t == "joined_room")
-        return JoinedRoom{SnapshotFrom(Object(j, "room")), SmallWhole(j, "actor")};
+        return JoinedRoom{SnapshotFrom(Object(j, "room")), SmallWhole(j, "actor"),
+                          TextOr(j, "seat_key", "")};
     if (t == "join_failed") {
         auto reason = JoinFailureFromName(Text(j, "reason"));
         if (!reason)
