@@ -2,6 +2,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <map>
 #include <memory>
@@ -52,6 +53,12 @@ class Room : public std::enable_shared_from_this<Room> {
     void Enter(std::shared_ptr<Session> session, std::string userId, protocol::PlayerSpec player,
                std::string password);
     void Leave(std::shared_ptr<Session> session, bool inactive, bool tellLeaver);
+    // The member's connection is gone: in a server-run room its seat is held for the grace
+    // period (limits.rejoinSeconds) and given up after it; otherwise as Leave.
+    void Drop(std::shared_ptr<Session> session);
+    // Takes back the seat `seatKey` opens (a held one, or one whose connection this replaces),
+    // or refuses as a join is refused (not_found).
+    void Rejoin(std::shared_ptr<Session> session, std::string seatKey, protocol::PlayerSpec player);
     void Apply(std::shared_ptr<Session> session, protocol::ClientMessage message);
     // Relays a call to the members it targets, stamped with the sender's actor number.
     void Relay(std::shared_ptr<Session> session, RelayedCall call);
@@ -72,8 +79,10 @@ class Room : public std::enable_shared_from_this<Room> {
     // On the room's executor.
     std::optional<int> ActorOf(Session& session);
     Listing MakeListing() const;
-    void Publish();  // refreshes the listing in the directory
-    void Close();    // the room emptied: out of the directory, refusing every later entry
+    void Publish();   // refreshes the listing in the directory
+    void Close();     // the room emptied: out of the directory, refusing every later entry
+    void ArmGrace();  // the timer of the earliest held seat's end of grace
+    void Refuse(const std::shared_ptr<Session>& session, protocol::JoinFailure reason);
 
     boost::asio::any_io_executor m_executor;
     bool m_inline;  // operations run at once (see RunOn)
@@ -87,6 +96,8 @@ class Room : public std::enable_shared_from_this<Room> {
     std::map<const Session*, int> m_actors;
     std::vector<int> m_receivers;  // of the call being relayed, kept for its capacity
     bool m_closed = false;
+    const protocol::Limits& m_limits;
+    boost::asio::steady_timer m_grace;
 };
 
 // The rooms of the server by name, and their listings for room lists.

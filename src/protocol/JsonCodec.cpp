@@ -233,16 +233,21 @@ json ToJson(const ClientMessage& m) {
                     {"visible", x.options.visible},        {"open", x.options.open},
                     {"max_players", x.options.maxPlayers}, {"props", ToJson(x.options.props)},
                     {"lobby_props", x.options.lobbyProps}, {"password", x.options.password}};
+                if (x.options.serverRun)
+                    options["server_run"] = true;
                 return {{"t", "create_room"},
                         {"room", x.room},
                         {"lobby", x.lobby},
                         {"options", options},
                         {"player", ToJson(x.player)}};
             } else if constexpr (std::is_same_v<T, JoinRoom>) {
-                return {{"t", "join_room"},
-                        {"room", x.room},
-                        {"password", x.password},
-                        {"player", ToJson(x.player)}};
+                json join = {{"t", "join_room"},
+                             {"room", x.room},
+                             {"password", x.password},
+                             {"player", ToJson(x.player)}};
+                if (!x.seatKey.empty())
+                    join["seat_key"] = x.seatKey;
+                return join;
             } else if constexpr (std::is_same_v<T, LeaveRoom>) {
                 return {{"t", "leave_room"}, {"inactive", x.inactive}};
             } else if constexpr (std::is_same_v<T, SetRoomProps>) {
@@ -297,6 +302,7 @@ ClientMessage ClientFrom(const json& j) {
         if (Optional(o, "lobby_props"))
             c.options.lobbyProps = TextsFrom(Array(o, "lobby_props"));
         c.options.password = TextOr(o, "password", "");
+        c.options.serverRun = FlagOr(o, "server_run", false);
         if (Optional(j, "player"))
             c.player = SpecFrom(Object(j, "player"));
         return c;
@@ -307,6 +313,7 @@ ClientMessage ClientFrom(const json& j) {
         r.password = TextOr(j, "password", "");
         if (Optional(j, "player"))
             r.player = SpecFrom(Object(j, "player"));
+        r.seatKey = TextOr(j, "seat_key", "");
         return r;
     }
     if (t == "leave_room")
@@ -377,7 +384,10 @@ json ToJson(const ServerMessage& m) {
         [](const auto& x) -> json {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, Welcome>) {
-                return {{"t", "welcome"}, {"user_id", x.userId}, {"protocol", x.protocol}};
+                json welcome = {{"t", "welcome"}, {"user_id", x.userId}, {"protocol", x.protocol}};
+                if (x.serverRun)
+                    welcome["server_run"] = true;
+                return welcome;
             } else if constexpr (std::is_same_v<T, Error>) {
                 return {
                     {"t", "error"}, {"code", x.code}, {"message", x.message}, {"fatal", x.fatal}};
@@ -439,7 +449,8 @@ json ToJson(const ServerMessage& m) {
 ServerMessage ServerFrom(const json& j) {
     const std::string t = Text(j, "t");
     if (t == "welcome")
-        return Welcome{Text(j, "user_id"), SmallWhole(j, "protocol")};
+        return Welcome{Text(j, "user_id"), SmallWhole(j, "protocol"),
+                       FlagOr(j, "server_run", false)};
     if (t == "error") {
         return Error{Text(j, "code"), TextOr(j, "message", ""), FlagOr(j, "fatal", false)};
     }

@@ -132,6 +132,8 @@ std::string RoomCore::CheckJoin(const Limits& limits, const JoinRoom& j) {
         return e;
     if (j.password.size() > limits.maxPasswordBytes)
         return "password too long";
+    if (j.seatKey.size() > 64)
+        return "seat key too long";
     return CheckSpec(limits, j.player);
 }
 
