@@ -1,5 +1,6 @@
 // One offline match of the real game in its window (run it under xvfb-run; SDL's software
-// renderer unless FS_BENCH_GPU is set): frame times with the full table, the time from the
+// renderer unless FS_BENCH_GPU is set; every frame drawn whole, without the still layer, when
+// FS_BENCH_NO_STILL_LAYER is set): frame times with the full table, the time from the
 // start of the program to the main menu drawn, and the peak resident memory. With a directory
 // argument it also saves a capture of the table in the middle of a trick and one of the finish
 // panel there (table-mid-trick.png, finish-panel.png).
@@ -18,6 +19,7 @@
 #include "match/GameManager.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Widgets.h"
+#include "platform/sdl/SceneRenderer.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlDevice.h"
 #include "profile/CloudService.h"
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error: %s\n", error.c_str());
         return 1;
     }
+    const bool stillLayer = std::getenv("FS_BENCH_NO_STILL_LAYER") == nullptr;
+    app->renderer().SetStillLayer(stillLayer);
     session->Load(nullptr, &app->shell());
     while (!GameSession::AtMainMenu())
         app->Step(1.0 / 60);
@@ -126,10 +130,11 @@ int main(int argc, char** argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf(
-        "{\"renderer\": \"%s\", \"frames\": %zu, \"frame_ms_median\": %.2f, \"frame_ms_p99\": "
+        "{\"renderer\": \"%s\", \"still_layer\": %s, \"frames\": %zu, \"frame_ms_median\": %.2f, "
+        "\"frame_ms_p99\": "
         "%.2f, \"start_to_main_menu_ms\": %.0f, \"peak_rss_mb\": %.1f, \"hands\": %d}\n",
-        options.softwareRenderer ? "software" : "default", frames.size(), Quantile(frames, 0.5),
-        Quantile(frames, 0.99), startMs, usage.ru_maxrss / 1024.0,
-        GameManager::m_instance->m_gameCount);
+        options.softwareRenderer ? "software" : "default", stillLayer ? "true" : "false",
+        frames.size(), Quantile(frames, 0.5), Quantile(frames, 0.99), startMs,
+        usage.ru_maxrss / 1024.0, GameManager::m_instance->m_gameCount);
     return 0;
 }

@@ -20,6 +20,9 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-dejavu-core
   # window tests
   xvfb xauth
+  # several server nodes: the shared lobby in Redis, accounts in PostgreSQL (their tests start
+  # real servers of both)
+  redis-server libhiredis-dev postgresql libpqxx-dev
 )
 
 missing=()

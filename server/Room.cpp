@@ -86,6 +86,7 @@ void Room::Publish() {
 void Room::Close() {
     m_closed = true;
     m_directory.Remove(*this);
+    m_directory.Count(Metrics::kRoomsClosed);
     const bool held = m_core.bufferedBytes() >= kTrimAfterBytes;
     m_core.ReleaseBuffer();
     if (held)
@@ -98,6 +99,7 @@ void Room::EnterCreator(const std::shared_ptr<Session>& session, const std::stri
     const int actor = m_core.EnterCreator(userId, std::move(player), out);
     m_actors[session.get()] = actor;
     m_members[actor] = session;
+    m_directory.Count(Metrics::kMembersIn);
     Deliver(out);
     listing = MakeListing();
 }
@@ -120,6 +122,7 @@ void Room::Enter(std::shared_ptr<Session> session, std::string userId, p::Player
                   return refuse(*joined.failure);
               self->m_actors[session.get()] = joined.actor;
               self->m_members[joined.actor] = session;
+              self->m_directory.Count(Metrics::kMembersIn);
               self->Deliver(out);
               self->Publish();
           });
@@ -134,6 +137,7 @@ void Room::Leave(std::shared_ptr<Session> session, bool inactive, bool tellLeave
               int actor = it->second;
               self->m_actors.erase(it);
               self->m_members.erase(actor);
+              self->m_directory.Count(Metrics::kMembersOut);
               if (tellLeaver) {
                   session->Deliver(
                       std::make_shared<const std::string>(self->m_codec.Encode(p::LeftRoom{})));
@@ -324,6 +328,7 @@ Directory::CreateOutcome Directory::Create(asio::io_context& io, const p::Codec&
     room->EnterCreator(creator, userId, std::move(request.player));
     m_rooms.emplace(request.room, room);
     ++owned;
+    Count(Metrics::kRoomsCreated);
     return CreateOutcome::Created;
 }
 

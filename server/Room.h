@@ -13,6 +13,7 @@
 
 #include "protocol/Codec.h"
 #include "protocol/RoomCore.h"
+#include "server/Metrics.h"
 
 namespace fs::server {
 
@@ -103,8 +104,10 @@ class Room : public std::enable_shared_from_this<Room> {
 // The rooms of the server by name, and their listings for room lists.
 class Directory {
   public:
-    explicit Directory(const protocol::Limits& limits, std::size_t maxRoomsPerAddress)
-        : m_limits(limits), m_maxRoomsPerAddress(maxRoomsPerAddress) {}
+    // `metrics` (may be null) counts rooms and members.
+    Directory(const protocol::Limits& limits, std::size_t maxRoomsPerAddress,
+              Metrics* metrics = nullptr)
+        : m_limits(limits), m_maxRoomsPerAddress(maxRoomsPerAddress), m_metrics(metrics) {}
 
     enum class CreateOutcome { Created, NameTaken, ServerFull, AddressFull };
     // Adds a new room with its creator in it, in one step, unless the name is taken, the
@@ -142,10 +145,16 @@ class Directory {
     }
     std::size_t size();
     std::mutex& mutex() { return m_mutex; }
+    // Counts in the server's metrics, when it has them.
+    void Count(Metrics::Counter counter) {
+        if (m_metrics)
+            m_metrics->Add(counter);
+    }
 
   private:
     const protocol::Limits& m_limits;
     const std::size_t m_maxRoomsPerAddress;
+    Metrics* m_metrics;
     std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<Room>> m_rooms;
     std::map<std::string, std::size_t> m_roomsByAddress;

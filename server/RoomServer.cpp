@@ -22,14 +22,19 @@ constexpr auto kGracePeriod = std::chrono::seconds(3);
 }
 
 RoomServer::RoomServer(asio::io_context& io, ServerConfig config)
-    : m_io(io),
+    : RoomServer(std::vector<asio::io_context*>{&io}, std::move(config)) {}
+
+RoomServer::RoomServer(std::vector<asio::io_context*> contexts, ServerConfig config)
+    : m_contexts(std::move(contexts)),
+      m_io(*m_contexts.at(0)),
       m_config(std::move(config)),
       m_codec(protocol::MakeJsonCodec()),
-      m_directory(m_config.limits, m_config.maxRoomsPerAddress),
+      m_directory(m_config.limits, m_config.maxRoomsPerAddress, &m_metrics),
       m_passwords(m_config.passwordDelaySeconds, m_config.passwordMaxDelaySeconds),
-      m_acceptor(asio::make_strand(io)),
+      m_acceptor(asio::make_strand(m_io)),
       m_retry(m_acceptor.get_executor()),
-      m_grace(io) {}
+      m_grace(m_io),
+      m_drainTimer(m_io) {}
 
 RoomServer::~RoomServer() = default;
 
@@ -94,26 +99,30 @@ bool RoomServer::Listen(std::string& error) {
 }
 
 void RoomServer::Accept() {
-    m_acceptor.async_accept(SerialExecutor(m_io),
-                            [this](boost::system::error_code ec, tcp::socket socket) {
-                                if (ec == asio::error::operation_aborted || !m_acceptor.is_open())
-                                    return;
-                                if (ec) {
-                                    // Out of descriptors or a transient failure: try again shortly,
-                                    // never spin.
-                                    m_retry.expires_after(std::chrono::milliseconds(50));
-                                    m_retry.async_wait([this](boost::system::error_code e) {
-                                        if (!e && m_acceptor.is_open())
-                                            Accept();
-                                    });
-                                    return;
-                                }
-                                auto session = std::make_shared<Session>(std::move(socket), *this);
-                                // Refused connections are closed at once, with the session.
-                                if (Register(session))
-                                    session->Start();
-                                Accept();
-                            });
+    asio::io_context& next = *m_contexts[m_nextContext];
+    m_acceptor.async_accept(
+        SerialExecutor(next), [this, &next](boost::system::error_code ec, tcp::socket socket) {
+            if (ec == asio::error::operation_aborted || !m_acceptor.is_open())
+                return;
+            if (ec) {
+                // Out of descriptors or a transient failure: try again shortly,
+                // never spin.
+                m_retry.expires_after(std::chrono::milliseconds(50));
+                m_retry.async_wait([this](boost::system::error_code e) {
+                    if (!e && m_acceptor.is_open())
+                        Accept();
+                });
+                return;
+            }
+            m_nextContext = (m_nextContext + 1) % m_contexts.size();
+            auto session = std::make_shared<Session>(std::move(socket), *this, next);
+            // Refused connections are closed at once, with the session. The
+            // session starts on its own executor.
+            if (Register(session)) {
+                asio::post(session->executor(), [session] { session->Start(); });
+            }
+            Accept();
+        });
 }
 
 void RoomServer::Stop() {
@@ -128,6 +137,9 @@ void RoomServer::Stop() {
         if (m_stopping)
             return;
         m_stopping = true;
+        m_drainTimer.cancel();
+        if (m_onStop)
+            m_onStop();
         for (auto& [ptr, entry] : m_sessions) {
             if (auto s = entry.session.lock())
                 sessions.push_back(std::move(s));
@@ -136,13 +148,40 @@ void RoomServer::Stop() {
             // Clients that do not answer the close are cut off after the grace period.
             m_grace.expires_after(kGracePeriod);
             m_grace.async_wait([this](boost::system::error_code ec) {
-                if (!ec)
-                    m_io.stop();
+                if (!ec) {
+                    for (asio::io_context* io : m_contexts)
+                        io->stop();
+                }
             });
         }
     }
     for (auto& s : sessions)
         s->Shutdown();
+}
+
+void RoomServer::Drain(double seconds) {
+    if (m_draining.exchange(true))
+        return;
+    asio::post(m_acceptor.get_executor(), [this] {
+        boost::system::error_code ec;
+        m_acceptor.close(ec);
+        m_retry.cancel();
+    });
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(seconds));
+    asio::post(m_io, [this, until] { WatchDrain(until); });
+}
+
+void RoomServer::WatchDrain(std::chrono::steady_clock::time_point until) {
+    if (m_directory.size() == 0 || std::chrono::steady_clock::now() >= until)
+        return Stop();
+    // Rooms end on their own executors; the directory is looked at a few times a second.
+    m_drainTimer.expires_after(std::chrono::milliseconds(200));
+    m_drainTimer.async_wait([this, until](boost::system::error_code ec) {
+        if (!ec)
+            WatchDrain(until);
+    });
 }
 
 std::size_t RoomServer::sessionCount() {
@@ -152,15 +191,19 @@ std::size_t RoomServer::sessionCount() {
 
 bool RoomServer::Register(const std::shared_ptr<Session>& session) {
     std::lock_guard lock(m_mutex);
-    if (m_stopping || m_sessions.size() >= m_maxConnections)
+    if (m_stopping || m_sessions.size() >= m_maxConnections) {
+        m_metrics.Refused(m_stopping ? "shutdown" : "server_connections");
         return false;
+    }
     std::size_t& fromAddress = m_byAddress[session->address()];
     if (fromAddress >= m_config.maxConnectionsPerAddress) {
         if (fromAddress == 0)
             m_byAddress.erase(session->address());
+        m_metrics.Refused("address_connections");
         return false;
     }
     ++fromAddress;
+    m_metrics.Add(Metrics::kConnectionsAccepted);
     m_sessions.emplace(session.get(), Entry{session, session->address()});
     return true;
 }
@@ -174,6 +217,7 @@ void RoomServer::Unregister(const Session* session) {
     if (count != m_byAddress.end() && --count->second == 0)
         m_byAddress.erase(count);
     m_sessions.erase(it);
+    m_metrics.Add(Metrics::kConnectionsClosed);
     if (m_stopping && m_sessions.empty())
         m_grace.cancel();
 }

@@ -32,6 +32,7 @@ double Now() {
 }
 
 constexpr int kCloseGoingAway = 1001;
+constexpr const char* kDraining = "the server is draining";
 constexpr int kClosePolicy = 1008;
 
 std::string AddressOf(const asio::ip::tcp::socket& socket) {
@@ -59,10 +60,14 @@ websocket::stream_base::timeout Timeouts(double handshakeSeconds) {
 }  // namespace
 
 Session::Session(asio::ip::tcp::socket socket, RoomServer& server)
+    : Session(std::move(socket), server, server.io()) {}
+
+Session::Session(asio::ip::tcp::socket socket, RoomServer& server, asio::io_context& io)
     : m_address(AddressOf(socket)),
       m_ws(std::move(socket), server.tls()),
       m_server(server),
-      m_inline(SingleThreaded(server.io())),
+      m_io(io),
+      m_inline(SingleThreaded(io)),
       m_deadline(m_ws.get_executor()),
       m_frameDeadline(m_ws.get_executor()),
       m_joinDelay(m_ws.get_executor()),
@@ -139,8 +144,10 @@ void Session::WatchIdle(std::chrono::steady_clock::time_point at) {
             self->m_pinged = false;
             return self->WatchIdle(self->m_heard + half);
         }
-        if (self->m_pinged)
+        if (self->m_pinged) {
+            self->m_server.metrics().Dropped("idle");
             return self->Finish();  // silent for the whole idle timeout
+        }
         self->m_pinged = true;
         self->m_pinging = true;
         self->m_ws.async_ping({}, [self](beast::error_code e) {
@@ -175,6 +182,7 @@ void Session::OnReadDone(bool messageOpen) {
         if (ec || !self->m_frameArmed ||
             self->m_frameDeadline.expiry() > std::chrono::steady_clock::now())
             return;
+        self->m_server.metrics().Dropped("frame_timeout");
         self->Finish();  // a message trickled in too slowly
     });
 }
@@ -340,8 +348,14 @@ void Session::Handle(p::ClientMessage& message) {
                 if (auto e = p::CheckName(limits, "lobby name", m.lobby, true); !e.empty()) {
                     return FailAndClose(p::errc::kOverLimit, e, kClosePolicy);
                 }
-                if (!m_lists.Take(Now()))
+                if (!m_lists.Take(Now())) {
+                    m_server.metrics().Refused("list_rate");
                     return SendNow(p::RoomListRefused{"too many room lists"});
+                }
+                if (m_server.draining()) {
+                    m_server.metrics().Refused("list_draining");
+                    return SendNow(p::RoomListRefused{kDraining});
+                }
                 auto parsed = p::LobbyFilter::Parse(m.filter, limits.maxFilterBytes);
                 if (!parsed.ok())
                     return SendNow(p::RoomListRefused{parsed.error});
@@ -351,26 +365,28 @@ void Session::Handle(p::ClientMessage& message) {
                 list.rooms = m_server.directory().List(
                     m.lobby, limits.maxListedRooms, base, limits.maxListBytes,
                     [&](const p::Properties& props) { return filter.Matches(props); });
+                m_server.metrics().Add(Metrics::kRoomLists);
                 SendNow(list);
             } else if constexpr (std::is_same_v<T, p::CreateRoom>) {
                 if (auto e = p::RoomCore::CheckCreate(limits, m); !e.empty()) {
                     return FailAndClose(p::errc::kOverLimit, e, kClosePolicy);
                 }
                 if (m_room)
-                    return SendNow(p::JoinFailed{true, p::JoinFailure::AlreadyInRoom, ""});
+                    return RefuseJoin(true, p::JoinFailure::AlreadyInRoom, "");
+                if (m_server.draining())
+                    return RefuseJoin(true, p::JoinFailure::ServerFull, kDraining);
                 if (!config.serverRun)
                     m.options.serverRun = false;
                 std::shared_ptr<Room> room;
-                switch (m_server.directory().Create(m_server.io(), m_server.codec(), m,
-                                                    shared_from_this(), m_userId, m_address,
-                                                    room)) {
+                switch (m_server.directory().Create(m_io, m_server.codec(), m, shared_from_this(),
+                                                    m_userId, m_address, room)) {
                     case Directory::CreateOutcome::NameTaken:
-                        return SendNow(p::JoinFailed{true, p::JoinFailure::NameTaken, ""});
+                        return RefuseJoin(true, p::JoinFailure::NameTaken, "");
                     case Directory::CreateOutcome::ServerFull:
-                        return SendNow(p::JoinFailed{true, p::JoinFailure::ServerFull, ""});
+                        return RefuseJoin(true, p::JoinFailure::ServerFull, "");
                     case Directory::CreateOutcome::AddressFull:
-                        return SendNow(p::JoinFailed{true, p::JoinFailure::ServerFull,
-                                                     "too many rooms from this address"});
+                        return RefuseJoin(true, p::JoinFailure::ServerFull,
+                                          "too many rooms from this address");
                     case Directory::CreateOutcome::Created:
                         break;
                 }
@@ -381,10 +397,10 @@ void Session::Handle(p::ClientMessage& message) {
                     return FailAndClose(p::errc::kOverLimit, e, kClosePolicy);
                 }
                 if (m_room)
-                    return SendNow(p::JoinFailed{false, p::JoinFailure::AlreadyInRoom, ""});
+                    return RefuseJoin(false, p::JoinFailure::AlreadyInRoom, "");
                 std::shared_ptr<Room> room = m_server.directory().Find(m.room);
                 if (!room)
-                    return SendNow(p::JoinFailed{false, p::JoinFailure::NotFound, ""});
+                    return RefuseJoin(false, p::JoinFailure::NotFound, "");
                 m_room = room;
                 m_inLobby = false;
                 if (!m.seatKey.empty()) {
@@ -414,6 +430,11 @@ void Session::Handle(p::ClientMessage& message) {
             }
         },
         message);
+}
+
+void Session::RefuseJoin(bool create, p::JoinFailure reason, std::string detail) {
+    m_server.metrics().Refused(std::string("join_") + p::JoinFailureName(reason));
+    SendNow(p::JoinFailed{create, reason, std::move(detail)});
 }
 
 void Session::JoinAfter(double delay, std::shared_ptr<Room> room, p::JoinRoom join) {
@@ -448,6 +469,7 @@ void Session::EnterFailed(std::shared_ptr<Room> room, p::JoinFailure reason, Fra
                                      frame = std::move(frame)]() mutable {
         if (reason == p::JoinFailure::WrongPassword)
             self->m_server.passwordGuard().Failed(self->m_address, room->name(), Now());
+        self->m_server.metrics().Refused(std::string("join_") + p::JoinFailureName(reason));
         if (self->m_room == room)
             self->m_room.reset();
         if (!self->m_closing)
@@ -474,7 +496,10 @@ void Session::Queue(Frame frame) {
     if (m_finished || m_closeSent || m_dropped)
         return;
     m_outBytes += frame->size();
+    m_server.metrics().Add(Metrics::kDeliveries);
+    m_server.metrics().Add(Metrics::kDeliveredBytes, frame->size());
     if (m_outBytes > m_server.limits().maxQueuedBytes) {
+        m_server.metrics().Dropped(p::errc::kSlowConsumer);
         // A client that cannot keep up is cut off rather than allowed to grow the queue. The
         // frames being written stay alive until their write completes (with an error, once
         // the socket is closed).
@@ -531,6 +556,8 @@ void Session::FailAndClose(const std::string& code, const std::string& message, 
     if (m_closing || m_finished)
         return;
     m_closing = true;
+    if (code != p::errc::kShutdown)
+        m_server.metrics().Refused(code);
     m_closeCode = closeCode;
     m_closeReason = code;
     // The seat goes now, not when the client has answered the close.

@@ -40,6 +40,8 @@ using Frame = std::shared_ptr<const std::string>;
 // frame the client sends (pings, pongs and continuations too) is counted by the rate limit.
 class Session : public std::enable_shared_from_this<Session>, private FrameListener {
   public:
+    // `io` is the io_context the socket and the rooms this session creates run on.
+    Session(boost::asio::ip::tcp::socket socket, RoomServer& server, boost::asio::io_context& io);
     Session(boost::asio::ip::tcp::socket socket, RoomServer& server);
     ~Session();
 
@@ -58,6 +60,7 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     void Shutdown();
 
     const std::string& userId() const { return m_userId; }
+    boost::asio::any_io_executor executor() { return m_ws.get_executor(); }
     // The client's IP address, as text.
     const std::string& address() const { return m_address; }
 
@@ -74,6 +77,8 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     // Checks at `at` whether the client has been silent: pings it at half the idle timeout,
     // drops it at the whole.
     void WatchIdle(std::chrono::steady_clock::time_point at);
+    // Answers a create (`create`) or join with a refusal, counted in the metrics.
+    void RefuseJoin(bool create, protocol::JoinFailure reason, std::string detail);
     void JoinAfter(double delay, std::shared_ptr<Room> room, protocol::JoinRoom join);
     // Hands a frame that is an account request to the account link; false for any other frame.
     bool HandleAccountFrame(const std::string& text);
@@ -88,6 +93,7 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     std::string m_address;
     boost::beast::websocket::stream<FrameMeter> m_ws;
     RoomServer& m_server;
+    boost::asio::io_context& m_io;
     bool m_inline;                              // deliveries run at once (see RunOn)
     boost::asio::steady_timer m_deadline;       // hello, then closing
     boost::asio::steady_timer m_frameDeadline;  // armed only while a message is incomplete

@@ -6,12 +6,15 @@
 #include <boost/asio/signal_set.hpp>
 
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "server/IoPool.h"
+#include "server/OpsHttp.h"
 #include "server/RoomServer.h"
 #include "server/accounts/AccountService.h"
 
@@ -34,6 +37,13 @@ int main(int argc, char** argv) {
     fs::server::ServerConfig config;
     fs::protocol::Limits& limits = config.limits;
     CLI::App app{"foursets-server: lobby, rooms and remote calls of the online game"};
+    app.set_config("--config", "",
+                   "read options from this INI or TOML file (names as the long "
+                   "options without the dashes); the command line wins");
+    app.allow_config_extras(false);
+    std::string metricsHost = "127.0.0.1";
+    unsigned short metricsPort = 0;
+    double drainSeconds = 0;
     app.add_option("--host", config.host, "address to listen on")->capture_default_str();
     app.add_option("--port", config.port, "port to listen on; 0 takes a free one")
         ->capture_default_str();
@@ -130,6 +140,15 @@ int main(int argc, char** argv) {
                    "seconds a dropped member's seat in a server-run room is held")
         ->check(CLI::Range(0.0, 86400.0))
         ->capture_default_str();
+    CLI::Option* metricsOption =
+        app.add_option("--metrics-port", metricsPort,
+                       "serve /metrics and /healthz over HTTP on this port (0: a free one)");
+    app.add_option("--metrics-host", metricsHost, "address of the metrics port")
+        ->capture_default_str();
+    app.add_option("--drain-seconds", drainSeconds,
+                   "on SIGTERM, seconds running rooms may go on before the server closes")
+        ->check(CLI::Range(0.0, 86400.0))
+        ->capture_default_str();
     fs::server::accounts::AccountConfig accounts;
     unsigned long long pwhashMemMiB = accounts.cost.memBytes >> 20;
     CLI::Option* accountsOption =
@@ -190,12 +209,17 @@ int main(int argc, char** argv) {
 
     RaiseFileLimit();
     std::unique_ptr<fs::server::accounts::AccountService> accountService;
+    fs::server::Metrics* metrics = nullptr;
     std::mutex logMutex;
     if (accountsOption->count() > 0) {
         if (accounts.path.empty())
             accounts.path = kDefaultAccountsFile;
         accounts.cost.memBytes = static_cast<std::size_t>(pwhashMemMiB) << 20;
         accounts.maxValueBytes = limits.maxValueBytes;
+        accounts.timed = [&metrics](double seconds) {
+            if (metrics)
+                metrics->AccountRequest(seconds);
+        };
         accounts.log = [&logMutex](const std::string& line) {
             std::lock_guard lock(logMutex);
             std::printf("%s\n", line.c_str());
@@ -209,27 +233,62 @@ int main(int argc, char** argv) {
         }
         config.accounts = accountService.get();
     }
-    boost::asio::io_context io(config.threads);
-    fs::server::RoomServer server(io, config);
+    fs::server::IoPool pool(config.threads);
+    boost::asio::io_context& io = pool.first();
+    fs::server::RoomServer server(pool.contexts(), config);
     std::string error;
     if (!server.Listen(error)) {
         std::cerr << "error: " << error << "\n";
         return 1;
     }
+    std::unique_ptr<fs::server::OpsHttp> ops;
+    if (metricsOption->count() > 0) {
+        ops = std::make_unique<fs::server::OpsHttp>(
+            io, fs::server::OpsHttp::Handlers{
+                    [&server] {
+                        fs::server::Metrics::Gauges g;
+                        g.connections = server.sessionCount();
+                        g.rooms = server.directory().size();
+                        g.draining = server.draining();
+                        g.serving = !g.draining;
+                        return server.metrics().Render(g);
+                    },
+                    [&server] { return server.draining() ? std::string("draining") : ""; }});
+        if (!ops->Listen(metricsHost, metricsPort, error)) {
+            std::cerr << "error: " << error << "\n";
+            return 1;
+        }
+    }
+    metrics = &server.metrics();  // before any thread runs
+    // SIGINT closes at once; SIGTERM drains first (for --drain-seconds; 0 closes at once).
     boost::asio::signal_set signals(io, SIGINT, SIGTERM);
-    signals.async_wait([&](const boost::system::error_code& ec, int) {
-        if (!ec)
+    std::function<void(const boost::system::error_code&, int)> onSignal =
+        [&](const boost::system::error_code& ec, int signal) {
+            if (ec)
+                return;
+            if (signal == SIGTERM && drainSeconds > 0 && !server.draining()) {
+                std::printf("draining for at most %g s\n", drainSeconds);
+                std::fflush(stdout);
+                server.Drain(drainSeconds);
+                signals.async_wait(onSignal);  // a second signal closes at once
+                return;
+            }
             server.Stop();
+        };
+    signals.async_wait(onSignal);
+    // Stop runs on the first io_context, like the signals: nothing may keep it busy after.
+    server.SetOnStop([&ops, &signals] {
+        boost::system::error_code ignored;
+        signals.cancel(ignored);
+        if (ops)
+            ops->Close();
     });
     std::printf("listening on %s:%u\n", server.endpoint().address().to_string().c_str(),
                 static_cast<unsigned>(server.endpoint().port()));
+    if (ops)
+        std::printf("metrics on %s:%u\n", metricsHost.c_str(), static_cast<unsigned>(ops->port()));
     std::fflush(stdout);
 
-    std::vector<std::thread> threads;
-    for (int i = 1; i < config.threads; ++i)
-        threads.emplace_back([&] { io.run(); });
-    io.run();
-    for (auto& t : threads)
-        t.join();
+    pool.Run();
     return 0;
 }

@@ -190,9 +190,15 @@ void AccountLink::Handle(p::AccountRequest request) {
         m_pending.fetch_sub(1);
         return Refuse(rid, p::acc::kBusy, "too many requests waiting; send again later");
     }
-    asio::post(m_strand, [self = shared_from_this(), request = std::move(request)]() mutable {
+    const auto arrived = std::chrono::steady_clock::now();
+    asio::post(m_strand, [self = shared_from_this(), request = std::move(request),
+                          arrived]() mutable {
         self->Run(request);
         self->m_pending.fetch_sub(1);
+        if (const auto& timed = self->m_service.m_config.timed) {
+            timed(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - arrived).count());
+        }
     });
 }
 

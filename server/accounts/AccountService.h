@@ -36,6 +36,9 @@ struct AccountConfig {
     std::vector<std::string> leaderboards = {"ExperienceLeaderboard"};
     // Where the service writes its log lines (never a password or a token).
     std::function<void(const std::string&)> log;
+    // Told the seconds of each request from its arrival to the end of its handling (on a
+    // worker thread); may be empty.
+    std::function<void(double)> timed;
 };
 
 class AccountService;

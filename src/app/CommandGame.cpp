@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "app/BackKey.h"
 #include "app/CliSupport.h"
 #include "app/Commands.h"
 #include "app/GameSession.h"
 #include "app/LoginForm.h"
 #include "app/MenuScreens.h"
 #include "app/OnlineSettings.h"
+#include "app/PanelInput.h"
 #include "app/PhotoPickerPanel.h"
 #include "app/RemoteSignIn.h"
 #include "app/ServerServicePanels.h"
@@ -134,8 +134,7 @@ int RunWindowed(const WindowOptions& options, double timeScale, const LocalServi
     }
     PhotoPickerPanel picker(session->scene());
     ServicePanels services(session->scene(), session->localGameServices(), config.account);
-    BackKey back(&session->ads(), &picker, &services);
-    window->input().onBack = [&back] { back.Press(); };
+    RouteInputToPanels(window->input());
     SdlScreenCapture capture(*window);
     SdlClipboard clipboard;
     session->UseWindow(capture, clipboard);

@@ -63,6 +63,7 @@ void LoginForm::ShowIfSignedOut() {
         MakeButton(m_scene, m_panel, "PlayOfflineButton", {0, -360, 0}, "Play offline",
                    [this] { PlayOffline(); });
     m_message = MakeText(m_scene, m_panel, "Message", {0, -230, 0});
+    m_overlay.Open(m_panel);
 }
 
 void LoginForm::PlayOffline() {
@@ -120,6 +121,7 @@ void LoginForm::SignOut() {
 void LoginForm::Close() {
     if (m_password)
         m_password->SetTextWithoutNotify("");
+    m_overlay.Close();
     if (m_panel)
         m_scene.Destroy(m_panel);
     m_panel = nullptr;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "app/OwnedOverlay.h"
 #include "platform/remote/RemoteAccount.h"
 
 namespace fs {
@@ -52,6 +53,8 @@ class LoginForm {
     Text* m_message = nullptr;
     std::string m_messageText;
     bool m_busy = false;
+    // Escape leaves the form up: it is the way into the account.
+    OwnedOverlay m_overlay{"LoginForm", nullptr};
 };
 
 }  // namespace fs

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace fs {
 
 class Scene;
@@ -9,8 +11,12 @@ class UIManager;
 // The local setting (0 or 1) of the settings screen's four-colour suits switch.
 inline constexpr const char* kFourColourSuitsKey = "FOURCOLOURSUITS";
 
-// Builds the shell's panels (login, main menu, profile, how to play, settings, privacy policy,
-// not enough coins, the room panels) under `root` and wires them into `ui`.
+// A menu screen's root under `root`: opaque over the whole screen with its title at the top.
+SceneObject* MenuBackdrop(Scene& scene, SceneObject* root, const std::string& name,
+                          const std::string& title);
+
+// Builds and registers the shell's panels (login, main menu, profile, how to play, settings,
+// privacy policy, not enough coins, the room panels) under `root` and wires them into `ui`.
 void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui);
 
 }  // namespace fs

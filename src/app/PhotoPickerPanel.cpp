@@ -82,6 +82,7 @@ void PhotoPickerPanel::PickFromAlbum(float /*scale*/, Completion done) {
             Choose(path);
     };
     MakeButton(m_scene, m_panel, "CancelButton", {0, -400, 0}, "Cancel", [this] { Cancel(); });
+    m_overlay.Open(m_panel);
 }
 
 void PhotoPickerPanel::Choose(const std::string& path) {
@@ -98,6 +99,7 @@ void PhotoPickerPanel::Cancel() {
 }
 
 void PhotoPickerPanel::Finish(PickOutcome outcome, Sprite picture) {
+    m_overlay.Close();
     if (m_panel) {
         m_scene.Destroy(m_panel);
         m_panel = nullptr;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/OwnedOverlay.h"
 #include "platform/services/PhotoPicker.h"
 
 namespace fs {
@@ -38,6 +39,7 @@ class PhotoPickerPanel : public PhotoPicker {
     SceneObject* m_panel = nullptr;
     Completion m_done;
     int m_sceneReloads = -1;
+    OwnedOverlay m_overlay{"PhotoPickerPanel", [this] { Cancel(); }};
 };
 
 }  // namespace fs

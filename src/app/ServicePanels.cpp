@@ -30,10 +30,12 @@ SceneObject* ServicePanels::OpenPanel(const std::string& name, const std::string
                        {0.05f, 0.1f, 0.18f, 1})
                    ->object();
     SetFont(MakeText(m_scene, m_panel, "Title", {0, 470, 0}, title), 64, true);
+    m_overlay.Open(m_panel);
     return m_panel;
 }
 
 void ServicePanels::Close() {
+    m_overlay.Close();
     if (m_panel && m_panelReloads == m_scene.reloadCount())
         m_scene.Destroy(m_panel);
     m_panel = nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/ForwardingGameServices.h"
+#include "app/OwnedOverlay.h"
 #include "platform/local/LocalGameServices.h"
 
 namespace fs {
@@ -73,6 +74,7 @@ class ServicePanels : public ForwardingGameServices {
     SceneObject* m_panel = nullptr;
     int m_panelReloads = -1;
     Closed m_closed;
+    OwnedOverlay m_overlay{"", [this] { Close(); }};
 };
 
 }  // namespace fs

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/UiPanel.h"
 #include "app/Widgets.h"
 #include "app/content/RewardContent.h"
 #include "app/content/TableContent.h"
@@ -13,6 +14,7 @@
 #include "profile/CloudService.h"
 #include "profile/SlotMachine.h"
 #include "profile/SlotRow.h"
+#include "screens/PanelStack.h"
 #include "screens/UIManager.h"
 
 namespace fs {
@@ -68,11 +70,20 @@ class SpinnerStatus : public Behaviour {
   private:
     bool m_spun = false;
 };
-}  // namespace
 
-void BuildSpinnerScreen(Scene& scene, SceneObject* mainPanel, UIManager& ui) {
+// The bonus spinner over the main menu. Escape closes it, as its close button does.
+class SpinnerOverlay : public UiPanel {
+  public:
+    using UiPanel::UiPanel;
+    std::string Name() const override { return "SpinnerPanel"; }
+    bool IsOverlay() const override { return true; }
+    void Back() override { ui.CloseSpinnerButton(); }
+    SceneObject* Build(Scene& scene, SceneObject* mainPanel) override;
+};
+
+SceneObject* SpinnerOverlay::Build(Scene& scene, SceneObject* mainPanel) {
     UIManager* u = &ui;
-    SceneObject* panel = ui.m_spinnerPanel = MakeGroup(scene, mainPanel, "SpinnerPanel");
+    SceneObject* panel = ui.m_spinnerPanel = MakeGroup(scene, mainPanel, Name());
     panel->AddComponent<RectSize>(1920.0f, 1080.0f);
     panel->AddComponent<Image>()->color = {0.02f, 0.10f, 0.06f, 1};  // modal over the menu
     MakeText(scene, panel, "SpinnerTitle", {0, 420, 0}, "Bonus spinner: 50 coins a spin");
@@ -136,7 +147,12 @@ void BuildSpinnerScreen(Scene& scene, SceneObject* mainPanel, UIManager& ui) {
     });
     MakeButton(scene, panel, "CloseSpinnerButton", {800, 450, 0}, "Close",
                [u] { u->CloseSpinnerButton(); });
-    panel->SetActive(false);
+    return panel;
+}
+}  // namespace
+
+void BuildSpinnerScreen(Scene& scene, SceneObject* mainPanel, UIManager& ui) {
+    ui.panels().Add<SpinnerOverlay>(scene, mainPanel, ui);
 }
 
 }  // namespace fs

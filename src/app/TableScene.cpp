@@ -6,6 +6,7 @@
 #include "app/Layout.h"
 #include "app/MenuScreens.h"
 #include "app/RoomScreens.h"
+#include "app/UiPanel.h"
 #include "app/Widgets.h"
 #include "app/content/AvatarContent.h"
 #include "app/content/TableContent.h"
@@ -19,6 +20,7 @@
 #include "platform/engine/Widgets.h"
 #include "profile/CloudService.h"
 #include "screens/AudioManager.h"
+#include "screens/PanelStack.h"
 #include "screens/PileView.h"
 #include "screens/ScoreDisplay.h"
 #include "screens/TableHud.h"
@@ -86,9 +88,7 @@ void BuildExitQuestion(Scene& scene, SceneObject* parent, UIManager& ui) {
     ui.m_exitCostText->color = {1, 0.85f, 0.5f, 1};
     MakeButton(scene, ui.m_exitPanel, "ExitYes", {-190, -110, 0}, "Leave",
                [&ui] { ui.ExitGameButton(); });
-    MakeButton(scene, ui.m_exitPanel, "ExitNo", {190, -110, 0}, "Stay",
-               [&ui] { ui.m_exitPanel->SetActive(false); });
-    ui.m_exitPanel->SetActive(false);
+    MakeButton(scene, ui.m_exitPanel, "ExitNo", {190, -110, 0}, "Stay", [&ui] { ui.StayButton(); });
 }
 
 // The scoreboard: a column per seat (local, right, top, left), a line per hand, the totals at
@@ -97,7 +97,6 @@ void BuildScoreboard(Scene& scene, SceneObject* parent, UIManager& ui) {
     ui.m_scoreboardPanel = MakeGroup(scene, parent, "ScoreboardPanel");
     SetSize(ui.m_scoreboardPanel, 1400, 1000);
     ui.m_scoreboardPanel->AddComponent<Image>()->color = {0.05f, 0.1f, 0.2f, 1};
-    ui.m_scoreboardPanel->SetActive(false);
     BoxedText(scene, ui.m_scoreboardPanel, "Title", {0, 450, 0}, 600, 70, 52, true, "Scores");
     const char* colNames[4] = {"Local", "Right", "Up", "Left"};
     for (int i = 0; i < 4; ++i) {
@@ -139,9 +138,11 @@ void BuildFinishScreen(Scene& scene, SceneObject* parent, UIManager& ui) {
     ui.m_finishGamePanel = MakeGroup(scene, parent, "FinishGamePanel");
     SetSize(ui.m_finishGamePanel, layout::kWidth, layout::kHeight);
     ui.m_finishGamePanel->AddComponent<Image>()->color = {0.04f, 0.18f, 0.3f, 1};
-    ui.m_finishGamePanel->AddComponent<PanelAnimation>();
+    // Opaque from its first frame: the table's cards never show through it.
+    auto* show = ui.m_finishGamePanel->AddComponent<PanelAnimation>();
+    show->fade = false;
+    show->startScale = 1;
     SetFont(MakeText(scene, ui.m_finishGamePanel, "Title", {0, 450, 0}, "Match over"), 64, true);
-    ui.m_finishGamePanel->SetActive(false);
     ui.m_finishPanelFinish = MakeGroup(scene, ui.m_finishGamePanel, "Ranking");
     for (int i = 0; i < 4; ++i) {
         SceneObject* place =
@@ -159,7 +160,12 @@ void BuildFinishScreen(Scene& scene, SceneObject* parent, UIManager& ui) {
         ui.m_finishTotals[i] = BoxedText(scene, place, "Total", {370, 0, 0}, 220, 56, 40, true);
         ui.m_finishTotals[i]->object().GetComponent<TextStyle>()->align = TextAlign::Right;
     }
-    PictureBox(scene, ui.m_finishPanelFinish, "WinCoinIcon", {-150, -250, 0}, 64, 64,
+    BoxedText(scene, ui.m_finishPanelFinish, "WinCoinLabel", {-330, -250, 0}, 300, 56, 40, false,
+              "Coins won")
+        ->object()
+        .GetComponent<TextStyle>()
+        ->align = TextAlign::Right;
+    PictureBox(scene, ui.m_finishPanelFinish, "WinCoinIcon", {-140, -250, 0}, 64, 64,
                content::CoinIcon());
     ui.m_winCoinTextFinish =
         BoxedText(scene, ui.m_finishPanelFinish, "WinCoin", {40, -250, 0}, 300, 70, 56, true);
@@ -181,6 +187,63 @@ void BuildFinishScreen(Scene& scene, SceneObject* parent, UIManager& ui) {
     ui.m_shareTextFinish = MakeText(scene, ui.m_sharePanelFinish, "ShareText", {0, -380, 0},
                                     "I just finished a match of foursets! Play with me: ");
 }
+
+// The table: the seats, the hands, the piles and the player's buttons. Escape asks whether to
+// leave; a click beside the emoji choices closes them.
+class TableScreen : public UiPanel {
+  public:
+    TableScreen(UIManager& manager, TableHud& hud) : UiPanel(manager), m_hud(hud) {}
+    std::string Name() const override { return "GamePanel"; }
+    void Back() override { ui.ExitQuestion(); }
+    bool Click(SceneObject* target) override;
+    SceneObject* Build(Scene& scene, SceneObject* root) override;
+
+  private:
+    TableHud& m_hud;
+};
+
+// The scoreboard over the table. Escape closes the one the player opened; between hands it
+// closes by itself.
+class ScoreboardOverlay : public UiPanel {
+  public:
+    using UiPanel::UiPanel;
+    std::string Name() const override { return "ScoreboardPanel"; }
+    bool IsOverlay() const override { return true; }
+    void Back() override {
+        if (ui.m_closeScoreboardButton && ui.m_closeScoreboardButton->activeSelf())
+            ui.CloseScoreboardButton();
+    }
+    SceneObject* Build(Scene& scene, SceneObject* root) override {
+        BuildScoreboard(scene, root, ui);
+        return ui.m_scoreboardPanel;
+    }
+};
+
+// "Leave the match?" over the table. Escape stays.
+class ExitQuestionOverlay : public UiPanel {
+  public:
+    using UiPanel::UiPanel;
+    std::string Name() const override { return "ExitPanel"; }
+    bool IsOverlay() const override { return true; }
+    void Back() override { ui.StayButton(); }
+    SceneObject* Build(Scene& scene, SceneObject* root) override {
+        BuildExitQuestion(scene, root, ui);
+        return ui.m_exitPanel;
+    }
+};
+
+// The end of the match: the places, the coins won, home, share and the video. Escape goes
+// home, as the home button does.
+class FinishScreen : public UiPanel {
+  public:
+    using UiPanel::UiPanel;
+    std::string Name() const override { return "FinishGamePanel"; }
+    void Back() override { ui.HomeButton(); }
+    SceneObject* Build(Scene& scene, SceneObject* root) override {
+        BuildFinishScreen(scene, root, ui);
+        return ui.m_finishGamePanel;
+    }
+};
 
 // The legend of the seats' status marks, along the top of the table.
 void BuildLegend(Scene& scene, SceneObject* parent) {
@@ -205,9 +268,21 @@ void BuildLegend(Scene& scene, SceneObject* parent) {
     }
 }
 
-// The table screen's widgets, wired into the screen controller.
-void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui, TableHud& hud) {
-    ui.m_gamePanel = MakeGroup(scene, root, "GamePanel");
+bool TableScreen::Click(SceneObject* target) {
+    SceneObject* choices = ui.m_emojiChoices;
+    if (!choices || !choices->activeSelf())
+        return false;
+    SceneObject* button = ui.m_emojiButtonGame;
+    if (target && button && (target == button || target->IsChildOf(button)))
+        return false;
+    choices->SetActive(false);
+    return true;
+}
+
+SceneObject* TableScreen::Build(Scene& scene, SceneObject* root) {
+    UIManager& ui = this->ui;
+    TableHud& hud = m_hud;
+    ui.m_gamePanel = MakeGroup(scene, root, Name());
     SceneObject* game = ui.m_gamePanel;
 
     // The stake, over the pot the coins fly into.
@@ -311,14 +386,11 @@ void BuildTableScreen(Scene& scene, SceneObject* root, UIManager& ui, TableHud& 
     NoClicks(arrow);
     ui.m_winnedArrowNextPanel->SetActive(false);
 
-    BuildScoreboard(scene, game, ui);
-    BuildExitQuestion(scene, game, ui);
-    BuildFinishScreen(scene, root, ui);
-
     // The coin-change notice, over everything.
     ui.m_notificationPanel = MakeGroup(scene, root, "NotificationPanel", {0, 380, 0});
     ui.m_notificationPanel->SetActive(false);
     ui.m_coinTextNotification = MakeText(scene, ui.m_notificationPanel, "CoinText", {});
+    return game;
 }
 }  // namespace
 
@@ -338,7 +410,7 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     hud->m_playingMark = content::PlayingMark();
     t.uiManager = managers->AddComponentWith<UIManager>([&](UIManager& ui) {
         BuildMenuScreens(scene, scene.CreateObject("Menus"), ui);
-        BuildTableScreen(scene, table, ui, *hud);
+        ui.panels().Add<TableScreen>(scene, table, ui, *hud);
     });
     // The coin pile lies over the pot, under the cards; its first child is the template.
     SceneObject* coinPile = MakeFan(scene, table, "CoinInTable", layout::kCoinPile);
@@ -389,11 +461,14 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     // What lies over the cards and coins is drawn after them: the trick's arrow, the scoreboard,
     // the exit question, the finish screen and the coin-change notice.
     UIManager& ui = *t.uiManager;
-    for (SceneObject* over : {ui.m_winnedArrowNextPanel, ui.m_scoreboardPanel, ui.m_exitPanel,
-                              ui.m_finishGamePanel, ui.m_notificationPanel}) {
-        over->SetParent(table, false);
-        over->SetAsLastSibling();
-    }
+    ui.m_winnedArrowNextPanel->SetParent(table, false);
+    ui.m_winnedArrowNextPanel->SetAsLastSibling();
+    ui.panels().Add<ScoreboardOverlay>(scene, table, ui);
+    ui.panels().Add<ExitQuestionOverlay>(scene, table, ui);
+    ui.panels().Add<FinishScreen>(scene, table, ui);
+    // The coin-change notice lies over the menus as well as over the table.
+    ui.m_notificationPanel->SetParent(ui.m_mainPanel->parent(), false);
+    ui.m_notificationPanel->SetAsLastSibling();
 
     t.cardManager = managers->AddComponentWith<CardManager>([&](CardManager& cm) {
         cm.m_cardTemplate = t.cardTemplate;

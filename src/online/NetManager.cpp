@@ -64,6 +64,15 @@ void NetManager::Start() {
     // Every scene start ends an earlier connection and room and connects again.
     m_isConnected = false;
     m_service->Disconnect();
+    m_connecting = true;
+    m_service->Connect(m_settings);
+}
+
+void NetManager::ConnectAgain() {
+    if (!m_service || m_isConnected || m_connecting)
+        return;
+    m_lastFailure.clear();
+    m_connecting = true;
     m_service->Connect(m_settings);
 }
 
@@ -95,6 +104,7 @@ void NetManager::OnConnectedToMaster() {
 void NetManager::OnJoinedLobby() {
     Log::Error("OnJoinedLobby");
     m_isConnected = true;
+    m_connecting = false;
 }
 
 void NetManager::OnLeftLobby() {
@@ -106,6 +116,7 @@ void NetManager::OnDisconnected(DisconnectCause cause, const std::string& detail
     m_isConnected = false;
     if (cause == DisconnectCause::ClientRequest)
         return;
+    m_connecting = false;
     Log::Error("NetManager disconnected ", detail);
     const std::string message = DisconnectText(cause, detail);
     if (!m_roomName.empty() || m_ready) {

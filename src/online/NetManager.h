@@ -93,6 +93,13 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     std::string RoomName() const;
     // This device's arrival number in the room (1 for the master; 0 outside a room).
     int MyArrival() const override { return m_myArrival; }
+    // Whether a connection is being made: asked for, and neither in the lobby nor failed yet.
+    bool Connecting() const { return m_connecting; }
+    // Connects again when neither in the lobby nor connecting (the last connection failed or
+    // was lost).
+    void ConnectAgain();
+    // The server this device connects to.
+    const std::string& ServerUrl() const { return m_settings.serverUrl; }
     // The last failure shown to the player ("" when none since the last request).
     const std::string& LastFailure() const { return m_lastFailure; }
     // True once the match was ended early (master gone, connection lost).
@@ -162,6 +169,7 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     void ChargeFee(int fee);
 
     std::string m_lastFailure;
+    bool m_connecting = false;
     bool m_matchStarted = false;
     bool m_endedEarly = false;
     bool m_finished = false;

@@ -15,14 +15,30 @@ void ObjectShake::Restart() {
 
 void ObjectShake::Start() {
     Restart();
+    m_hasOrigin = true;
+}
+
+void ObjectShake::OnEnable() {
+    if (m_hasOrigin)
+        Restart();
+}
+
+void ObjectShake::OnDisable() {
+    if (!m_hasOrigin || !IsAttached())
+        return;
+    object().SetPosition(originPosition);
+    object().SetRotation(originRotation);
+    temp_shake_intensity = 0;
 }
 
 void ObjectShake::Update(float /*deltaTime*/) {
-    if (temp_shake_intensity <= 0)
-        Restart();
-    if (temp_shake_intensity <= 0)
-        return;
-    Random& rng = Random::Default();
+    if (temp_shake_intensity <= 0) {
+        // From where it started, so that it never wanders off.
+        object().SetPosition(originPosition);
+        object().SetRotation(originRotation);
+        temp_shake_intensity = shake_intensity;
+    }
+    Random& rng = m_random;
     const float t = temp_shake_intensity;
     // A random point inside the unit sphere.
     Vec3 p;

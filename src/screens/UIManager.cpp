@@ -74,14 +74,6 @@ void UIManager::OnDestroy() {
 
 void UIManager::Start() {
     Log::Debug("!!! UIManager Start");
-    m_panels.clear();
-    for (SceneObject* p :
-         {m_loginPanel, m_mainPanel, m_profilePanel, m_howToPanel, m_settingsPanel,
-          m_privacyPolicyPanel, m_notEnoughPanel, m_customRoomPanel, m_roomInvitePanel,
-          m_youAreOfflinePanel, m_connectingPanel, m_gamePanel, m_finishGamePanel}) {
-        if (p)
-            m_panels.push_back(p);
-    }
     if (m_platform)
         m_platform->SetScreenNeverSleeps();
     Initialize();
@@ -167,24 +159,39 @@ void UIManager::Initialize() {
 }
 
 void UIManager::DeActivatePanels() {
-    for (SceneObject* p : m_panels)
-        p->SetActive(false);
+    m_stack.HideAll();
 }
 
 void UIManager::ShowPanel(SceneObject* panel) {
-    DeActivatePanels();
     if (panel == m_notEnoughPanel)
         SetNotEnoughPanel();
+    if (Panel* screen = m_stack.PanelOf(panel)) {
+        m_stack.Show(*screen);
+        return;
+    }
+    DeActivatePanels();
     if (panel)
         panel->SetActive(true);
 }
 
-SceneObject* UIManager::ShownPanel() const {
-    for (SceneObject* p : m_panels) {
-        if (p->activeSelf())
-            return p;
+void UIManager::ShowOverlay(SceneObject* root, bool shown) {
+    if (!root)
+        return;
+    Panel* overlay = m_stack.PanelOf(root);
+    if (!overlay) {
+        root->SetActive(shown);
+        return;
     }
-    return nullptr;
+    if (shown)
+        m_stack.Push(*overlay);
+    else
+        m_stack.Pop(*overlay);
+}
+
+SceneObject* UIManager::ShownPanel() const {
+    Panel* screen = m_stack.Screen();
+    SceneObject* root = screen ? screen->root() : nullptr;
+    return root && root->activeSelf() ? root : nullptr;
 }
 
 void UIManager::LoginPanel() {
@@ -232,6 +239,9 @@ void UIManager::SetRewardButton(bool enable) {
         return;
     m_rewardButtonMain->interactable = enable;
     Log::Debug("enable ", enable);
+    // It shakes while the reward waits to be taken.
+    if (auto* shake = m_rewardButtonMain->object().GetComponent<ObjectShake>())
+        shake->SetEnabled(enable);
     if (!enable)
         m_rewardButtonMain->object().localRotation = Quat::Identity();
 }
@@ -329,8 +339,11 @@ void UIManager::SpeedSliderOnValueChanged() {
 void UIManager::PrivacyPolicyButton() {
     if (m_privacyPolicyText)
         m_privacyPolicyText->localPosition = {0, -4500, 0};
-    if (m_privacyPolicyPanel)
-        m_privacyPolicyPanel->SetActive(true);
+    ShowOverlay(m_privacyPolicyPanel, true);
+}
+
+void UIManager::ClosePrivacyPolicyButton() {
+    ShowOverlay(m_privacyPolicyPanel, false);
 }
 
 void UIManager::RateUsButton() {
@@ -363,30 +376,6 @@ void UIManager::SocialReward(const char* flag, int coins, const std::string* url
         CloudService::m_instance->SetCoin(CloudService::m_coin + coins);
     NewNotification(coins);
     MainPanel();
-}
-
-void UIManager::BackButton() {
-    SceneObject* shown = ShownPanel();
-    if (m_spinnerPanel && m_spinnerPanel->activeInHierarchy()) {
-        CloseSpinnerButton();
-    } else if (m_privacyPolicyPanel && m_privacyPolicyPanel->activeSelf()) {
-        m_privacyPolicyPanel->SetActive(false);
-    } else if (shown == m_settingsPanel) {
-        CloseSettingsButton();
-    } else if (shown == m_profilePanel) {
-        CloseProfileButton();
-    } else if (shown == m_howToPanel || shown == m_notEnoughPanel) {
-        MainPanel();
-    } else if (shown == m_gamePanel && m_scoreboardPanel && m_scoreboardPanel->activeSelf()) {
-        // Between hands the scoreboard closes by itself; only the opened one closes here.
-        if (m_closeScoreboardButton && m_closeScoreboardButton->activeSelf())
-            CloseScoreboardButton();
-    } else if (shown == m_gamePanel && m_exitPanel) {
-        if (m_exitPanel->activeSelf())
-            m_exitPanel->SetActive(false);
-        else
-            ExitQuestion();
-    }
 }
 
 void UIManager::InstagramButton() {

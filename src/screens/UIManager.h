@@ -10,6 +10,7 @@
 #include "platform/engine/Picture.h"
 #include "platform/services/Multiplayer.h"
 #include "profile/ProfileHooks.h"
+#include "screens/PanelStack.h"
 #include "seats/SeatHooks.h"
 
 namespace fs {
@@ -34,9 +35,11 @@ struct ShellLinks {
     std::string youtube = "https://www.youtube.com/@foursets.game";
 };
 
-// The screen controller: the panel list (exactly one panel shown at a time), the menus filled
-// from the profile cache, the coin-change notice, and the table screen's operations. Panels and
-// groups are scene objects shown or hidden as a whole.
+// The screen controller: the front of the panel stack (one screen at a time, overlays over it),
+// the menus filled from the profile cache, the coin-change notice, and the table screen's
+// operations, under the names the rest of the game calls them by. Each screen is a `Panel`
+// registered on the stack by the scene builder; its widgets are scene objects shown or hidden
+// as a whole.
 class UIManager : public Behaviour,
                   public SeatView,
                   public MatchView,
@@ -50,7 +53,7 @@ class UIManager : public Behaviour,
     PhotoPicker* m_photoPicker = nullptr;
     ShellLinks m_links;
 
-    // --- panels, in the order of m_panels ---
+    // --- the panels' roots ---
     SceneObject* m_loginPanel = nullptr;
     SceneObject* m_mainPanel = nullptr;
     SceneObject* m_profilePanel = nullptr;
@@ -65,7 +68,8 @@ class UIManager : public Behaviour,
     SceneObject* m_gamePanel = nullptr;
     SceneObject* m_finishGamePanel = nullptr;
     SceneObject* m_notificationPanel = nullptr;
-    std::vector<SceneObject*> m_panels;
+    // The stack the screens are registered on (by the scene builder) and shown through.
+    PanelStack& panels() { return m_stack; }
 
     // --- main menu ---
     Image* m_avatarImageMain = nullptr;
@@ -212,10 +216,7 @@ class UIManager : public Behaviour,
     void YoutubeButton();
     void MailButton();
     void CloseNotEnoughButton() { MainPanel(); }
-    // Escape or the system's back key closes what lies on top: the spinner, the privacy policy,
-    // a menu screen (back to the main menu), the scoreboard the player opened, the exit question;
-    // on the bare table it asks whether to leave.
-    void BackButton();
+    void ClosePrivacyPolicyButton();
 
     // --- table screen ---
     void SetPlayerInfo() override;
@@ -242,6 +243,8 @@ class UIManager : public Behaviour,
     // The exit question: what leaving costs (the stake), over the table.
     void ExitQuestion();
     void ExitGameButton();
+    // The exit question's "Stay": back to the table.
+    void StayButton();
     // Settles the match for the local seat and shows the finish screen.
     void SetFinishPanel(const std::vector<Player*>& players) override;
     void FinishGamePanel();
@@ -252,6 +255,10 @@ class UIManager : public Behaviour,
     SceneObject* m_spinnerPanel = nullptr;  // the bonus spinner, over the main menu
     // The daily reward button: DailyRewardManager.Reward, then the coins into the main menu.
     void BonusButton();
+    // The daily reward's message, and its close.
+    SceneObject* m_dailyRewardPanel = nullptr;
+    Text* m_dailyRewardText = nullptr;
+    void CloseDailyRewardButton();
     // A rewarded video (AdService.ShowRewarded), whose reward the ad service pays.
     void FreeCoinButton();
     // The finish panel's rewarded video: the same as the free-coin button.
@@ -278,6 +285,8 @@ class UIManager : public Behaviour,
     SceneObject* m_emojiChoices = nullptr;    // the emoji button's choices
     Text* m_roomMessageText = nullptr;        // failures on the custom-room screen
     Text* m_menuMessageText = nullptr;        // why the last online match ended, on the menu
+    Text* m_connectingText = nullptr;         // the server being reached
+    Text* m_offlineText = nullptr;            // why it could not be, and which one
     bool m_connectingMultiplayer = false;
     bool m_connectingCustom = false;
     // Makes one row of the room list inside m_joinRoomContent (set by the scene builder).
@@ -323,7 +332,7 @@ class UIManager : public Behaviour,
     void EmojiButton(int emojiID);
 
     // --- what tests and headless runs read ---
-    // The panel of m_panels that is shown (nullptr when none).
+    // The root of the screen shown (nullptr when none).
     SceneObject* ShownPanel() const;
     const std::string& lastNotification() const { return m_lastNotification; }
     int notificationCount() const { return m_notificationCount; }
@@ -339,6 +348,8 @@ class UIManager : public Behaviour,
     // "CPU 2 takes it with a run": the seat at the arrow's angle and the kind of its set.
     std::string TrickResultText(int winnedArrowAngle) const;
     void ShowPanel(SceneObject* panel);
+    // Pushes or pops the overlay whose root is `root`.
+    void ShowOverlay(SceneObject* root, bool shown);
     void FillMenus();
     void PositionSliders();
     void PositionSoundSliders();
@@ -354,6 +365,7 @@ class UIManager : public Behaviour,
 
     Routine IHideNotification();
     static constexpr double kNoticeSeconds = 2.5;
+    PanelStack m_stack;
     std::string m_profileDamage;  // the login panel's line about the profile, when damaged
     RoutineId m_hideNotification;
     std::string m_lastNotification;

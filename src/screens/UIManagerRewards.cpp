@@ -10,10 +10,17 @@
 namespace fs {
 
 void UIManager::BonusButton() {
-    if (DailyRewardManager::m_instance)
-        DailyRewardManager::m_instance->Reward();
-    if (m_coinTextMain)
-        m_coinTextMain->text = PlainNumber(static_cast<long long>(CloudService::m_coin));
+    if (!DailyRewardManager::m_instance)
+        return;
+    DailyRewardManager::m_instance->Reward();
+    RefreshCoinTexts();
+    if (m_dailyRewardText)
+        m_dailyRewardText->text = SignedAmount(DailyRewardManager::kReward) + " coins";
+    ShowOverlay(m_dailyRewardPanel, true);
+}
+
+void UIManager::CloseDailyRewardButton() {
+    ShowOverlay(m_dailyRewardPanel, false);
 }
 
 void UIManager::FreeCoinButton() {
@@ -52,13 +59,13 @@ void UIManager::ShowShareResult(const std::string& savedTo) {
 }
 
 void UIManager::SpinnerButton() {
-    if (m_spinnerPanel)
-        m_spinnerPanel->SetActive(true);
+    ShowOverlay(m_spinnerPanel, true);
 }
 
 void UIManager::CloseSpinnerButton() {
-    if (m_spinnerPanel)
-        m_spinnerPanel->SetActive(false);
+    ShowOverlay(m_spinnerPanel, false);
+    // The spins changed the balance the menu shows.
+    RefreshCoinTexts();
 }
 
 }  // namespace fs

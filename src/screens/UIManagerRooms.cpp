@@ -61,9 +61,13 @@ void UIManager::CustomRoomButton() {
 }
 
 Routine UIManager::IOfflinePanel(bool custom) {
+    // A connection that failed or was lost is made again; without the room service (no
+    // network) or once the connection fails, the offline screen comes at once.
+    if (Net())
+        Net()->ConnectAgain();
     int t = 0;
-    while (!NetManager::m_isConnected && t < kLobbyWait) {
-        co_await WaitForSeconds(1);
+    while (!NetManager::m_isConnected && Net() && Net()->Connecting() && t < kLobbyWait * 10) {
+        co_await WaitForSeconds(0.1);
         ++t;
     }
     const bool wanted = custom ? m_connectingCustom : m_connectingMultiplayer;
@@ -95,10 +99,20 @@ Routine UIManager::IOfflinePanel(bool custom) {
 
 void UIManager::ConnectingPanel() {
     Write(m_roomMessageText, "");
+    Write(m_connectingText,
+          Net() ? "Reaching the game server at " + Net()->ServerUrl() + "..." : std::string());
     ShowPanel(m_connectingPanel);
 }
 
 void UIManager::YouAreOfflinePanel() {
+    std::string text = "The game server cannot be reached.";
+    if (Net()) {
+        text = "The game server at " + Net()->ServerUrl() + " cannot be reached.";
+        const std::string& why = Net()->LastFailure();
+        if (!why.empty() && why != "The game server cannot be reached.")
+            text += "\n" + why;
+    }
+    Write(m_offlineText, text);
     ShowPanel(m_youAreOfflinePanel);
 }
 

@@ -113,10 +113,10 @@ void UIManager::GamePanel() {
     Show(m_autoSortButton, false);
     Show(m_hintButton, false);
     ShowButton(m_playButton, false);
-    Show(m_exitPanel, false);
+    ShowOverlay(m_exitPanel, false);
     if (m_trickText)
         m_trickText->object().SetActive(false);
-    Show(m_gamePanel, true);
+    ShowPanel(m_gamePanel);
 }
 
 void UIManager::StartCoinAnimation() {
@@ -218,18 +218,18 @@ void UIManager::SetScoreboard() {
 
 void UIManager::ScoreboardActive() {
     SetScoreboard();
-    Show(m_scoreboardPanel, true);
+    ShowOverlay(m_scoreboardPanel, true);
     Show(m_closeScoreboardButton, false);
 }
 
 void UIManager::ScoreboardButton() {
     SetScoreboard();
-    Show(m_scoreboardPanel, true);
+    ShowOverlay(m_scoreboardPanel, true);
     Show(m_closeScoreboardButton, true);
 }
 
 void UIManager::CloseScoreboardButton() {
-    Show(m_scoreboardPanel, false);
+    ShowOverlay(m_scoreboardPanel, false);
 }
 
 void UIManager::NextRoundButton() {
@@ -245,7 +245,7 @@ void UIManager::NextRoundButton() {
         gm->StartOffline();
     else if (gm && gm->m_gameMode == GameMode::Online)
         gm->NextOnlineHand();
-    Show(m_scoreboardPanel, false);
+    ShowOverlay(m_scoreboardPanel, false);
     ShowButton(m_autoPlayButton, false);
     Show(m_autoSortButton, false);
     Show(m_hintButton, false);
@@ -312,7 +312,11 @@ void UIManager::ExitQuestion() {
         const int stake = gm ? gm->m_entenceFee : 0;
         m_exitCostText->text = "You lose your stake of " + PlainNumber(stake) + " coins.";
     }
-    m_exitPanel->SetActive(true);
+    ShowOverlay(m_exitPanel, true);
+}
+
+void UIManager::StayButton() {
+    ShowOverlay(m_exitPanel, false);
 }
 
 void UIManager::ExitGameButton() {
@@ -361,10 +365,9 @@ void UIManager::SetFinishPanel(const std::vector<Player*>& players) {
 }
 
 void UIManager::FinishGamePanel() {
-    DeActivatePanels();
     Show(m_finishPanelFinish, true);
     Show(m_sharePanelFinish, false);
-    Show(m_finishGamePanel, true);
+    ShowPanel(m_finishGamePanel);
 }
 
 void UIManager::SetTurnTimerFill(float fill) {

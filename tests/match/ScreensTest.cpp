@@ -39,10 +39,10 @@ TEST_F(Screens, ShowingAPanelHidesEveryOther) {
     EXPECT_TRUE(ui().m_settingsPanel->activeSelf());
     EXPECT_TRUE(ui().m_privacyPolicyPanel->activeSelf());
     ui().ProfilePanel();
-    int shown = 0;
-    for (SceneObject* p : ui().m_panels)
-        shown += p->activeSelf() ? 1 : 0;
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(ui().panels().open().size(), 1u);
+    EXPECT_TRUE(ui().m_profilePanel->activeSelf());
+    EXPECT_FALSE(ui().m_settingsPanel->activeSelf());
+    EXPECT_FALSE(ui().m_privacyPolicyPanel->activeSelf());
 }
 
 TEST_F(Screens, SlidersWriteTheProfileOnlyWhenThePlayerMovesThem) {

@@ -119,6 +119,25 @@ std::optional<int> ChildServer::WaitExit(double seconds) {
     return WEXITSTATUS(status);
 }
 
+std::optional<std::string> ChildServer::NextLine(double seconds) {
+    const auto deadline =
+        Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (m_buffered.find('\n') == std::string::npos) {
+        pollfd pfd{m_stdout, POLLIN, 0};
+        if (poll(&pfd, 1, MillisLeft(deadline)) <= 0)
+            return std::nullopt;
+        char buf[256];
+        ssize_t n = read(m_stdout, buf, sizeof buf);
+        if (n <= 0)
+            return std::nullopt;
+        m_buffered.append(buf, static_cast<std::size_t>(n));
+    }
+    const std::size_t nl = m_buffered.find('\n');
+    std::string line = m_buffered.substr(0, nl);
+    m_buffered.erase(0, nl + 1);
+    return line;
+}
+
 std::string ChildServer::RestOfOutput() {
     std::string out = m_buffered;
     char buf[256];

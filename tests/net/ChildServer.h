@@ -28,6 +28,9 @@ class ChildServer {
     // Waits at most `seconds` for the process to end; its exit status, or nullopt when it is
     // still running (or ended by a signal).
     std::optional<int> WaitExit(double seconds);
+    // The next line the server writes to stdout (without its newline), waiting at most
+    // `seconds`; nullopt when none comes.
+    std::optional<std::string> NextLine(double seconds);
     // Everything the server wrote to stdout after its first line (once it has ended).
     std::string RestOfOutput();
 

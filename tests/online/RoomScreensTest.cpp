@@ -1,5 +1,16 @@
 // The room screens, driven by their buttons as a player would.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/GameSession.h"
+#include "app/OnlineSettings.h"
 #include "online/OnlineFixture.h"
+#include "platform/net/WebSocketTransport.h"
 #include "screens/RoomDisplay.h"
 
 namespace fs::test {
@@ -31,17 +42,62 @@ TEST_F(RoomScreens, PlayOnlineGoesFromTheConnectingScreenToTheWaitingTable) {
     EXPECT_FALSE(Ui(0).m_fillBotsButton->activeSelf());  // a random room fills by its timer
 }
 
-TEST_F(RoomScreens, WithoutTheServerTheOfflineScreenFollowsTheWait) {
+TEST_F(RoomScreens, ALostConnectionIsMadeAgainWhenThePlayerAsksForTheRooms) {
     AddDevice();
     OnDevice(0, [&] { devices[0].client->Disconnect(); });
     RunUntil([] { return false; }, 0.5);
+    ASSERT_FALSE(NetManager::m_isConnected);
     OnDevice(0, [&] { Ui(0).CustomRoomButton(); });
-    RunUntil([] { return false; }, 14);
     EXPECT_EQ(Shown(0), Ui(0).m_connectingPanel);
-    RunUntil([] { return false; }, 2);
-    EXPECT_EQ(Shown(0), Ui(0).m_youAreOfflinePanel);
-    OnDevice(0, [&] { Ui(0).CloseYouAreOfflineButton(); });
-    EXPECT_EQ(Shown(0), Ui(0).m_mainPanel);
+    EXPECT_NE(Ui(0).m_connectingText->text.find("inproc"), std::string::npos)
+        << "the connecting screen names the server";
+    ASSERT_TRUE(RunUntil([&] { return Shown(0) == Ui(0).m_customRoomPanel; }, 5));
+}
+
+// A server that refuses the connection: the offline screen comes as soon as the refusal does,
+// and says which server it tried; Escape and its button go back to the menu.
+TEST(RoomScreensRefused, TheOfflineScreenFollowsTheRefusalAndNamesTheServer) {
+    // A port nobody listens on: one the system gave out and took back.
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    close(probe);
+    const std::string url = "ws://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+
+    CloudService::ResetCache();
+    std::unique_ptr<ProtocolClient> client = MakeWebSocketMultiplayer();
+    auto session = GameSession::OpenInMemory();
+    session->UseMultiplayer(client.get(), OnlineSettings(url));
+    session->Load();
+    ASSERT_TRUE(session->driver().RunUntil(GameSession::AtMainMenu, 30));
+    UIManager& ui = *UIManager::m_instance;
+    NetManager& net = *NetManager::m_instance;
+    // The first connection fails on a thread of its own; no game time passes meanwhile.
+    auto untilRefused = [&] {
+        for (int i = 0; i < 20000 && net.Connecting(); ++i) {
+            session->scene().Frame(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return !net.Connecting();
+    };
+    ASSERT_TRUE(untilRefused());
+    ui.CustomRoomButton();  // connects again
+    EXPECT_EQ(ui.ShownPanel(), ui.m_connectingPanel);
+    ASSERT_TRUE(untilRefused());
+    session->scene().Frame(0.25);
+    session->scene().Frame(0.25);
+    EXPECT_EQ(ui.ShownPanel(), ui.m_youAreOfflinePanel) << "the wait outlived the refusal";
+    EXPECT_NE(ui.m_offlineText->text.find(url), std::string::npos) << ui.m_offlineText->text;
+    ui.panels().Back();
+    EXPECT_EQ(ui.ShownPanel(), ui.m_mainPanel);
+    session.reset();
+    client.reset();
+    CloudService::ResetCache();
 }
 
 TEST_F(RoomScreens, TheCustomRoomListSearchPasswordRowAndWrongPasswordMessage) {

@@ -10,12 +10,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/BackKey.h"
 #include "app/GameSession.h"
+#include "app/PanelInput.h"
 #include "app/PhotoPickerPanel.h"
 #include "app/ServicePanels.h"
 #include "cards/CardDisplay.h"
@@ -27,10 +28,13 @@
 #include "platform/engine/Widgets.h"
 #include "platform/sdl/DrawList.h"
 #include "platform/sdl/PointerInput.h"
+#include "platform/sdl/SceneRenderer.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlDevice.h"
 #include "profile/CloudService.h"
 #include "protocol/Types.h"
+#include "screens/ObjectShake.h"
+#include "screens/PanelStack.h"
 #include "screens/UIManager.h"
 #include "seats/CurvedHand.h"
 #include "seats/Player.h"
@@ -49,7 +53,6 @@ class TableWindow : public ::testing::Test {
         CloudService::ResetCache();
     }
     void TearDown() override {
-        back.reset();
         services.reset();
         picker.reset();
         app.reset();
@@ -73,8 +76,7 @@ class TableWindow : public ::testing::Test {
         picker = std::make_unique<PhotoPickerPanel>(session->scene());
         services = std::make_unique<ServicePanels>(session->scene(), session->localGameServices(),
                                                    "local");
-        back = std::make_unique<BackKey>(&session->ads(), picker.get(), services.get());
-        app->input().onBack = [this] { back->Press(); };
+        RouteInputToPanels(app->input());
         session->Load(nullptr, &app->shell(), picker.get(), services.get());
         if (toMenu) {
             ASSERT_TRUE(StepUntil(GameSession::AtMainMenu, 600));
@@ -116,7 +118,6 @@ class TableWindow : public ::testing::Test {
     std::unique_ptr<SdlApp> app;
     std::unique_ptr<PhotoPickerPanel> picker;
     std::unique_ptr<ServicePanels> services;
-    std::unique_ptr<BackKey> back;
 };
 
 // Plays hands as the player does: at each ready panel `arrange` runs, then Ready is clicked;
@@ -347,6 +348,34 @@ TEST_F(TableWindow, EscapeClosesTheTopmostPanelAndOnTheBareTableAsksToLeave) {
         {"settings", [](TableWindow& t) { t.Ui().SettingsButton(); },
          [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_settingsPanel; },
          [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
+        {"privacy policy",
+         [](TableWindow& t) {
+             t.Ui().SettingsButton();
+             t.Ui().PrivacyPolicyButton();
+         },
+         [](TableWindow& t) { return t.Ui().m_privacyPolicyPanel->activeSelf(); },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_settingsPanel; }},
+        {"profile", [](TableWindow& t) { t.Ui().ProfileButton(); },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_profilePanel; },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
+        {"how to play", [](TableWindow& t) { t.Ui().HowToButton(); },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_howToPanel; },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
+        {"not enough coins", [](TableWindow& t) { t.Ui().NotEnoughPanel(); },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_notEnoughPanel; },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
+        {"connecting", [](TableWindow& t) { t.Ui().ConnectingPanel(); },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_connectingPanel; },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
+        {"offline", [](TableWindow& t) { t.Ui().YouAreOfflinePanel(); },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_youAreOfflinePanel; },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
+        {"custom rooms", [](TableWindow& t) { t.Ui().CustomRoomPanel(); },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_customRoomPanel; },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
+        {"invitation", [](TableWindow& t) { t.Ui().RoomInvitePanel(); },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_roomInvitePanel; },
+         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
     };
     const std::vector<EscapeCase> tableCases = {
         {"scoreboard", [](TableWindow& t) { t.Ui().ScoreboardButton(); },
@@ -379,6 +408,147 @@ TEST_F(TableWindow, EscapeClosesTheTopmostPanelAndOnTheBareTableAsksToLeave) {
     Escape();
     EXPECT_FALSE(Ui().m_exitPanel->activeSelf());
     EXPECT_EQ(Ui().ShownPanel(), Ui().m_gamePanel);
+    // The finish panel goes home, as its home button does.
+    Ui().FinishGamePanel();
+    Frames(2);
+    Escape();
+    EXPECT_TRUE(StepUntil(GameSession::AtMainMenu, 600)) << "the finish panel stays";
+}
+
+// The table reuses its still layer between changes, and what it shows is what drawing every
+// item shows.
+TEST_F(TableWindow, TheStillLayerShowsWhatDrawingEveryItemShows) {
+    Open();
+    ToTable();
+    Click(*Ui().m_readyGamePanel->Find("ReadyButton"));
+    ASSERT_TRUE(session->driver().RunUntil([&] { return Ui().playButtonActive(); }, 30));
+    Frames(120);  // the fans settle; the table waits for the player's play
+    app->renderer().SetStillLayer(false);
+    for (int i = 0; i < 3; ++i)
+        app->Step(0);
+    EXPECT_EQ(app->renderer().stillItems(), 0u);
+    const Picture whole = app->ReadPixels();
+    app->renderer().SetStillLayer(true);
+    for (int i = 0; i < 3; ++i)
+        app->Step(0);
+    EXPECT_GT(app->renderer().stillItems(), 0u) << "every item drawn again";
+    const Picture layered = app->ReadPixels();
+    ASSERT_EQ(layered.rgba.size(), whole.rgba.size());
+    size_t differing = 0;
+    int x0 = whole.width, y0 = whole.height, x1 = -1, y1 = -1;
+    for (size_t i = 0; i < whole.rgba.size(); ++i) {
+        if (layered.rgba[i] == whole.rgba[i])
+            continue;
+        ++differing;
+        const int x = static_cast<int>(i / 4) % whole.width,
+                  y = static_cast<int>(i / 4) / whole.width;
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    EXPECT_EQ(differing, 0u) << differing << " channels differ, within " << x0 << "," << y0 << " - "
+                             << x1 << "," << y1;
+}
+
+// The daily reward waits shaking, is taken with the button's sound and a message of what it
+// paid, and its countdown stands below the button, clear of its edge.
+TEST_F(TableWindow, TheDailyRewardShakesUntilTakenSaysWhatItPaidAndCountsDownBelowIt) {
+    Open();
+    Button& reward = *Ui().m_rewardButtonMain;
+    ASSERT_TRUE(reward.interactable);
+    ObjectShake* shake = reward.object().GetComponent<ObjectShake>();
+    ASSERT_TRUE(shake && shake->enabled());
+    bool moved = false;
+    for (int i = 0; i < 30 && !moved; ++i) {
+        Frames(1);
+        const Quat q = reward.object().localRotation;
+        moved = std::fabs(q.x) + std::fabs(q.y) + std::fabs(q.z) > 1e-4f;
+    }
+    EXPECT_TRUE(moved) << "the reward button stays still";
+    const long long coins = static_cast<long long>(CloudService::m_coin);
+    session->audio().Clear();
+    Click(reward.object());
+    EXPECT_EQ(session->audio().PlayCount("m_buttonAudio"), 1) << "a button without a sound";
+    EXPECT_TRUE(Ui().m_dailyRewardPanel->activeInHierarchy());
+    EXPECT_EQ(Ui().m_dailyRewardText->text, "+4500 coins");
+    EXPECT_EQ(Ui().m_coinTextMain->text, PlainNumber(coins + 4500));
+    EXPECT_FALSE(shake->enabled());
+    Escape();
+    EXPECT_FALSE(Ui().m_dailyRewardPanel->activeInHierarchy());
+    EXPECT_EQ(Ui().ShownPanel(), Ui().m_mainPanel);
+    ASSERT_TRUE(
+        session->driver().RunUntil([&] { return !Ui().m_rewardTimerTextMain->text.empty(); }, 3));
+    Frames(1);
+    std::optional<Rect> button, timer;
+    for (const DrawItem& it : BuildDrawList(session->scene())) {
+        if (it.object == &reward.object())
+            button = RectOf(it.box);
+        if (it.object == &Ui().m_rewardTimerTextMain->object())
+            timer = RectOf(it.box);
+    }
+    ASSERT_TRUE(button && timer);
+    EXPECT_LE(timer->y1, button->y0) << "the countdown straddles the button's edge";
+}
+
+// Spins change the balance: the menu under the spinner shows the new one once it closes.
+TEST_F(TableWindow, TheMenuShowsTheBalanceTheSpinnerLeft) {
+    Open();
+    Ui().SpinnerButton();
+    Frames(2);
+    Click(*Ui().m_spinnerPanel->Find("SpinButton"));
+    session->driver().RunFor(8, 0.05);
+    Escape();
+    EXPECT_FALSE(Ui().m_spinnerPanel->activeInHierarchy());
+    EXPECT_EQ(Ui().m_coinTextMain->text, PlainNumber(static_cast<long long>(CloudService::m_coin)));
+}
+
+// A screen of its own: one class, one registration, and the stack shows it, draws it over what
+// lies under it and hands it Escape, Enter and clicks before anything else.
+class NoticePanel : public Panel {
+  public:
+    int backs = 0, enters = 0, clicks = 0;
+    std::string Name() const override { return "NoticePanel"; }
+    bool IsOverlay() const override { return true; }
+    SceneObject* Build(Scene& scene, SceneObject* parent) override {
+        SceneObject* root = scene.CreateObject("Notice", parent);
+        root->AddComponent<RectSize>(600.0f, 300.0f);
+        root->AddComponent<Image>()->color = {1, 1, 1, 1};
+        return root;
+    }
+    void Back() override { ++backs; }
+    bool KeyPressed(PanelKey key) override {
+        enters += key == PanelKey::Enter;
+        return true;
+    }
+    bool Click(SceneObject* target) override {
+        clicks += target == root();
+        return true;
+    }
+};
+
+TEST_F(TableWindow, ANewPanelIsOneClassAndOneRegistration) {
+    Open();
+    auto& notice = Ui().panels().Add<NoticePanel>(session->scene(), nullptr);
+    EXPECT_FALSE(notice.Showing());
+    Ui().panels().Push(notice);
+    Frames(1);
+    EXPECT_EQ(Ui().panels().Top(), &notice);
+    EXPECT_EQ(BuildDrawList(session->scene()).back().object, notice.root()) << "not on top";
+    Escape();
+    EXPECT_EQ(notice.backs, 1);
+    EXPECT_EQ(Ui().ShownPanel(), Ui().m_mainPanel) << "Escape reached the menu under it";
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_RETURN;
+    SDL_PushEvent(&e);
+    Frames(1);
+    EXPECT_EQ(notice.enters, 1);
+    // A click on the play button under it goes to the panel first, which keeps it.
+    app->PushClick(notice.root()->position());
+    Frames(1);
+    EXPECT_EQ(notice.clicks, 1);
+    EXPECT_EQ(Ui().ShownPanel(), Ui().m_mainPanel);
+    Ui().panels().Pop(notice);
+    EXPECT_FALSE(notice.Showing());
+    EXPECT_NE(Ui().panels().Top(), &notice);
 }
 
 TEST_F(TableWindow, EscapeDuringAnAdWaitsForItsCloseButton) {

@@ -32,6 +32,66 @@ BoxTransform BoxOf(const SceneObject& object, float w, float h) {
 
 namespace {
 
+struct Fnv {
+    std::uint64_t h = 1469598103934665603ull;
+    void Bytes(const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ull;
+        }
+    }
+    template <typename T>
+    void Add(const T& v) {
+        Bytes(&v, sizeof v);
+    }
+    void Add(const std::string& s) {
+        Add(s.size());
+        Bytes(s.data(), s.size());
+    }
+};
+
+}  // namespace
+
+std::uint64_t DrawSignature(const DrawItem& i) {
+    Fnv f;
+    f.Add(i.object);
+    f.Add(i.box.origin);
+    f.Add(i.box.ax);
+    f.Add(i.box.ay);
+    f.Add(i.width);
+    f.Add(i.height);
+    f.Add(i.sized);
+    f.Add(i.alpha);
+    if (i.image) {
+        f.Add(i.image->sprite.get());
+        f.Add(i.image->color);
+        f.Add(i.image->fillAmount);
+    }
+    if (i.imageStyle)
+        f.Add(i.imageStyle->fillMethod);
+    if (i.text) {
+        f.Add(i.text->text);
+        f.Add(i.text->color);
+    }
+    if (i.textStyle) {
+        f.Add(i.textStyle->fontSize);
+        f.Add(i.textStyle->align);
+        f.Add(i.textStyle->bold);
+    }
+    if (i.slider) {
+        f.Add(i.slider->value());
+        f.Add(i.slider->interactable);
+    }
+    if (i.inputField) {
+        f.Add(i.inputField->text());
+        f.Add(i.inputField->secret);
+    }
+    return f.h;
+}
+
+namespace {
+
 bool HasDragHandler(const SceneObject& o) {
     for (const auto& c : o.components()) {
         if (dynamic_cast<const PointerDragHandler*>(c.get()))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -47,6 +48,10 @@ struct DrawItem {
     InputField* inputField = nullptr;
     bool hitTarget = false;  // takes (and hides from what is below) pointer input
 };
+
+// A hash of everything drawing the item reads (its box, alpha, picture, colours, fill, text,
+// styles, slider value and field text): two items of equal signature draw the same pixels.
+std::uint64_t DrawSignature(const DrawItem& item);
 
 // Walks the active objects of the scene in tree order (a parent before its children, children
 // in child order) and lists what each one shows; later items are drawn over earlier ones.

@@ -90,6 +90,8 @@ void PointerInput::PointerDown(Vec3 world) {
     if (m_down)
         CancelPointer();
     SceneObject* hit = HitNow(world);
+    if (onPress && onPress(hit))
+        hit = nullptr;
     m_down = true;
     m_downAt = world;
     m_dragging = false;
@@ -114,6 +116,8 @@ void PointerInput::PointerDown(Vec3 world) {
         m_slider->SetValueFromUser(m_slider->value() == m_slider->maxValue ? m_slider->minValue
                                                                            : m_slider->maxValue);
         m_slider = nullptr;  // a switch does not follow the pointer
+        if (onClicked)
+            onClicked();
         m_dragHandler = nullptr;
         return;
     }
@@ -177,8 +181,8 @@ void PointerInput::PointerUp(Vec3 world) {
     } else if (m_pressButton && Owns(m_pressObject, m_pressButton)) {
         SceneObject* upObject = nullptr;
         Button* up = NearestUp<Button>(HitNow(world), &upObject);
-        if (up == m_pressButton)
-            up->Press();
+        if (up == m_pressButton && up->Press() && onClicked)
+            onClicked();
     }
     m_dragging = false;
     m_dragHandler = nullptr;
@@ -264,7 +268,10 @@ void PointerInput::KeyPressed(Key key) {
                 onBack();
             break;
         case Key::Enter:
-            EndEdit(true);
+            if (m_edit.field)
+                EndEdit(true);
+            else if (onEnter)
+                onEnter();
             break;
         case Key::Backspace:
             if (m_edit.field && m_edit.composition.empty())

@@ -50,6 +50,13 @@ class PointerInput {
 
     // Escape or the back key while nothing is being edited.
     std::function<void()> onBack;
+    // Enter while nothing is being edited.
+    std::function<void()> onEnter;
+    // The pointer went down on `target` (nullptr: nothing that takes input), before anything
+    // under it sees the press; true takes the press from it.
+    std::function<bool(SceneObject* target)> onPress;
+    // A click pressed a button or turned a switch over (after its handler ran).
+    std::function<void()> onClicked;
     // Editing started (with the field's box, for the IME's candidate window) or ended.
     std::function<void(bool editing, const BoxTransform& box)> onTextInput;
     // How far the pointer must move before a press becomes a drag, in world units.

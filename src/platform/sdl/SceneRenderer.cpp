@@ -65,12 +65,14 @@ SceneRenderer::~SceneRenderer() {
     for (auto& [n, t] : m_named)
         SDL_DestroyTexture(t);
     SDL_FreeSurface(m_paper);
+    DropLayer();
 }
 
 void SceneRenderer::SetFourColourSuits(bool on) {
     if (on == m_fourColours)
         return;
     m_fourColours = on;
+    m_layerItems.clear();  // the faces in it are of the other colours
     for (auto it = m_named.begin(); it != m_named.end();) {
         if (ParseCardName(it->first)) {
             SDL_DestroyTexture(it->second);
@@ -217,10 +219,44 @@ void SceneRenderer::Quad(const BoxTransform& box, float u0, float v0, float u1, 
     SDL_RenderCopyF(m_renderer, texture, nullptr, &dst);
 }
 
-void SceneRenderer::Draw(const std::vector<DrawItem>& items, const EditState* edit,
-                         float pixelScale, double seconds) {
-    m_pixelScale = std::max(0.1f, pixelScale);
-    for (const DrawItem& item : items) {
+namespace {
+// A longer still run than the layer holds is taken into it only when it holds this many more
+// items, so that a run that grows by an item or two does not redraw the layer every frame.
+constexpr size_t kLayerGain = 8;
+}  // namespace
+
+void SceneRenderer::SetBackground(Color colour) {
+    if (colour.r == m_background.r && colour.g == m_background.g && colour.b == m_background.b)
+        return;
+    m_background = colour;
+    m_layerItems.clear();
+}
+
+void SceneRenderer::SetStillLayer(bool on) {
+    m_layerOn = on;
+    if (!on)
+        DropLayer();
+}
+
+void SceneRenderer::DropLayer() {
+    if (m_layer)
+        SDL_DestroyTexture(m_layer);
+    m_layer = nullptr;
+    m_layerW = m_layerH = 0;
+    m_layerItems.clear();
+}
+
+void SceneRenderer::FillBackground() {
+    SDL_SetRenderDrawColor(m_renderer, Channel(m_background.r), Channel(m_background.g),
+                           Channel(m_background.b), 255);
+    SDL_FRect all{0, 0, m_width, m_height};
+    SDL_RenderFillRectF(m_renderer, &all);
+}
+
+void SceneRenderer::DrawItems(const std::vector<DrawItem>& items, size_t from, size_t to,
+                              const EditState* edit, double seconds) {
+    for (size_t i = from; i < to; ++i) {
+        const DrawItem& item = items[i];
         BoxTransform box = item.box;
         // Seen from behind (a card past its quarter turn): draw it unmirrored.
         if (box.Mirrored())
@@ -235,6 +271,84 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const EditState* ed
             DrawText(item, box, item.text->text, WithAlpha(item.text->color, item.alpha), 0,
                      item.sized, -1);
     }
+}
+
+bool SceneRenderer::RenderLayer(const std::vector<DrawItem>& items, size_t count,
+                                const EditState* edit, double seconds) {
+    // The layer has the output's pixels, so that putting it on screen is a plain copy.
+    const int w = static_cast<int>(std::lround(m_width * m_pixelScale));
+    const int h = static_cast<int>(std::lround(m_height * m_pixelScale));
+    if (w <= 0 || h <= 0)
+        return false;
+    if (!m_layer || w != m_layerW || h != m_layerH) {
+        DropLayer();
+        m_layer =
+            SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!m_layer) {
+            m_layerOn = false;  // this renderer cannot draw into a texture
+            return false;
+        }
+        SDL_SetTextureBlendMode(m_layer, SDL_BLENDMODE_NONE);
+        m_layerW = w;
+        m_layerH = h;
+    }
+    if (SDL_SetRenderTarget(m_renderer, m_layer) != 0) {
+        DropLayer();
+        m_layerOn = false;
+        return false;
+    }
+    SDL_RenderSetScale(m_renderer, static_cast<float>(w) / m_width,
+                       static_cast<float>(h) / m_height);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);
+    FillBackground();
+    DrawItems(items, 0, count, edit, seconds);
+    SDL_SetRenderTarget(m_renderer, nullptr);
+    return true;
+}
+
+void SceneRenderer::Draw(const std::vector<DrawItem>& items, const EditState* edit,
+                         float pixelScale, double seconds) {
+    const float scale = std::max(0.1f, pixelScale);
+    if (scale != m_pixelScale)
+        m_layerItems.clear();
+    m_pixelScale = scale;
+    ++m_frames;
+    std::vector<std::uint64_t> now(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        now[i] = DrawSignature(items[i]);
+        // The field being edited shows the typing and the caret: never still.
+        if (edit && items[i].inputField == edit->field)
+            now[i] ^= m_frames * 0x9E3779B97F4A7C15ull;
+    }
+    auto samePrefix = [&](const std::vector<std::uint64_t>& other) {
+        size_t n = std::min(other.size(), now.size());
+        return static_cast<size_t>(
+            std::mismatch(now.begin(), now.begin() + n, other.begin()).first - now.begin());
+    };
+    const size_t still = samePrefix(m_lastItems);  // unchanged since the frame before
+    const bool layerHolds =
+        m_layer && !m_layerItems.empty() && samePrefix(m_layerItems) == m_layerItems.size();
+    size_t fromLayer = 0;
+    if (m_layerOn) {
+        if (layerHolds && still < m_layerItems.size() + kLayerGain) {
+            fromLayer = m_layerItems.size();
+        } else if (still > 0 && RenderLayer(items, still, edit, seconds)) {
+            m_layerItems.assign(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(still));
+            fromLayer = still;
+        } else {
+            m_layerItems.clear();
+        }
+    }
+    if (fromLayer > 0) {
+        SDL_FRect all{0, 0, m_width, m_height};
+        SDL_RenderCopyF(m_renderer, m_layer, nullptr, &all);
+    } else {
+        FillBackground();
+    }
+    m_stillItems = fromLayer;
+    DrawItems(items, fromLayer, items.size(), edit, seconds);
+    m_lastItems = std::move(now);
 }
 
 void SceneRenderer::EndFrame() {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,10 +49,18 @@ class SceneRenderer {
     // Named pictures whose name starts with `prefix` are painted by `painter`.
     void AddPainter(std::string prefix, Painter painter);
 
-    // Draws `items` in order. `pixelScale` is output pixels per logical unit (texts are rendered
-    // at that resolution); `seconds` drives the caret's blink.
+    // Draws the background and `items` in order. `pixelScale` is output pixels per logical unit
+    // (texts are rendered at that resolution); `seconds` drives the caret's blink.
+    // The longest run of items from the start of the list that drew the same as in the frame
+    // before is kept as a still layer, a texture of the output's size, and reused for as long
+    // as those items stay the same: only what lies after it is drawn again.
     void Draw(const std::vector<DrawItem>& items, const EditState* edit, float pixelScale,
               double seconds);
+    void SetBackground(Color colour);
+    // Switches the still layer on or off (on by default); off, every frame is drawn whole.
+    void SetStillLayer(bool on);
+    // How many items of the last frame came from the still layer.
+    size_t stillItems() const { return m_stillItems; }
     // Frees cached textures of pictures that are gone and of texts no longer shown.
     void EndFrame();
 
@@ -60,6 +69,14 @@ class SceneRenderer {
         std::weak_ptr<const Picture> picture;
         SDL_Texture* texture = nullptr;
     };
+    void DrawItems(const std::vector<DrawItem>& items, size_t from, size_t to,
+                   const EditState* edit, double seconds);
+    void FillBackground();
+    // Draws the background and items [0, count) into the still layer; false when the output
+    // cannot take a layer (the items then stay to be drawn directly).
+    bool RenderLayer(const std::vector<DrawItem>& items, size_t count, const EditState* edit,
+                     double seconds);
+    void DropLayer();
     SDL_Texture* TextureFor(const Sprite& sprite);
     SDL_Texture* NamedTexture(const std::string& name);
     SDL_Texture* FromSurface(SDL_Surface* s);
@@ -89,6 +106,14 @@ class SceneRenderer {
     std::map<std::string, SDL_Texture*> m_named;  // nullptr: drawn as a plain rectangle
     std::vector<std::pair<std::string, Painter>> m_painters;
     SDL_Surface* m_paper = nullptr;  // the blank face every card face is painted on
+    Color m_background{0, 0, 0, 1};
+    bool m_layerOn = true;
+    SDL_Texture* m_layer = nullptr;
+    int m_layerW = 0, m_layerH = 0;
+    std::vector<std::uint64_t> m_layerItems;  // the signatures of the items it holds
+    std::vector<std::uint64_t> m_lastItems;   // the signatures of the frame before
+    std::uint64_t m_frames = 0;
+    size_t m_stillItems = 0;
     std::vector<SDL_Vertex> m_vertices;
     std::vector<int> m_indices;
 };

@@ -264,36 +264,14 @@ void SdlApp::HandleEvent(const SDL_Event& e) {
 void SdlApp::Render() {
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
-    const Color& bg = m_options.background;
-    SDL_SetRenderDrawColor(m_renderer, static_cast<Uint8>(bg.r * 255),
-                           static_cast<Uint8>(bg.g * 255), static_cast<Uint8>(bg.b * 255), 255);
-    SDL_FRect all{0, 0, kLogicalWidth, kLogicalHeight};
-    SDL_RenderFillRectF(m_renderer, &all);
+    m_sceneRenderer->SetBackground(m_options.background);
     std::vector<DrawItem> items = BuildDrawList(m_scene);
     m_sceneRenderer->Draw(items, m_input->editing(), PixelScale(), m_scene.time().realtime);
     m_sceneRenderer->EndFrame();
 
     Fnv f;
-    for (const DrawItem& i : items) {
-        f.Add(i.object);
-        f.Add(i.box.origin);
-        f.Add(i.box.ax);
-        f.Add(i.box.ay);
-        f.Add(i.alpha);
-        if (i.image) {
-            f.Add(i.image->sprite.get());
-            f.Add(i.image->color);
-            f.Add(i.image->fillAmount);
-        }
-        if (i.text) {
-            f.Add(i.text->text);
-            f.Add(i.text->color);
-        }
-        if (i.slider)
-            f.Add(i.slider->value());
-        if (i.inputField)
-            f.Add(i.inputField->text());
-    }
+    for (const DrawItem& i : items)
+        f.Add(fs::DrawSignature(i));
     if (const EditState* e = m_input->editing()) {
         f.Add(e->buffer);
         f.Add(e->composition);

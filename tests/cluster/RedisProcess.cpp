@@ -1,0 +1,103 @@
+#include "cluster/RedisProcess.h"
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "server/cluster/RedisLink.h"
+
+extern char** environ;
+
+namespace fs::testing {
+
+namespace {
+
+// A port no socket of this machine holds at the moment of asking.
+int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t size = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+}  // namespace
+
+RedisProcess::RedisProcess() {
+    m_dir = std::filesystem::temp_directory_path() /
+            ("fs-redis-" + std::to_string(getpid()) + "-" +
+             std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::create_directories(m_dir);
+    m_port = FreePort();
+}
+
+RedisProcess::~RedisProcess() {
+    Kill();
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+}
+
+bool RedisProcess::Start(std::string& error) {
+    std::vector<std::string> args = {"redis-server",
+                                     "--port",
+                                     std::to_string(m_port),
+                                     "--bind",
+                                     "127.0.0.1",
+                                     "--save",
+                                     "",
+                                     "--appendonly",
+                                     "no",
+                                     "--dir",
+                                     m_dir.string(),
+                                     "--logfile",
+                                     (m_dir / "redis.log").string()};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int rc = posix_spawnp(&m_pid, "redis-server", nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) {
+        error = std::string("cannot start redis-server: ") + std::strerror(rc);
+        m_pid = -1;
+        return false;
+    }
+    // Ready once it answers a PING; it may still be starting when first asked.
+    server::cluster::RedisLink link({"127.0.0.1", m_port}, std::chrono::milliseconds(1000));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (link.Command({"PING"}).ok())
+            return true;
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            error = "redis-server ended at its start";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    error = "redis-server did not answer";
+    return false;
+}
+
+void RedisProcess::Kill() {
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGKILL);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+}
+
+}  // namespace fs::testing
