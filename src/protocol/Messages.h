@@ -86,7 +86,7 @@ struct RoomListRefused {
 };
 struct JoinedRoom {
     RoomSnapshot room;
-    int actor = 0;        // the receiver's own actor number
+    int actor = 0;          // the receiver's own actor number
     std::string seatKey{};  // server-run rooms: the receiver's seat key; empty otherwise
 };
 struct JoinFailed {
