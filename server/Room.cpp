@@ -206,8 +206,17 @@ void Room::Rejoin(std::shared_ptr<Session> session, std::string seatKey, p::Play
           });
 }
 
+void Room::StopTimers() {
+    RunOn(m_executor, m_inline, [self = shared_from_this()] {
+        self->m_timersStopped = true;
+        self->m_grace.cancel();
+    });
+}
+
 void Room::ArmGrace() {
     m_grace.cancel();
+    if (m_timersStopped)
+        return;
     std::optional<double> next = m_core.NextExpiry();
     if (!next)
         return;
@@ -347,6 +356,17 @@ void Directory::Remove(const Room& room) {
     auto owned = m_roomsByAddress.find(room.owner());
     if (owned != m_roomsByAddress.end() && --owned->second == 0)
         m_roomsByAddress.erase(owned);
+}
+
+void Directory::StopTimers() {
+    std::vector<std::shared_ptr<Room>> rooms;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [name, room] : m_rooms)
+            rooms.push_back(room);
+    }
+    for (const auto& room : rooms)
+        room->StopTimers();
 }
 
 std::size_t Directory::size() {

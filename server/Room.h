@@ -60,6 +60,8 @@ class Room : public std::enable_shared_from_this<Room> {
     // Takes back the seat `seatKey` opens (a held one, or one whose connection this replaces),
     // or refuses as a join is refused (not_found).
     void Rejoin(std::shared_ptr<Session> session, std::string seatKey, protocol::PlayerSpec player);
+    // The server is stopping: no timer of the room keeps it running (held seats end with it).
+    void StopTimers();
     void Apply(std::shared_ptr<Session> session, protocol::ClientMessage message);
     // Relays a call to the members it targets, stamped with the sender's actor number.
     void Relay(std::shared_ptr<Session> session, RelayedCall call);
@@ -99,6 +101,7 @@ class Room : public std::enable_shared_from_this<Room> {
     bool m_closed = false;
     const protocol::Limits& m_limits;
     boost::asio::steady_timer m_grace;
+    bool m_timersStopped = false;
 };
 
 // The rooms of the server by name, and their listings for room lists.
@@ -143,6 +146,8 @@ class Directory {
         }
         return out;
     }
+    // Stops every room's timers (Room::StopTimers).
+    void StopTimers();
     std::size_t size();
     std::mutex& mutex() { return m_mutex; }
     // Counts in the server's metrics, when it has them.

@@ -3,6 +3,7 @@
 // grace period, and not after it.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 
 #include "net/ChildServer.h"
@@ -120,6 +121,12 @@ TEST(ServerRun, ADroppedSeatIsHeldAndTakenBackWithItsKey) {
     Greeting thief = Greet(server);
     EXPECT_FALSE(Join(*thief.client, "held", created->seatKey, failure));
     EXPECT_EQ(failure, "not_found");
+
+    // A seat held for an hour does not keep a stopping server running.
+    again.client.reset();
+    ASSERT_TRUE(mate.client->ReadUntil<p::PlayerLeft>());
+    server.Signal(SIGINT);
+    EXPECT_EQ(server.WaitExit(30), 0);
 }
 
 TEST(ServerRun, AfterTheGraceTheSeatIsGone) {
