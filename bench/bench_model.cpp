@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "cards/CardContent.h"
-#include "cards/Deal.h"
-#include "match/ClassicPlayout.h"
-#include "match/MatchState.h"
 #include "platform/engine/Random.h"
+#include "rules/CardContent.h"
+#include "rules/ClassicPlayout.h"
+#include "rules/Deal.h"
+#include "rules/MatchState.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "cards/CardContent.h"
-#include "cards/CardManager.h"
-#include "cards/SetValue.h"
 #include "platform/engine/Random.h"
+#include "rules/Arrangement.h"
+#include "rules/CardContent.h"
+#include "rules/SetValue.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void BM_ArrangeHand(benchmark::State& state) {
     const std::vector<CardList> hands = RandomHands(kInputs, 13);
     std::size_t i = 0;
     for (auto _ : state) {
-        CardList arranged = fs::CardManager::GetSortedCards(hands[i++ % kInputs]);
+        CardList arranged = fs::ArrangeHand(hands[i++ % kInputs]);
         benchmark::DoNotOptimize(arranged.data());
     }
 }

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "cards/CardContent.h"
 #include "platform/engine/Random.h"
-#include "seats/StrongArrangement.h"
+#include "rules/CardContent.h"
+#include "rules/StrongArrangement.h"
 
 namespace {
 

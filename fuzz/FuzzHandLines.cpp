@@ -14,9 +14,9 @@
 
 #include "FuzzCheck.h"
 #include "app/HandCommand.h"
-#include "cards/CardCode.h"
-#include "cards/CardManager.h"
-#include "cards/SetValue.h"
+#include "rules/Arrangement.h"
+#include "rules/CardCode.h"
+#include "rules/SetValue.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void CheckToken(std::string_view token) {
 
 // Prints the arrangement and the value of the hand, checking the arrangement keeps its cards.
 void PrintBoth(const fs::CardList& hand, std::string& line) {
-    fs::CardList arranged = fs::CardManager::GetSortedCards(hand);
+    fs::CardList arranged = fs::ArrangeHand(hand);
     fs::CardList a = arranged, b = hand;
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());

@@ -4,13 +4,13 @@
 
 #include "app/Commands.h"
 #include "app/HandCommand.h"
-#include "cards/CardManager.h"
+#include "rules/Arrangement.h"
 
 namespace fs {
 
 namespace {
 void PrintArranged(const CardList& hand, std::string& line) {
-    AppendPlayOrder(CardManager::GetSortedCards(hand), line);
+    AppendPlayOrder(ArrangeHand(hand), line);
 }
 }  // namespace
 

@@ -5,11 +5,11 @@
 #include "app/CliSupport.h"
 #include "app/Commands.h"
 #include "app/TableScene.h"
-#include "cards/CardCode.h"
 #include "cards/CardManager.h"
 #include "platform/engine/HeadlessDriver.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Scene.h"
+#include "rules/CardCode.h"
 #include "seats/Player.h"
 
 namespace fs {

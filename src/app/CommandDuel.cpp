@@ -13,12 +13,12 @@
 
 #include "app/CliSupport.h"
 #include "app/Commands.h"
-#include "cards/CardContent.h"
-#include "match/ClassicPlayout.h"
-#include "match/Seat.h"
 #include "platform/engine/Random.h"
-#include "seats/BotLevel.h"
-#include "seats/StrongArrangement.h"
+#include "rules/BotLevel.h"
+#include "rules/CardContent.h"
+#include "rules/ClassicPlayout.h"
+#include "rules/Seat.h"
+#include "rules/StrongArrangement.h"
 
 namespace fs {
 

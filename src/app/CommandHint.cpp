@@ -6,7 +6,7 @@
 #include "app/CliSupport.h"
 #include "app/Commands.h"
 #include "app/HandCommand.h"
-#include "seats/StrongArrangement.h"
+#include "rules/StrongArrangement.h"
 
 namespace fs {
 

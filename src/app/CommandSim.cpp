@@ -18,7 +18,7 @@
 #include "platform/remote/AccountWait.h"
 #include "platform/remote/RemoteAccount.h"
 #include "profile/CloudService.h"
-#include "seats/BotLevel.h"
+#include "rules/BotLevel.h"
 
 namespace fs {
 

@@ -4,7 +4,7 @@
 
 #include "app/Commands.h"
 #include "app/HandCommand.h"
-#include "cards/SetValue.h"
+#include "rules/SetValue.h"
 
 namespace fs {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "app/CliSupport.h"
-#include "cards/CardCode.h"
-#include "cards/CardContent.h"
+#include "rules/CardCode.h"
+#include "rules/CardContent.h"
 
 namespace fs {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cards/Card.h"
+#include "rules/Card.h"
 
 namespace fs {
 

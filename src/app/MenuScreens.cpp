@@ -8,16 +8,16 @@
 #include "app/UiPanel.h"
 #include "app/Widgets.h"
 #include "app/content/TableContent.h"
-#include "cards/CardContent.h"
 #include "platform/engine/LocalSettings.h"
 #include "platform/engine/PanelAnimation.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/WidgetStyle.h"
 #include "platform/engine/Widgets.h"
+#include "rules/BotLevel.h"
+#include "rules/CardContent.h"
 #include "screens/ObjectShake.h"
 #include "screens/PanelStack.h"
 #include "screens/UIManager.h"
-#include "seats/BotLevel.h"
 
 namespace fs {
 

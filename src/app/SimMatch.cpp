@@ -1,28 +1,22 @@
 #include "app/SimMatch.h"
 
-#include <algorithm>
 #include <array>
-#include <cstddef>
-#include <cstdint>
 
 #include "app/AutoPlayer.h"
 #include "app/GameSession.h"
-#include "cards/CardContent.h"
 #include "cards/CardManager.h"
-#include "cards/Deal.h"
-#include "match/ClassicPlayout.h"
 #include "match/GameManager.h"
 #include "match/MatchHooks.h"
-#include "match/MatchState.h"
 #include "match/Settlement.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Widgets.h"
 #include "profile/CloudService.h"
 #include "profile/MatchRecord.h"
+#include "rules/BotLevel.h"
+#include "rules/MatchDriver.h"
+#include "rules/MatchState.h"
 #include "screens/UIManager.h"
-#include "seats/BotLevel.h"
 #include "seats/Player.h"
-#include "seats/StrongArrangement.h"
 
 namespace fs {
 
@@ -32,22 +26,6 @@ constexpr int kOfflineFee = 1500;
 // Virtual seconds a match may take before the run is called stuck.
 constexpr double kMatchLimit = 24 * 3600;
 constexpr double kStartLimit = 600;
-
-// The table's waits of an offline hand (seconds): a card into each hand every 0.25 s, the
-// drivers 0.5 s after the 13th, the ready panel 5 s after the deal; a bot plays 0.5 s after
-// its turn; the arrow shows 4 s; the scoreboard 7 s.
-constexpr double kDriversStart = 13 * 0.25 + 0.5;
-constexpr double kReadyPanel = 4 + 1;
-constexpr double kBotPlay = 0.5;
-constexpr double kArrow = 4;
-constexpr double kScoreboard = 7;
-
-CardList PackRecords() {
-    CardList pack;
-    for (const Card& c : CardContent::Pack())
-        pack.push_back(&c);
-    return pack;
-}
 
 }  // namespace
 
@@ -101,58 +79,37 @@ std::optional<SimMatch> PlayModelMatch(GameSession& session) {
     if (MatchLedger* ledger = MatchLedger::Current())
         ledger->TakeEntranceFee(out.fee);
 
-    static const CardList pack = PackRecords();
-    const double speed = static_cast<float>(CloudService::m_gameSpeed);
-    Random& rng = Random::Default();
-    const BotLevel level = StoredBotLevel();
-    MatchState match;
-    double seconds = 0;
-    while (!match.IsOver()) {
-        if (match.HandsPlayed() > 0)
-            seconds += kScoreboard;
-        std::array<CardList, kSeatCount> deal = DealRandom(pack, rng);
-        // Each bot arranges and declares ready 0.5 to 1.5 s after the drivers start; the
-        // player presses ready when the panel shows. The loop starts when all four are ready.
-        // The bots start in the trick tie order, each drawing its wait and, at the strong
-        // level, the seed of its decision.
-        float lastBot = 0;
-        std::array<std::uint64_t, kSeatCount> seeds{};
-        for (std::size_t bot = 1; bot < kTrickTieOrder.size(); ++bot) {
-            lastBot = std::max(lastBot, rng.Range(0.5f, 1.5f));
-            if (level == BotLevel::Strong)
-                seeds[bot] = rng.NextU64();
-        }
-        seconds += std::max(kReadyPanel, kDriversStart + lastBot);
-        Result<> dealt = match.Deal(deal);
-        Result<> played = dealt;
-        if (dealt && level == BotLevel::Classic) {
-            played = PlayClassicHand(match);
-        } else if (dealt) {
-            // The player arranges automatically; the bots play the strong arrangement.
-            std::array<CardList, kSeatCount> orders;
-            for (std::size_t rank = 0; rank < kTrickTieOrder.size(); ++rank) {
-                const Seat seat = kTrickTieOrder[rank];
-                const CardList& hand = deal[Index(seat)];
-                orders[Index(seat)] = seat == Seat::Local
-                                          ? CardManager::GetSortedCards(hand)
-                                          : ArrangeForLevel(level, hand, static_cast<int>(rank),
-                                                            seeds[rank], kStrongSamples);
+    // The player arranges and plays automatically against three bots; the driver draws from
+    // the game's random source in the table's order, so --table replays the same match.
+    DriverConfig config;
+    config.mode = GameMode::Offline;
+    config.entranceFee = out.fee;
+    config.botLevel = StoredBotLevel();
+    config.control = {SeatControl::Auto, SeatControl::Bot, SeatControl::Bot, SeatControl::Bot};
+    config.speed = static_cast<float>(CloudService::m_gameSpeed);
+    MatchDriver driver(config, &Random::Default());
+    while (driver.RunToNextEvent()) {
+        for (const MatchEvent& e : driver.Events()) {
+            if (e.kind == EventKind::Dealt) {
+                std::array<CardList, kSeatCount> deal;
+                for (Seat s : kPlayOrder) {
+                    const auto held = driver.State().Cards(s).hand.view();
+                    deal[Index(s)] = CardList(held.begin(), held.end());
+                }
+                out.deals.push_back(std::move(deal));
+            } else if (e.kind == EventKind::HandOver) {
+                out.handPoints.push_back(driver.State().HandPoints(e.hand));
             }
-            played = PlayArrangedHand(match, orders);
         }
-        if (!played)
-            return std::nullopt;  // a fault of the model itself; its checks name it in tests
-        // A trick: four turns after a speed wait each, three of them bots, the comparison after
-        // another speed wait, then the arrow.
-        seconds += 4 * (5 * speed + 3 * kBotPlay + kArrow);
-        out.deals.push_back(std::move(deal));
-        out.handPoints.push_back(match.HandPoints(match.HandsPlayed()));
+        driver.ClearEvents();
     }
-    out.totals = match.Totals();
-    out.ranking = match.Ranking();
-    out.settlement = match.LocalSettlement(GameMode::Offline, out.fee);
+    if (!driver.IsOver())
+        return std::nullopt;  // a fault of the driver itself; its checks name it in tests
+    out.totals = driver.State().Totals();
+    out.ranking = driver.State().Ranking();
+    out.settlement = driver.LocalSettlement();
     RecordSettlement(out.settlement, GameMode::Offline, out.fee, nullptr);
-    out.gameSeconds = seconds;
+    out.gameSeconds = driver.Time();
     // The reports complete on the next frame.
     session.driver().Step(0);
     RecordProfileAfter(out);

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "cards/Card.h"
-#include "match/GameMode.h"
-#include "match/MatchSettlement.h"
-#include "match/Seat.h"
+#include "rules/Card.h"
+#include "rules/GameMode.h"
+#include "rules/MatchSettlement.h"
+#include "rules/Seat.h"
 
 namespace fs {
 
@@ -34,9 +34,10 @@ struct SimMatch {
 // Plays one offline match from the main menu with automatic arrangement and automatic play,
 // against bots of the level the settings hold (StoredBotLevel): the fee, every hand (dealt from the
 // game's random source as the table deals), the ranking and the settlement, with the same profile
-// writes and reports as the table. The match runs on the model alone; the session's scene is only
-// stepped one frame afterwards so that the reports' completions arrive. The game seconds follow
-// from the table's waits at the profile's speed. nullopt when the coins do not cover the fee.
+// writes and reports as the table. The match runs on the match driver alone, its events taken at
+// once; the session's scene is only stepped one frame afterwards so that the reports' completions
+// arrive. The game seconds are the driver's time at the match's end (the table's waits at the
+// profile's speed). nullopt when the coins do not cover the fee.
 std::optional<SimMatch> PlayModelMatch(GameSession& session);
 
 // The same match played on the table scene: the buttons a player using automatic arrangement

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cards/Card.h"
 #include "platform/engine/Component.h"
+#include "rules/Card.h"
 
 namespace fs {
 

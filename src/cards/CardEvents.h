@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "cards/Card.h"
 #include "platform/engine/Registered.h"
+#include "rules/Card.h"
 
 namespace fs {
 

@@ -2,12 +2,12 @@
 
 #include <cassert>
 
-#include "cards/CardContent.h"
 #include "cards/CardEvents.h"
 #include "cards/CardSeat.h"
-#include "cards/Deal.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
+#include "rules/CardContent.h"
+#include "rules/Deal.h"
 
 namespace fs {
 

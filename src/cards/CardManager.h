@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "cards/Card.h"
 #include "platform/engine/Component.h"
+#include "rules/Arrangement.h"
+#include "rules/Card.h"
 
 namespace fs {
 
@@ -60,35 +61,15 @@ class CardManager : public Behaviour {
     void DistributeCardAnimation();
     // Starts play once every seat is ready.
     void Ready();
-    // The automatic arrangement of a hand: the groups of three found kind by kind (troys, color
-    // runs, runs, colors, pairs), in the order found, then every card left in rank order. The
-    // result holds the input's cards, each as often as in the input; the input is not changed.
-    // Logs "SORT 1 " ... "SORT 6 " with the arranged and left counts, and an error line when the
-    // input does not make exactly 13 arranged cards.
-    static CardList GetSortedCards(const CardList& unsorted);
-    static CardList GetSortedCards(std::span<const Card* const> unsorted);
-    // The same arrangement, writing no log line: for arrangements nobody plays, such as the
-    // hundreds of sampled hands behind one strong decision.
-    static CardList GetSortedCardsQuietly(std::span<const Card* const> unsorted);
-
-    // The finders of the arrangement (in Arrangement.cpp); each returns a new list and leaves
-    // its input alone.
-    // Troys (three of a rank) in the order of their first card; logs "troy " and the count.
-    static CardList FindTroy(const CardList& unsorted);
-    // The runs of each suit, clubs, diamonds, hearts, spades, each suit's from the highest down.
-    static CardList FindColorRun(const CardList& unsorted);
-    // Runs (three consecutive ranks, ace high) of adjacent cards in rank order, highest first.
-    static CardList FindRun(const CardList& unsorted);
-    // Colors (the three highest cards of a suit), best value first, the earlier suit on a tie;
-    // logs "FindColor " and the count.
-    static CardList FindColor(const CardList& unsorted);
-    // Pairs in rank order, each followed by the highest card left when it is taken (a pair
-    // stands alone when no card is left).
-    static CardList FindPair(const CardList& unsorted);
-    // A copy in rank order.
-    static CardList FindIndi(const CardList& unsorted);
-    // The cards of suit `type`, in list order.
-    static CardList Divide(const CardList& unsorted, CardType type);
+    // The automatic arrangement (rules/Arrangement.h: ArrangeHand, logged, and
+    // ArrangeHandQuietly), as the table's seats call it.
+    static CardList GetSortedCards(const CardList& unsorted) { return ArrangeHand(unsorted); }
+    static CardList GetSortedCards(std::span<const Card* const> unsorted) {
+        return ArrangeHand(unsorted);
+    }
+    static CardList GetSortedCardsQuietly(std::span<const Card* const> unsorted) {
+        return ArrangeHandQuietly(unsorted);
+    }
 
   protected:
     void Awake() override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cards/Card.h"
+#include "rules/Card.h"
 
 namespace fs {
 

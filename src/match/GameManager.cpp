@@ -6,11 +6,11 @@
 
 #include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
-#include "cards/SetValue.h"
 #include "match/MatchHooks.h"
 #include "match/Settlement.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
+#include "rules/SetValue.h"
 #include "seats/CurvedHand.h"
 #include "seats/Player.h"
 

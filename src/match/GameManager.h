@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "cards/Card.h"
 #include "cards/CardEvents.h"
-#include "match/GameMode.h"
-#include "match/MatchState.h"
 #include "platform/engine/Component.h"
+#include "rules/Card.h"
+#include "rules/GameMode.h"
+#include "rules/MatchState.h"
 #include "seats/SeatHooks.h"
 
 namespace fs {

@@ -4,8 +4,8 @@
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
 #include "match/MatchHooks.h"
+#include "rules/BotLevel.h"
 #include "seats/AvatarNick.h"
-#include "seats/BotLevel.h"
 #include "seats/Player.h"
 #include "seats/PlayerAI.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "match/MatchSettlement.h"
+#include "rules/MatchSettlement.h"
 
 namespace fs {
 

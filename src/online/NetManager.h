@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "cards/Card.h"
 #include "match/MatchHooks.h"
 #include "platform/engine/Component.h"
 #include "platform/services/Multiplayer.h"
+#include "rules/Card.h"
 
 namespace fs {
 
@@ -66,6 +66,12 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     void DistributeCardsAgain() override;
     Routine IStartTimer();
     Routine ISendNewHand();
+    // Master: the online turn time of every seat this device does not play itself, from the
+    // ready panel and from each turn (with a margin for the seat's own timer, whose set is
+    // still on its way). When it runs out the master's bot readies or plays for the seat,
+    // through the same calls as the seat's own, so every device applies the same step.
+    Routine IRemoteReadyTimer(long long hand);
+    Routine IRemoteTurnTimer(std::string userID, long long turn);
     void SetNewHand(const std::string& id0, const std::string& id1, const std::string& id2,
                     const std::string& id3);
 
@@ -185,6 +191,8 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     std::string m_roomName;
     std::set<std::string> m_readyThisHand;
     std::string m_activatedUserID;  // master: the seat whose turn was given and not yet played
+    long long m_handsStarted = 0;   // master: hands begun, so a timer knows its own hand
+    long long m_turnsGiven = 0;     // master: turns given, so a timer knows its own turn
     std::optional<std::vector<Card>> m_pendingHand;
     long long m_sentCalls = 0;
     long long m_sentBytes = 0;

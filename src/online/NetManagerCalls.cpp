@@ -2,7 +2,6 @@
 // check, and the dealing of each next hand.
 #include <array>
 
-#include "cards/CardCode.h"
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
 #include "match/MatchHooks.h"
@@ -12,7 +11,11 @@
 #include "platform/engine/Log.h"
 #include "profile/CloudService.h"
 #include "protocol/Limits.h"
+#include "rules/Arrangement.h"
+#include "rules/CardCode.h"
 #include "seats/Player.h"
+#include "seats/PlayerAI.h"
+#include "seats/PlayerController.h"
 
 namespace fs {
 
@@ -241,6 +244,56 @@ void NetManager::RPCStartRoom() {
         return;
     }
     Game().StartOnlineGame();
+    if (IsMaster())
+        StartCoroutine(IRemoteReadyTimer(++m_handsStarted));
+}
+
+namespace {
+
+// The ready panel shows 5 s after a hand begins; the online turn time is 15 s; a seat's own
+// call may still be on its way for a few seconds after its own timer ran out.
+constexpr double kReadyPanelSeconds = 5;
+constexpr double kOnlineTurnSeconds = 15;
+constexpr double kOwnCallMargin = 5;
+
+// Whether this device plays the seat itself (its person or its bot).
+bool PlayedHere(const Player& seat) {
+    return seat.GetComponent<PlayerAI>() || seat.GetComponent<PlayerController>();
+}
+
+}  // namespace
+
+Routine NetManager::IRemoteReadyTimer(long long hand) {
+    co_await WaitForSeconds(kReadyPanelSeconds + kOnlineTurnSeconds + kOwnCallMargin);
+    if (!IsMaster() || hand != m_handsStarted || Game().m_gameMode != GameMode::Online)
+        co_return;
+    CardManager& cm = Cards();
+    for (Player* seat : {cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft}) {
+        if (!seat->m_playerMultiplayer || PlayedHere(*seat))
+            continue;
+        const std::string id = seat->m_playerMultiplayer->m_userID;
+        if (id.empty() || m_readyThisHand.count(id))
+            continue;
+        Log::Error("NetManager ready time over ", id);
+        SendReady(id);
+    }
+}
+
+Routine NetManager::IRemoteTurnTimer(std::string userID, long long turn) {
+    co_await WaitForSeconds(kOnlineTurnSeconds + kOwnCallMargin);
+    if (!IsMaster() || turn != m_turnsGiven || m_activatedUserID != userID)
+        co_return;
+    Player* seat = FindSeat(userID);
+    std::optional<Seat> at = seat ? Game().SeatOf(seat) : std::nullopt;
+    if (!at)
+        co_return;
+    // The bot's set: the front of the automatic arrangement of what the seat holds.
+    const MatchState& match = Game().m_match;
+    if (match.Phase() != MatchPhase::Play || match.ToPlay() != *at)
+        co_return;
+    const CardList order = ArrangeHandQuietly(match.Cards(*at).hand.view());
+    Log::Error("NetManager turn time over ", userID);
+    SendPlayCard(userID, CardList(order.begin(), order.begin() + match.SetSize()));
 }
 
 void NetManager::RPCReady(const std::string& userID, int) {
@@ -263,11 +316,37 @@ void NetManager::RPCActivatePlay(const std::string& userID) {
         Log::Error("NetManager RPCActivatePlay ", userID);
         return;
     }
-    if (IsMaster())
+    if (IsMaster()) {
         m_activatedUserID = userID;
+        if (!PlayedHere(*seat))
+            StartCoroutine(IRemoteTurnTimer(userID, ++m_turnsGiven));
+    }
     seat->m_playerMultiplayer->SetActivatePlay();
     Log::Error("NetManager RPCActivatePlay ", userID);
 }
+
+namespace {
+
+// Whether the match model would take this set from the seat now: the step tried on a copy.
+Result<> CheckRemoteSet(const Player& seat, const std::vector<Card>& cards) {
+    GameManager& gm = Game();
+    if (!gm.m_matchInStep)
+        return {};  // the table is valued from the scene for the rest of the match
+    std::optional<Seat> at = gm.SeatOf(&seat);
+    if (!at)
+        return Result<>::Fail("a set from a seat that is not at the table");
+    CardList called;
+    for (const Card& card : cards) {
+        const Card* real = CardManager::FindRealCard(Cards().m_cards, card);
+        if (!real)
+            return Result<>::Fail("a card that is not of the pack");
+        called.push_back(real);
+    }
+    MatchState trial = gm.m_match;
+    return trial.PlaySet(*at, called);
+}
+
+}  // namespace
 
 void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::string>& cards,
                              int) {
@@ -288,6 +367,18 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
     if (!decoded) {
         Log::Error("NetManager RPCPlayCard refused: a card code does not decode");
         return;
+    }
+    // A set of a seat played at another device is checked against the match model before
+    // anything moves (the turn loop included): the seat must hold the cards as far as this
+    // device knows, be the one to play, and play a set of the size due. A refused set changes
+    // nothing; on the master the seat keeps its turn until a legal set or its timer.
+    const bool playedHere =
+        seat->GetComponent<PlayerAI>() || seat->GetComponent<PlayerController>();
+    if (!playedHere) {
+        if (Result<> legal = CheckRemoteSet(*seat, *decoded); !legal) {
+            Log::Error("remote set refused: ", legal.error());
+            return;
+        }
     }
     if (IsMaster()) {
         if (m_activatedUserID == userID)

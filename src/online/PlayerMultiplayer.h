@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "cards/Card.h"
 #include "platform/engine/Component.h"
+#include "rules/Card.h"
 #include "seats/SeatHooks.h"
 
 namespace fs {

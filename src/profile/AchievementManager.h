@@ -3,8 +3,8 @@
 #include <span>
 #include <string>
 
-#include "match/GameMode.h"
 #include "platform/engine/Component.h"
+#include "rules/GameMode.h"
 
 namespace fs {
 

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "match/GameMode.h"
-#include "match/MatchSettlement.h"
+#include "rules/GameMode.h"
+#include "rules/MatchSettlement.h"
 
 namespace fs {
 

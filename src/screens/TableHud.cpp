@@ -6,10 +6,10 @@
 
 #include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
-#include "cards/SetValue.h"
 #include "match/GameManager.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Widgets.h"
+#include "rules/SetValue.h"
 #include "screens/UIManager.h"
 #include "seats/Draggable.h"
 #include "seats/Player.h"

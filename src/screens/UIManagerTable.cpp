@@ -5,11 +5,11 @@
 
 #include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
-#include "cards/SetValue.h"
 #include "match/GameManager.h"
 #include "match/Settlement.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Widgets.h"
+#include "rules/SetValue.h"
 #include "screens/AdService.h"
 #include "screens/AudioManager.h"
 #include "screens/PileView.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "cards/CardCode.h"
 #include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
 #include "platform/engine/Log.h"
@@ -11,12 +10,13 @@
 #include "platform/engine/Scene.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Widgets.h"
+#include "rules/CardCode.h"
+#include "rules/StrongArrangement.h"
 #include "seats/CurvedHand.h"
 #include "seats/Draggable.h"
 #include "seats/PlayerAI.h"
 #include "seats/PlayerController.h"
 #include "seats/SeatHooks.h"
-#include "seats/StrongArrangement.h"
 
 namespace fs {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "cards/Card.h"
 #include "cards/CardSeat.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Picture.h"
+#include "rules/Card.h"
 
 namespace fs {
 

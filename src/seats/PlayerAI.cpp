@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "platform/engine/Random.h"
+#include "rules/StrongArrangement.h"
 #include "seats/AvatarNick.h"
 #include "seats/Player.h"
 #include "seats/SeatHooks.h"
-#include "seats/StrongArrangement.h"
 
 namespace fs {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
-#include "seats/BotLevel.h"
+#include "rules/BotLevel.h"
 
 namespace fs {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "cards/Card.h"
 #include "platform/engine/Registered.h"
 #include "platform/engine/Result.h"
+#include "rules/Card.h"
 
 namespace fs {
 

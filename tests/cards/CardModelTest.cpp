@@ -3,9 +3,9 @@
 #include <set>
 #include <string>
 
-#include "cards/Card.h"
-#include "cards/CardCode.h"
-#include "cards/CardContent.h"
+#include "rules/Card.h"
+#include "rules/CardCode.h"
+#include "rules/CardContent.h"
 
 namespace fs {
 namespace {

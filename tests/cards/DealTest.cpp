@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "cards/CardCode.h"
-#include "cards/CardContent.h"
 #include "cards/CardDisplay.h"
+#include "rules/CardCode.h"
+#include "rules/CardContent.h"
 #include "support/TableFixture.h"
 
 namespace fs {

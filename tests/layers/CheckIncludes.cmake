@@ -1,10 +1,14 @@
 # The direction of dependencies, checked on the sources: a folder never includes a folder above
 # it. Run as `cmake -DROOT=<checkout> -P CheckIncludes.cmake`; fails naming every upward include.
 #
-# The game's folders, lowest first: cards, seats, match, profile, online, screens, app. platform,
-# protocol and the server include nothing of the game.
-set(_game cards seats match profile online screens app)
+# The game's folders, lowest first: rules, cards, seats, match, profile, online, screens, app.
+# rules (the pure rules and the match driver) includes no other folder of the game, so the
+# server may link it; platform and protocol include nothing of the game, the server nothing but
+# rules.
+set(_game "rules cards seats match profile online screens app")
+set(_scene "cards seats match profile online screens app")
 set(_rules
+  "src/rules:${_scene}"
   "src/cards:seats match profile online screens app"
   "src/seats:match profile online screens app"
   "src/match:profile online screens app"
@@ -13,7 +17,7 @@ set(_rules
   "src/screens:app"
   "src/platform:${_game}"
   "src/protocol:${_game}"
-  "server:${_game}")
+  "server:${_scene}")
 
 if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<checkout> -P CheckIncludes.cmake")

@@ -6,14 +6,15 @@
 #include <functional>
 #include <numeric>
 
-#include "cards/CardCode.h"
-#include "cards/CardContent.h"
 #include "cards/CardManager.h"
-#include "cards/Deal.h"
-#include "cards/SetValue.h"
-#include "match/ClassicPlayout.h"
-#include "match/MatchState.h"
 #include "platform/engine/Random.h"
+#include "rules/Arrangement.h"
+#include "rules/CardCode.h"
+#include "rules/CardContent.h"
+#include "rules/ClassicPlayout.h"
+#include "rules/Deal.h"
+#include "rules/MatchState.h"
+#include "rules/SetValue.h"
 
 namespace fs {
 namespace {
@@ -62,7 +63,7 @@ void PlayRandomMatch(std::uint64_t seed) {
             const auto held = m.Cards(seat).hand.view();
             CardList order(held.begin(), held.end());
             if (rng.Range(0, 2) == 0) {
-                order = CardManager::GetSortedCards(order);
+                order = ArrangeHand(order);
             } else {
                 for (size_t i = order.size(); i > 1; --i)
                     std::swap(order[i - 1], order[static_cast<size_t>(rng.Range(0, int(i)))]);
@@ -182,14 +183,14 @@ TEST(MatchModel, ClassicPlayoutPlaysTheAutomaticArrangementFromTheFront) {
     MatchState m;
     ASSERT_TRUE(m.Deal(DealRandom(Pack(), rng)));
     const auto held = m.Cards(Seat::Top).hand.view();
-    const CardList arranged = CardManager::GetSortedCards(CardList(held.begin(), held.end()));
+    const CardList arranged = ArrangeHand(CardList(held.begin(), held.end()));
     MatchState copy = m;
     ASSERT_TRUE(PlayClassicHand(m));
     EXPECT_EQ(m.HandsPlayed(), 1);
     // The same hand by hand: the top seat's first set is the front of its arrangement.
     for (Seat s : kPlayOrder) {
         const auto h = copy.Cards(s).hand.view();
-        ASSERT_TRUE(copy.Arrange(s, CardManager::GetSortedCards(CardList(h.begin(), h.end()))));
+        ASSERT_TRUE(copy.Arrange(s, ArrangeHand(CardList(h.begin(), h.end()))));
     }
     while (copy.ToPlay() != Seat::Top)
         ASSERT_TRUE(copy.PlayNext(copy.ToPlay()));

@@ -1,14 +1,15 @@
 #include "match/MatchFixture.h"
+#include "rules/Arrangement.h"
 
 #include <algorithm>
 #include <functional>
 
 #include "platform/engine/LocalSettings.h"
+#include "rules/BotLevel.h"
+#include "rules/StrongArrangement.h"
 #include "screens/AudioManager.h"
 #include "screens/ScoreDisplay.h"
-#include "seats/BotLevel.h"
 #include "seats/PlayerAI.h"
-#include "seats/StrongArrangement.h"
 
 namespace fs {
 namespace {
@@ -96,7 +97,7 @@ TEST_F(Screens, HintPutsTheHandIntoTheStrongArrangementWhileArranging) {
     CardList hand = local.m_myDeck;
     std::sort(hand.begin(), hand.end(), std::less<const Card*>());
     const CardList strong = StrongArrangement(hand, 0, kHintSeed).Best();
-    ASSERT_NE(strong, CardManager::GetSortedCards(local.m_myDeck));
+    ASSERT_NE(strong, ArrangeHand(local.m_myDeck));
 
     // From the dealt order and from the automatic arrangement alike: the card objects move.
     for (bool sortedFirst : {false, true}) {

@@ -5,7 +5,7 @@
 #include "app/SimMatch.h"
 #include "match/MatchFixture.h"
 #include "match/Settlement.h"
-#include "seats/BotLevel.h"
+#include "rules/BotLevel.h"
 
 namespace fs {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "cards/CardCode.h"
 #include "cards/CardDisplay.h"
 #include "match/Settlement.h"
 #include "platform/engine/Widgets.h"
+#include "rules/CardCode.h"
 #include "screens/UIManager.h"
 #include "support/TableFixture.h"
 

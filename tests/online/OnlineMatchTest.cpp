@@ -1,4 +1,5 @@
 // Whole online matches of four devices in one process.
+#include "cards/CardDisplay.h"
 #include "match/Settlement.h"
 #include "online/OnlineFixture.h"
 #include "online/PlayerMultiplayer.h"
@@ -162,6 +163,64 @@ TEST_F(OnlineMatch, APersonWhoLeavesBeforeReadyIsArrangedAndReadiedByTheBotAtOnc
     // The ready heard back from the room started no second loop: every set came in turn.
     EXPECT_EQ(log.Count(-1, "remote set refused: "), 0);
     EXPECT_EQ(log.Count(-1, "match model left: "), 0);
+}
+
+// Sets of a member that the rules refuse (out of turn, and of the wrong size) move nothing on
+// any device: the master's turn loop stays where it was, every device keeps following the match
+// on its model, and all agree on every hand to the end.
+TEST_F(OnlineMatch, ARefusedSetOfAMemberMovesNothingAnywhere) {
+    MeetInRandomRoom(4);
+    // The first turn of the match is the master's own seat: device 2 is not to play.
+    ASSERT_TRUE(RunUntil([&] { return log.Count(0, "NetManager ActivatePlay ") > 0; }, 120));
+    OnDevice(2, [&] {
+        Player* own = Table(2).m_player;
+        CardList held;
+        for (SceneObject* obj : own->m_cardList)
+            held.push_back(obj->GetComponent<CardDisplay>()->m_card);
+        const std::string id = own->m_playerMultiplayer->m_userID;
+        Net(2).SendPlayCard(id, CardList(held.begin(), held.begin() + 3));
+        Net(2).SendPlayCard(id, CardList(held.begin(), held.begin() + 2));
+    });
+    ASSERT_TRUE(RunUntil([&] { return AllFinished({0, 1, 2, 3}); }, kMatchLimit));
+    // Each other device refused both sets.
+    for (int i : {0, 1, 3})
+        EXPECT_EQ(log.Count(i, "remote set refused: "), 2) << "device " << i;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(Game(i).m_matchInStep) << "device " << i;
+        EXPECT_TRUE(Game(i).m_match.IsOver()) << "device " << i;
+        for (int a = 1; a <= 4; ++a) {
+            EXPECT_EQ(std::vector<int>(SeatOfArrival(i, a)->m_score.begin() + 1,
+                                       SeatOfArrival(i, a)->m_score.end()),
+                      std::vector<int>(SeatOfArrival(0, a)->m_score.begin() + 1,
+                                       SeatOfArrival(0, a)->m_score.end()))
+                << "device " << i << " arrival " << a;
+        }
+    }
+    EXPECT_EQ(log.Count(-1, "match model left: "), 0);
+}
+
+// A member that stays in the room but never readies nor plays does not hold the match: the
+// master's turn time runs out for it, its bot readies and plays that seat through the seat's own
+// calls, and the other devices finish the match agreeing on every hand.
+TEST_F(OnlineMatch, ASilentMemberIsReadiedAndPlayedByTheMastersBot) {
+    MeetInRandomRoom(4);
+    devices[2].autoPlay = false;
+    devices[2].gone = true;  // connected, never run again: it sends nothing more
+    ASSERT_TRUE(RunUntil([&] { return AllFinished({0, 1, 3}); }, kMatchLimit));
+    EXPECT_GT(log.Count(0, "NetManager ready time over "), 0);
+    EXPECT_GT(log.Count(0, "NetManager turn time over "), 0);
+    for (int i : {0, 1, 3}) {
+        EXPECT_TRUE(Game(i).m_matchInStep) << "device " << i;
+        EXPECT_TRUE(Game(i).m_match.IsOver()) << "device " << i;
+        for (int a = 1; a <= 4; ++a) {
+            EXPECT_EQ(std::vector<int>(SeatOfArrival(i, a)->m_score.begin() + 1,
+                                       SeatOfArrival(i, a)->m_score.end()),
+                      std::vector<int>(SeatOfArrival(0, a)->m_score.begin() + 1,
+                                       SeatOfArrival(0, a)->m_score.end()))
+                << "device " << i << " arrival " << a;
+        }
+    }
+    EXPECT_EQ(log.Count(-1, "remote set refused: "), 0);
 }
 
 TEST_F(OnlineMatch, TheTurnTimerPlaysForAPersonWhoDoesNotPressPlay) {

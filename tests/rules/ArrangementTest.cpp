@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "cards/CardContent.h"
-#include "cards/CardManager.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
+#include "rules/Arrangement.h"
+#include "rules/CardContent.h"
 #include "rules/Cards.h"
 
 namespace fs::test {
@@ -40,7 +40,7 @@ TEST_P(ArrangeTest, ArrangesTheHand) {
     const ArrangeCase& c = GetParam();
     CardList hand = Hand(c.hand);
     CardList before = hand;
-    EXPECT_EQ(Sets(CardManager::GetSortedCards(hand)), c.arranged);
+    EXPECT_EQ(Sets(ArrangeHand(hand)), c.arranged);
     EXPECT_EQ(hand, before);
 }
 
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ArrangeLog, WritesEveryLineOfTheWorkedExample) {
     ScopedLogCapture log;
-    CardManager::GetSortedCards(Hand("3-13 2-7 0-7 1-9 3-7 2-5 2-4 2-6 1-12 1-11 0-2 1-2 0-14"));
+    ArrangeHand(Hand("3-13 2-7 0-7 1-9 3-7 2-5 2-4 2-6 1-12 1-11 0-2 1-2 0-14"));
     EXPECT_EQ(log->Texts(),
               (std::vector<std::string>{"ERRR Contains", "ERRR Contains", "troy 3", "SORT 1 3 10",
                                         "SORT 2 6 7", "SORT 3 9 4", "FindColor 3", "SORT 4 12 1",
@@ -81,7 +81,7 @@ TEST(ArrangeLog, WritesEveryLineOfTheWorkedExample) {
 TEST(ArrangeLog, ReportsAnInputThatIsNotThirteenCards) {
     ScopedLogCapture log;
     CardList twelve = Hand("3-13 2-7 0-7 1-9 3-7 2-5 2-4 2-6 1-12 1-11 0-2 1-2");
-    EXPECT_EQ(CardManager::GetSortedCards(twelve).size(), 12u);
+    EXPECT_EQ(ArrangeHand(twelve).size(), 12u);
     EXPECT_EQ(log->Count("GetSortedCards HATALI!! un0 sor:12"), 1);
     EXPECT_EQ(log->Lines().back().level, LogLevel::Error);
 }
@@ -109,40 +109,37 @@ TEST_P(FinderTest, FindsTheGroups) {
 INSTANTIATE_TEST_SUITE_P(
     Finders, FinderTest,
     ::testing::Values(
-        FinderCase{"TroyOfTheFirstThree", CardManager::FindTroy, "0-7 1-7 2-7 3-7 0-2",
-                   "0-7 1-7 2-7"},
-        FinderCase{"TroysInAnchorOrder", CardManager::FindTroy, "0-2 1-9 0-9 1-2 2-2 2-9",
+        FinderCase{"TroyOfTheFirstThree", FindTroy, "0-7 1-7 2-7 3-7 0-2", "0-7 1-7 2-7"},
+        FinderCase{"TroysInAnchorOrder", FindTroy, "0-2 1-9 0-9 1-2 2-2 2-9",
                    "0-2 1-2 2-2 1-9 0-9 2-9"},
-        FinderCase{"TwoColorRunsOfOneSuit", CardManager::FindColorRun, "2-4 2-9 2-6 2-7 2-5 2-8",
+        FinderCase{"TwoColorRunsOfOneSuit", FindColorRun, "2-4 2-9 2-6 2-7 2-5 2-8",
                    "2-9 2-8 2-7 2-6 2-5 2-4"},
-        FinderCase{"ColorRunsInSuitOrder", CardManager::FindColorRun, "2-4 2-3 2-2 0-14 0-13 0-12",
+        FinderCase{"ColorRunsInSuitOrder", FindColorRun, "2-4 2-3 2-2 0-14 0-13 0-12",
                    "0-14 0-13 0-12 2-4 2-3 2-2"},
-        FinderCase{"NoColorRunAcrossSuits", CardManager::FindColorRun, "0-9 1-8 0-7", ""},
-        FinderCase{"NoAceLowColorRun", CardManager::FindColorRun, "0-14 0-3 0-2", ""},
-        FinderCase{"AceKingKingQueenIsNoRun", CardManager::FindRun, "0-14 1-13 2-13 0-12", ""},
-        FinderCase{"RunsFromTheHighestDown", CardManager::FindRun, "1-9 3-11 0-10 2-12 1-13 0-14",
+        FinderCase{"NoColorRunAcrossSuits", FindColorRun, "0-9 1-8 0-7", ""},
+        FinderCase{"NoAceLowColorRun", FindColorRun, "0-14 0-3 0-2", ""},
+        FinderCase{"AceKingKingQueenIsNoRun", FindRun, "0-14 1-13 2-13 0-12", ""},
+        FinderCase{"RunsFromTheHighestDown", FindRun, "1-9 3-11 0-10 2-12 1-13 0-14",
                    "0-14 1-13 2-12 3-11 0-10 1-9"},
-        FinderCase{"ScanGoesOnAfterTheRun", CardManager::FindRun, "2-8 3-11 0-10 1-9",
-                   "3-11 0-10 1-9"},
-        FinderCase{"NoAceLowRun", CardManager::FindRun, "0-14 1-3 2-2", ""},
-        FinderCase{"EqualColorsEarlierSuitFirst", CardManager::FindColor,
-                   "2-13 2-9 2-5 0-13 0-9 0-5", "0-13 0-9 0-5 2-13 2-9 2-5"},
-        FinderCase{"BestColorFirst", CardManager::FindColor, "0-9 0-8 0-7 3-12 3-3 3-2",
+        FinderCase{"ScanGoesOnAfterTheRun", FindRun, "2-8 3-11 0-10 1-9", "3-11 0-10 1-9"},
+        FinderCase{"NoAceLowRun", FindRun, "0-14 1-3 2-2", ""},
+        FinderCase{"EqualColorsEarlierSuitFirst", FindColor, "2-13 2-9 2-5 0-13 0-9 0-5",
+                   "0-13 0-9 0-5 2-13 2-9 2-5"},
+        FinderCase{"BestColorFirst", FindColor, "0-9 0-8 0-7 3-12 3-3 3-2",
                    "3-12 3-3 3-2 0-9 0-8 0-7"},
-        FinderCase{"TwoColorsOfOneSuit", CardManager::FindColor, "1-2 1-9 1-14 1-5 1-11 1-7",
+        FinderCase{"TwoColorsOfOneSuit", FindColor, "1-2 1-9 1-14 1-5 1-11 1-7",
                    "1-14 1-11 1-9 1-7 1-5 1-2"},
-        FinderCase{"PairScanAfterTheShrink", CardManager::FindPair,
-                   "0-2 0-13 1-12 0-5 1-13 2-12 1-2", "0-13 1-13 1-12 0-2 1-2 2-12"},
-        FinderCase{"PairScanPassesTheQueens", CardManager::FindPair, "0-12 1-13 0-14 2-13 1-12 0-2",
+        FinderCase{"PairScanAfterTheShrink", FindPair, "0-2 0-13 1-12 0-5 1-13 2-12 1-2",
+                   "0-13 1-13 1-12 0-2 1-2 2-12"},
+        FinderCase{"PairScanPassesTheQueens", FindPair, "0-12 1-13 0-14 2-13 1-12 0-2",
                    "1-13 2-13 0-14"},
-        FinderCase{"PairWithNoCardLeft", CardManager::FindPair, "0-5 1-5", "0-5 1-5"},
-        FinderCase{"IndiInStableRankOrder", CardManager::FindIndi, "0-2 3-9 1-2 2-14 0-9",
+        FinderCase{"PairWithNoCardLeft", FindPair, "0-5 1-5", "0-5 1-5"},
+        FinderCase{"IndiInStableRankOrder", FindIndi, "0-2 3-9 1-2 2-14 0-9",
                    "2-14 3-9 0-9 0-2 1-2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Divide, KeepsListOrder) {
-    EXPECT_EQ(Codes(CardManager::Divide(Hand("3-2 0-5 3-14 3-7"), CardType::Spades)),
-              "3-2 3-14 3-7");
+    EXPECT_EQ(Codes(Divide(Hand("3-2 0-5 3-14 3-7"), CardType::Spades)), "3-2 3-14 3-7");
 }
 
 TEST(Divide, ComparesByIdentity) {
@@ -150,7 +147,7 @@ TEST(Divide, ComparesByIdentity) {
     CardList hand = Hand("0-7 1-7 2-7");
     Card copy = *hand[1];
     CardList withCopy{hand[0], &copy, hand[2], hand[1]};
-    CardList troy = CardManager::FindTroy(withCopy);
+    CardList troy = FindTroy(withCopy);
     ASSERT_EQ(troy.size(), 3u);
     EXPECT_EQ(troy[1], &copy);
 }
@@ -159,8 +156,7 @@ TEST(Divide, ComparesByIdentity) {
 CardList ReferenceArrangement(const CardList& unsorted) {
     CardList working = unsorted;
     CardList arranged;
-    for (Finder finder : {CardManager::FindTroy, CardManager::FindColorRun, CardManager::FindRun,
-                          CardManager::FindColor, CardManager::FindPair, CardManager::FindIndi}) {
+    for (Finder finder : {FindTroy, FindColorRun, FindRun, FindColor, FindPair, FindIndi}) {
         CardList found = finder(working);
         arranged.insert(arranged.end(), found.begin(), found.end());
         std::erase_if(working, [&](const Card* c) { return ContainsCard(arranged, c); });
@@ -188,7 +184,7 @@ TEST(ArrangeRandom, EveryCardOnceAndAsTheFindersDefine) {
     Random rng(20240613);
     for (int n = 0; n < 10000; ++n) {
         CardList hand = RandomHand(rng, 13);
-        CardList arranged = CardManager::GetSortedCards(hand);
+        CardList arranged = ArrangeHand(hand);
         ASSERT_TRUE(SameCards(hand, arranged)) << Codes(hand);
         ASSERT_EQ(arranged, ReferenceArrangement(hand)) << Codes(hand);
     }
@@ -198,7 +194,7 @@ TEST(ArrangeRandom, AnyNumberOfCards) {
     Random rng(7);
     for (int n = 0; n < 2000; ++n) {
         CardList hand = RandomHand(rng, rng.Range(0, 53));
-        CardList arranged = CardManager::GetSortedCards(hand);
+        CardList arranged = ArrangeHand(hand);
         ASSERT_TRUE(SameCards(hand, arranged)) << Codes(hand);
         ASSERT_EQ(arranged, ReferenceArrangement(hand)) << Codes(hand);
     }
@@ -211,11 +207,11 @@ TEST(ArrangeRandom, TheQuietFormArrangesAlikeAndWritesNoLine) {
         CardList loud;
         {
             ScopedLogCapture log;
-            loud = CardManager::GetSortedCards(hand);
+            loud = ArrangeHand(hand);
             ASSERT_FALSE(log->Lines().empty());
         }
         ScopedLogCapture log;
-        ASSERT_EQ(CardManager::GetSortedCardsQuietly(hand), loud) << Codes(hand);
+        ASSERT_EQ(ArrangeHandQuietly(hand), loud) << Codes(hand);
         ASSERT_TRUE(log->Lines().empty()) << Codes(hand);
     }
 }
@@ -229,7 +225,7 @@ TEST(ArrangeRandom, RecordsGivenTwice) {
         CardList twice = hand;
         twice.insert(twice.end(), hand.begin(), hand.end());
         std::reverse(twice.begin() + size / 2, twice.end());
-        EXPECT_EQ(CardManager::GetSortedCards(twice), ReferenceArrangement(twice)) << size;
+        EXPECT_EQ(ArrangeHand(twice), ReferenceArrangement(twice)) << size;
     }
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/HandCommand.h"
-#include "cards/CardCode.h"
+#include "rules/CardCode.h"
 
 namespace fs::test {
 

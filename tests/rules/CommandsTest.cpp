@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/HandCommand.h"
-#include "cards/CardCode.h"
+#include "rules/CardCode.h"
 
 namespace fs::test {
 namespace {

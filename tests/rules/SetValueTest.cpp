@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "cards/SetValue.h"
 #include "rules/Cards.h"
+#include "rules/SetValue.h"
 
 namespace fs::test {
 namespace {

@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "cards/CardContent.h"
-#include "cards/CardManager.h"
-#include "cards/PlayOrder.h"
-#include "cards/SetValue.h"
-#include "match/ClassicPlayout.h"
-#include "match/Seat.h"
 #include "platform/engine/Random.h"
+#include "rules/Arrangement.h"
+#include "rules/CardContent.h"
 #include "rules/Cards.h"
-#include "seats/StrongArrangement.h"
+#include "rules/ClassicPlayout.h"
+#include "rules/PlayOrder.h"
+#include "rules/Seat.h"
+#include "rules/SetValue.h"
+#include "rules/StrongArrangement.h"
 
 namespace fs::test {
 namespace {
@@ -141,7 +141,7 @@ TEST(StrongArrangement, PlaysTheBestOrderOfItsOwnSamples) {
 
         // The figure of the tables is the mean of the hands played out, for any order.
         EXPECT_DOUBLE_EQ(strong.BestExpectedPoints(), strong.ExpectedPoints(best));
-        const CardList classic = CardManager::GetSortedCards(hand);
+        const CardList classic = ArrangeHand(hand);
         for (const CardList& order : {best, classic, hand})
             EXPECT_DOUBLE_EQ(strong.ExpectedPoints(order), PlayedOut(strong, order, tieRank));
         EXPECT_GE(strong.BestExpectedPoints(), strong.ExpectedPoints(classic));

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "cards/CardContent.h"
 #include "cards/CardDisplay.h"
 #include "platform/engine/Widgets.h"
+#include "rules/CardContent.h"
 #include "seats/Draggable.h"
 #include "seats/PlayerAI.h"
 #include "support/TableFixture.h"

@@ -2,13 +2,14 @@
 
 #include <cstdint>
 
-#include "cards/CardCode.h"
-#include "cards/CardContent.h"
 #include "cards/CardDisplay.h"
 #include "platform/engine/Widgets.h"
+#include "rules/Arrangement.h"
+#include "rules/CardCode.h"
+#include "rules/CardContent.h"
+#include "rules/StrongArrangement.h"
 #include "screens/UIManager.h"
 #include "seats/PlayerAI.h"
-#include "seats/StrongArrangement.h"
 #include "support/TableFixture.h"
 
 namespace fs {
@@ -217,10 +218,10 @@ TEST_F(Seat, BotsArrangeAtTheirLevelTheStrongOneWithASeedOfTheGamesSource) {
     // Only the classic bot's own arrangement writes the arrangement's lines.
     EXPECT_EQ(log->Count("SORT 6 ", true), 1);
 
-    EXPECT_EQ(classic.CardsInPlayOrder(), CardManager::GetSortedCards(classicHand));
+    EXPECT_EQ(classic.CardsInPlayOrder(), ArrangeHand(classicHand));
     const CardList best = StrongArrangement(strongHand, 1, seed).Best();
     EXPECT_EQ(strong.CardsInPlayOrder(), best);
-    EXPECT_NE(best, CardManager::GetSortedCards(strongHand));
+    EXPECT_NE(best, ArrangeHand(strongHand));
 }
 
 TEST_F(Seat, InfoAndTurnReachTheScreenAndTheDriver) {

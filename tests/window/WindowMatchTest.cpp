@@ -21,9 +21,9 @@
 #include "platform/sdl/SdlAudioOutput.h"
 #include "platform/sdl/SdlDevice.h"
 #include "profile/CloudService.h"
+#include "rules/StrongArrangement.h"
 #include "screens/UIManager.h"
 #include "seats/Player.h"
-#include "seats/StrongArrangement.h"
 
 namespace fs {
 namespace {

@@ -1,6 +1,6 @@
-#include "cards/CardContent.h"
+#include "rules/CardContent.h"
 
-#include "cards/CardCode.h"
+#include "rules/CardCode.h"
 
 namespace fs {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <span>
 
-#include "cards/Card.h"
+#include "rules/Card.h"
 
 namespace fs {
 

@@ -1,4 +1,4 @@
-#include "cards/Deal.h"
+#include "rules/Deal.h"
 
 #include "platform/engine/Random.h"
 

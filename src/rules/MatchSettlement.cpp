@@ -1,4 +1,4 @@
-#include "match/MatchSettlement.h"
+#include "rules/MatchSettlement.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "cards/SetValue.h"
+#include "rules/SetValue.h"
 
 #include <array>
 #include <bit>

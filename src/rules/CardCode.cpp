@@ -1,4 +1,4 @@
-#include "cards/CardCode.h"
+#include "rules/CardCode.h"
 
 #include <charconv>
 

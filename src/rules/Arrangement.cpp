@@ -1,7 +1,7 @@
-// The automatic arrangement of a hand (CardManager::GetSortedCards and its finders).
+// The automatic arrangement of a hand (ArrangeHand and its finders).
 //
 // Every finder is written once, as a template that appends its groups to a list of type List.
-// The public finders use CardList; GetSortedCards uses FixedCardList, which keeps its cards in
+// The public finders use CardList; ArrangeHand uses FixedCardList, which keeps its cards in
 // place, so that arranging a hand allocates nothing but its result. The finders that write log
 // lines, and the arrangement itself, take `kLogged`: the quiet form writes none.
 
@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <span>
 
-#include "cards/CardManager.h"
 #include "platform/engine/Log.h"
+#include "rules/Arrangement.h"
 
 namespace fs {
 
@@ -247,47 +247,43 @@ CardList Collect(void (*finder)(CardSpan, CardList&), const CardList& list) {
 
 }  // namespace
 
-CardList CardManager::GetSortedCards(const CardList& unsorted) {
-    return GetSortedCards(CardSpan(unsorted));
-}
-
-CardList CardManager::GetSortedCards(std::span<const Card* const> unsorted) {
+CardList ArrangeHand(std::span<const Card* const> unsorted) {
     if (unsorted.size() <= 52)
         return Arrange<HandList, true>(unsorted);
     return Arrange<CardList, true>(unsorted);
 }
 
-CardList CardManager::GetSortedCardsQuietly(std::span<const Card* const> unsorted) {
+CardList ArrangeHandQuietly(std::span<const Card* const> unsorted) {
     if (unsorted.size() <= 52)
         return Arrange<HandList, false>(unsorted);
     return Arrange<CardList, false>(unsorted);
 }
 
-CardList CardManager::FindTroy(const CardList& unsorted) {
+CardList FindTroy(const CardList& unsorted) {
     return Collect(TroyInto<CardList>, unsorted);
 }
 
-CardList CardManager::FindColorRun(const CardList& unsorted) {
+CardList FindColorRun(const CardList& unsorted) {
     return Collect(ColorRunInto<CardList>, unsorted);
 }
 
-CardList CardManager::FindRun(const CardList& unsorted) {
+CardList FindRun(const CardList& unsorted) {
     return Collect(RunInto<CardList>, unsorted);
 }
 
-CardList CardManager::FindColor(const CardList& unsorted) {
+CardList FindColor(const CardList& unsorted) {
     return Collect(ColorInto<CardList>, unsorted);
 }
 
-CardList CardManager::FindPair(const CardList& unsorted) {
+CardList FindPair(const CardList& unsorted) {
     return Collect(PairInto<CardList>, unsorted);
 }
 
-CardList CardManager::FindIndi(const CardList& unsorted) {
+CardList FindIndi(const CardList& unsorted) {
     return Collect(IndiInto<CardList>, unsorted);
 }
 
-CardList CardManager::Divide(const CardList& unsorted, CardType type) {
+CardList Divide(const CardList& unsorted, CardType type) {
     CardList out;
     DivideInto(unsorted, type, out);
     return out;

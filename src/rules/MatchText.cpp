@@ -16,9 +16,9 @@
 #include <sstream>
 #include <vector>
 
-#include "cards/CardCode.h"
-#include "cards/CardContent.h"
-#include "match/MatchState.h"
+#include "rules/CardCode.h"
+#include "rules/CardContent.h"
+#include "rules/MatchState.h"
 
 namespace fs {
 

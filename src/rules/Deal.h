@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "cards/Card.h"
+#include "rules/Card.h"
 
 namespace fs {
 

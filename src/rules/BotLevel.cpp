@@ -1,10 +1,10 @@
-#include "seats/BotLevel.h"
+#include "rules/BotLevel.h"
 
 #include <string>
 
-#include "cards/CardManager.h"
 #include "platform/engine/LocalSettings.h"
-#include "seats/StrongArrangement.h"
+#include "rules/Arrangement.h"
+#include "rules/StrongArrangement.h"
 
 namespace fs {
 
@@ -33,7 +33,7 @@ CardList ArrangeForLevel(BotLevel level, const CardList& hand, int tieRank, std:
                          int samples) {
     if (level == BotLevel::Strong)
         return StrongArrangement(hand, tieRank, seed, samples).Best();
-    return CardManager::GetSortedCards(hand);
+    return ArrangeHand(hand);
 }
 
 }  // namespace fs

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "match/GameMode.h"
-#include "match/Seat.h"
+#include "rules/GameMode.h"
+#include "rules/Seat.h"
 
 namespace fs {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <span>
 
-#include "cards/Card.h"
+#include "rules/Card.h"
 
 namespace fs {
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "cards/Card.h"
-#include "match/MatchState.h"
+#include "rules/Card.h"
+#include "rules/MatchState.h"
 
 namespace fs {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "cards/Card.h"
+#include "rules/Card.h"
 
 namespace fs {
 

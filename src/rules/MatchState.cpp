@@ -1,14 +1,14 @@
-#include "match/MatchState.h"
+#include "rules/MatchState.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <functional>
 
-#include "cards/CardCode.h"
-#include "cards/CardContent.h"
-#include "cards/PlayOrder.h"
-#include "cards/SetValue.h"
+#include "rules/CardCode.h"
+#include "rules/CardContent.h"
+#include "rules/PlayOrder.h"
+#include "rules/SetValue.h"
 
 namespace fs {
 
@@ -181,6 +181,18 @@ Result<> MatchState::Arrange(Seat seat, std::span<const Card* const> order) {
         m_phase = MatchPhase::Play;
     CheckAfterStep();
     return {};
+}
+
+MatchState MatchState::SeenBy(Seat seat) const {
+    MatchState seen = *this;
+    for (Seat s : kPlayOrder) {
+        if (s == seat)
+            continue;
+        CardRow<kHandSize>& hand = seen.m_seats[Index(s)].hand;
+        std::fill(hand.cards.begin(), hand.cards.begin() + hand.size, nullptr);
+        seen.m_faceDown = seen.m_faceDown || hand.size > 0;
+    }
+    return seen;
 }
 
 Result<> MatchState::CheckTurn(Seat seat) const {

@@ -1,4 +1,4 @@
-#include "cards/Card.h"
+#include "rules/Card.h"
 
 #include <algorithm>
 

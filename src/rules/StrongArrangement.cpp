@@ -1,4 +1,4 @@
-#include "seats/StrongArrangement.h"
+#include "rules/StrongArrangement.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,11 +8,11 @@
 #include <numeric>
 #include <utility>
 
-#include "cards/CardContent.h"
-#include "cards/CardManager.h"
-#include "cards/PlayOrder.h"
-#include "cards/SetValue.h"
 #include "platform/engine/Random.h"
+#include "rules/Arrangement.h"
+#include "rules/CardContent.h"
+#include "rules/PlayOrder.h"
+#include "rules/SetValue.h"
 
 namespace fs {
 
@@ -101,8 +101,7 @@ void StrongArrangement::Sample(int tieRank, std::uint64_t seed, int samples) {
         std::array<CardList, 3> others;
         for (std::size_t k = 0; k < others.size(); ++k) {
             auto first = hidden.begin() + static_cast<std::ptrdiff_t>(k * kHandSize);
-            others[k] = CardManager::GetSortedCardsQuietly(
-                std::span<const Card* const>(&*first, kHandSize));
+            others[k] = ArrangeHandQuietly(std::span<const Card* const>(&*first, kHandSize));
         }
         for (int trick = 0; trick < 4; ++trick) {
             int toBeat = INT_MIN;

@@ -1,4 +1,4 @@
-#include "cards/PlayOrder.h"
+#include "rules/PlayOrder.h"
 
 #include <cassert>
 

@@ -1,6 +1,6 @@
-#include "match/ClassicPlayout.h"
+#include "rules/ClassicPlayout.h"
 
-#include "cards/CardManager.h"
+#include "rules/Arrangement.h"
 
 namespace fs {
 
@@ -23,7 +23,7 @@ Result<> PlayOut(MatchState& match) {
 
 Result<> PlayClassicHand(MatchState& match) {
     for (Seat seat : kPlayOrder) {
-        const CardList arranged = CardManager::GetSortedCards(match.Cards(seat).hand.view());
+        const CardList arranged = ArrangeHand(match.Cards(seat).hand.view());
         if (Result<> r = match.Arrange(seat, arranged); !r)
             return r;
     }

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "cards/Card.h"
-#include "match/MatchSettlement.h"
-#include "match/Seat.h"
 #include "platform/engine/Result.h"
+#include "rules/Card.h"
+#include "rules/MatchSettlement.h"
+#include "rules/Seat.h"
 
 namespace fs {
 
@@ -113,6 +113,10 @@ class MatchState {
     Settlement LocalSettlement(GameMode mode, int entranceFee) const {
         return SettleLocal(Ranking(), m_totals[Index(Seat::Local)], mode, entranceFee);
     }
+
+    // The match as `seat` may know it: the other seats' hands face down (their tables and
+    // piles in the open), as DealSeen would have dealt it.
+    MatchState SeenBy(Seat seat) const;
 
     // Every card of the pack once across hands, tables and piles (none between hands); hand,
     // table and pile sizes that fit the trick and turn; each closed hand's points summing to
