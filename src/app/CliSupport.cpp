@@ -45,16 +45,10 @@ LogSetup::~LogSetup() {
         Log::RemoveSink(m_stderr.get());
 }
 
-void LogSetup::ForGame() {
-    std::string error;
-    if (DataDir::Ensure(&error)) {
-        m_file = StreamLogSink::OpenFile(DataDir::File("foursets.log"), LogLevel::Debug);
-        if (m_file)
-            Log::AddSink(m_file.get());
-    } else {
-        PrintError(error);
-    }
-    m_stderr = std::make_unique<StreamLogSink>(LogLevel::Error, stderr, false, false);
+void LogSetup::ForGame(bool log) {
+    ToDataDir();
+    m_stderr = std::make_unique<StreamLogSink>(log ? LogLevel::Debug : LogLevel::Alert, stderr,
+                                               false, false);
     Log::AddSink(m_stderr.get());
 }
 
@@ -63,6 +57,21 @@ void LogSetup::ForCommand(bool log) {
         return;
     m_stderr = std::make_unique<StreamLogSink>(LogLevel::Debug, stderr, false, false);
     Log::AddSink(m_stderr.get());
+}
+
+void LogSetup::ToDataDir() {
+    if (m_file)
+        return;
+    std::string error;
+    if (DataDir::Ensure(&error)) {
+        m_file = StreamLogSink::OpenFile(DataDir::File("foursets.log"), LogLevel::Debug);
+        if (m_file)
+            Log::AddSink(m_file.get());
+        else
+            PrintError("cannot write the log " + DataDir::File("foursets.log"));
+    } else {
+        PrintError(error);
+    }
 }
 
 void PrintError(const std::string& message) {

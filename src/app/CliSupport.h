@@ -31,10 +31,15 @@ class LogSetup {
     LogSetup(const LogSetup&) = delete;
     LogSetup& operator=(const LogSetup&) = delete;
 
-    // The game's log: every line to "foursets.log" in the data directory, errors also to stderr.
-    void ForGame();
+    // The game's log: every line to "foursets.log" in the data directory; to stderr every line
+    // with `log`, else only the alerts (what the player must hear of: stores that lost or could
+    // not read the player's data).
+    void ForGame(bool log);
     // A scripting sub-command: nothing unless `log`, then every line to stderr.
     void ForCommand(bool log);
+    // A sub-command that plays on the stores of the data directory, as the game does: every line
+    // to "foursets.log" there too.
+    void ToDataDir();
 
   private:
     std::unique_ptr<LogSink> m_file;

@@ -207,7 +207,7 @@ int RunGame(int argc, char** argv) {
     }
     common.Apply();
     LogSetup logs;
-    logs.ForGame();
+    logs.ForGame(common.log);
     Random::ReseedDefaultFromSystem();
     // The profile is kept on the server only for an account named there; a --server alone
     // (or $FOURSETS_SERVER) names the rooms, and the profile stays this machine's.

@@ -114,6 +114,7 @@ int RunPlayOnline(int argc, char** argv) {
     common.Apply();
     LogSetup logs;
     logs.ForCommand(common.log);
+    logs.ToDataDir();  // the seat plays on the profile of the data directory, as the game does
     Random::ReseedDefaultFromSystem();
 
     std::unique_ptr<ProtocolClient> client = MakeWebSocketMultiplayer();  // outlives the scene

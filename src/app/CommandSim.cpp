@@ -12,6 +12,7 @@
 #include "app/RemoteSignIn.h"
 #include "app/SimMatch.h"
 #include "platform/engine/DataDir.h"
+#include "platform/engine/LocalSettings.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Widgets.h"
 #include "platform/local/LocalServicesConfig.h"
@@ -24,6 +25,13 @@ namespace fs {
 
 namespace {
 constexpr double kStartLimit = 600;
+
+// The first write to the stores of the data directory that was not kept ("" while all were).
+std::string LostWrite(GameSession& session) {
+    if (const std::string& lost = session.profileStore().WriteFailure(); !lost.empty())
+        return lost;
+    return LocalSettings::Current().WriteFailure();
+}
 }  // namespace
 
 // `foursets sim [--matches N] [--seed S] [--speed X] [--table] [--bot-level L]
@@ -75,6 +83,8 @@ int RunSim(int argc, char** argv) {
     common.Apply();
     LogSetup logs;
     logs.ForCommand(common.log);
+    if (!profileDir.empty())
+        logs.ToDataDir();  // the run plays on that directory's stores, as the game does
 
     if (seed) {
         Random::SeedDefault(*seed);
@@ -130,11 +140,16 @@ int RunSim(int argc, char** argv) {
         CloudStoreDamage damage;
         if (!profileDir.empty())
             damage = session->profileStore().Damage();
-        if (damage.damaged) {
+        if (damage.busy) {
+            PrintError("another copy of the game has the profile open; close it, then try again");
+        } else if (damage.damaged) {
             PrintError("the profile store cannot be read" +
                        (damage.keptAs.empty() ? std::string(" (left in place)")
                                               : "; kept as " + damage.keptAs) +
                        "; start the game to begin a fresh profile");
+        } else if (std::string lost = profileDir.empty() ? "" : LostWrite(*session);
+                   !lost.empty()) {
+            PrintError("the profile did not load: the stores cannot be written: " + lost);
         } else {
             PrintError("the profile did not load");
         }
@@ -143,6 +158,10 @@ int RunSim(int argc, char** argv) {
     if (speed)
         CloudService::m_instance->SetGameSpeed(*speed);
     StoreBotLevel(ParseBotLevel(botLevel).value_or(kDefaultBotLevel));
+    if (std::string lost = profileDir.empty() ? "" : LostWrite(*session); !lost.empty()) {
+        PrintError("the profile cannot be written: " + lost);
+        return 1;
+    }
 
     const auto wallStart = std::chrono::steady_clock::now();
     long long totalHands = 0;
@@ -163,6 +182,10 @@ int RunSim(int argc, char** argv) {
         if (!match) {
             PrintError("match " + std::to_string(m) + ": " +
                        (error.empty() ? std::string("the model refused a step") : error));
+            return 1;
+        }
+        if (std::string lost = profileDir.empty() ? "" : LostWrite(*session); !lost.empty()) {
+            PrintError("match " + std::to_string(m) + ": a write was not kept: " + lost);
             return 1;
         }
         std::printf("%s\n", MatchReport(m, *match).dump().c_str());

@@ -41,6 +41,12 @@ std::string PropText(const NetProperties& props, const std::string& key) {
         return *s;
     return {};
 }
+// What the log says of a picture carried as text: its length, never the picture itself.
+std::string PictureStandIn(const std::string& picture) {
+    if (picture.empty())
+        return {};
+    return "<picture of " + std::to_string(picture.size()) + " characters>";
+}
 }  // namespace
 
 void NetManager::Awake() {
@@ -375,7 +381,7 @@ void NetManager::OnPlayerEnteredRoom(const NetPlayer& player) {
     if (!m_ready || m_roomName.empty())
         return;
     Log::Error("OnPlayerEnteredRoom id: ", player.name, " nick: ", PropText(player.props, "NICK"),
-               " avatr:", PropText(player.props, "AVATAR"));
+               " avatr:", PictureStandIn(PropText(player.props, "AVATAR")));
     ++m_arrivals;
     if (m_arrivals > 4 || m_matchStarted) {
         // The room is closed once the match starts; nobody can take a seat mid-match.

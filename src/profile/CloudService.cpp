@@ -117,10 +117,18 @@ void CloudService::OnKeyValueStoreInitialised(bool _success) {
     Log::Debug("!!! OnKeyValueStoreInitialised ", _success);
     if (!_success) {
         CloudStoreDamage damage = m_store->Damage();
-        if (damage.damaged && ProfileView::Current())
-            ProfileView::Current()->ShowProfileDamaged(damage.keptAs);
+        ProfileView* view = ProfileView::Current();
+        if (damage.busy && view) {
+            m_storeWasBusy = true;
+            view->ShowProfileBusy(true);
+        } else if (damage.damaged && view) {
+            view->ShowProfileDamaged(damage.keptAs);
+        }
         return;
     }
+    if (m_storeWasBusy && ProfileView::Current())
+        ProfileView::Current()->ShowProfileBusy(false);
+    m_storeWasBusy = false;
 
     if (!m_store->GetBool(m_registeredKey)) {
         Log::Debug("!!! CloudService NotRegistered");
@@ -245,6 +253,16 @@ void CloudService::TakeMatchFee(double fee) {
     KillPoint("fee");
     if (m_store->EndWrites())
         m_pendingMatch = match;
+    else
+        RereadCounters();
+}
+
+void CloudService::RereadCounters() {
+    m_coin = m_store->GetDouble(m_coinKey);
+    m_peakCoin = m_store->GetDouble(m_peakCoinKey);
+    m_won = m_store->GetDouble(m_wonKey);
+    m_lost = m_store->GetDouble(m_lostKey);
+    m_experience = m_store->GetDouble(m_experienceKey);
 }
 
 bool CloudService::SettleMatch(double pay, bool won, double experience, bool journalled) {
@@ -265,9 +283,11 @@ bool CloudService::SettleMatch(double pay, bool won, double experience, bool jou
         m_store->SetDouble(m_matchSettledKey, m_pendingMatch);
     }
     KillPoint("settlement");
-    m_store->EndWrites();
+    const bool kept = m_store->EndWrites();
     m_pendingMatch = 0;
-    return true;
+    if (!kept)
+        RereadCounters();
+    return kept;
 }
 
 void CloudService::SetAvatar(const std::string& avatar) {

@@ -73,7 +73,8 @@ class CloudService : public Behaviour, public MatchLedger {
     // Opens the profile store (once the player is signed in); loading follows its answer.
     void Initialise();
     // The store's initialised notification: loads the profile, registering a new account first.
-    // A store that set damaged values aside puts its message on the login panel instead.
+    // A store that set damaged values aside, or found them held by another copy of the game, puts
+    // its message on the login panel instead.
     void OnKeyValueStoreInitialised(bool _success);
     // The player's choice after damage: a new profile in place of the one set aside.
     void StartAfresh();
@@ -107,7 +108,7 @@ class CloudService : public Behaviour, public MatchLedger {
     // more; with `journalled` also "PAIDOUT" and "MATCHSETTLED". A journalled settlement needs
     // the pending match (its fee kept) and ends it, so a match settles at most once and never
     // without its fee; a mode without a journalled fee settles as it comes. False when nothing
-    // was settled.
+    // was settled (refused, or the store did not keep it).
     bool SettleMatch(double pay, bool won, double experience, bool journalled);
 
     // MatchLedger: TakeMatchFee, and the cached game speed.
@@ -140,12 +141,16 @@ class CloudService : public Behaviour, public MatchLedger {
     void Register();
     // Reads the store's value of one profile key into its cached field; false for any other key.
     bool AdoptStoredValue(const std::string& key);
+    // After a group of writes the store did not keep: the cached counters take the store's
+    // values again, so that nothing shows what was not stored.
+    void RereadCounters();
 
     // The match whose fee this process took and has not settled (0: none).
     static double m_pendingMatch;
 
     int m_initialisedSubscription = 0;
     int m_changedSubscription = 0;
+    bool m_storeWasBusy = false;  // the login panel says another copy holds the profile
 };
 
 }  // namespace fs

@@ -18,6 +18,8 @@ class ProfileView : public Registered<ProfileView> {
     virtual bool AtTheTable() const = 0;
     // The profile could not be read and was kept as `keptAs` (empty: left in place).
     virtual void ShowProfileDamaged(const std::string& keptAs) = 0;
+    // Another copy of the game holds the profile (true), or no longer (false: it has loaded).
+    virtual void ShowProfileBusy(bool busy) = 0;
     virtual void LoginPanel() = 0;
     // The coin-change notice: the signed amount and its sound.
     virtual void NewNotification(int coinChange) = 0;

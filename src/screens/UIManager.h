@@ -169,6 +169,8 @@ class UIManager : public Behaviour,
     // The profile could not be read and was kept as `keptAs` (empty: left in place): the login
     // panel says so and, when it was kept aside, offers a fresh profile.
     void ShowProfileDamaged(const std::string& keptAs) override;
+    // Another copy of the game holds the profile: the login panel says so until it loads.
+    void ShowProfileBusy(bool busy) override;
     // The player chose a fresh profile in place of the damaged one.
     void FreshStartButton();
     // The login panel's message: the profile's trouble, then each device store set aside.

@@ -27,6 +27,23 @@ void UIManager::ShowProfileDamaged(const std::string& keptAs) {
     LoginPanel();
 }
 
+void UIManager::ShowProfileBusy(bool busy) {
+    if (busy) {
+        m_profileDamage =
+            "Another copy of the game has your profile open. It opens here as soon "
+            "as that copy lets it go.";
+        Log::Error(m_profileDamage);
+    } else {
+        m_profileDamage.clear();
+    }
+    if (m_storeMessageLogin)
+        m_storeMessageLogin->text = StoreMessage();
+    if (m_freshStartButtonLogin)
+        m_freshStartButtonLogin->SetActive(false);
+    if (busy)
+        LoginPanel();
+}
+
 void UIManager::FreshStartButton() {
     m_profileDamage.clear();
     if (m_freshStartButtonLogin)

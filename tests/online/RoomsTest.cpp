@@ -80,6 +80,20 @@ TEST_F(Rooms, ARandomRoomIsFilledWithBotsShownAsPeopleAfterThirtySeconds) {
     }
 }
 
+TEST_F(Rooms, TheLogNamesAnArrivalsPictureByItsLengthOnly) {
+    MeetInRandomRoom(2);
+    std::vector<std::string> arrivals;
+    for (const DeviceLog::Line& l : log.lines) {
+        if (l.device == 0 && l.text.starts_with("OnPlayerEnteredRoom id: "))
+            arrivals.push_back(l.text);
+    }
+    ASSERT_FALSE(arrivals.empty());
+    for (const std::string& line : arrivals) {
+        EXPECT_NE(line.find(" avatr:<picture of "), std::string::npos) << line;
+        EXPECT_LT(line.size(), 200u) << "picture data in the log";
+    }
+}
+
 TEST_F(Rooms, TheStartTimerNeverRefillsARoomWhoseMatchHasBegun) {
     MeetInRandomRoom(4);  // full at once: the match starts before the 30 s
     ASSERT_TRUE(RunUntil([&] { return HandStartedEverywhere(4); }, 20));

@@ -13,6 +13,8 @@
 
 #include "platform/engine/HeadlessDriver.h"
 #include "platform/engine/Scene.h"
+#include "platform/local/SqliteBusy.h"
+#include "platform_local/StoreLock.h"
 #include "platform_local/TempDir.h"
 
 namespace fs {
@@ -193,6 +195,65 @@ TEST_F(SqliteCloudStoreTest, ASoundStoreIsNotSetAside) {
     Watch(*store);
     EXPECT_TRUE(InitialiseNow(*store));
     EXPECT_EQ(store->GetDouble("COIN"), 7);
+    EXPECT_TRUE(SetAsideFiles(path).empty());
+}
+
+// A profile of 42,000 coins that another program keeps locked.
+class LockedProfileTest : public SqliteCloudStoreTest {
+  protected:
+    void SetUp() override {
+        auto store = Make();
+        Watch(*store);
+        ASSERT_TRUE(InitialiseNow(*store));
+        store->SetBool("REGISTER", true);
+        store->SetDouble("COIN", 42000);
+        store.reset();
+        initialised.reset();
+        lock = std::make_unique<test::StoreLock>(path);
+        ASSERT_TRUE(lock->held());
+    }
+    void TearDown() override {
+        SetStoreBusyLimitForTests(0);
+        SetStoreBusyObserverForTests(nullptr);
+    }
+    std::unique_ptr<test::StoreLock> lock;
+};
+
+TEST_F(LockedProfileTest, ALockHeldPastTheWaitIsNotDamageAndTheProfileLoadsOnceLetGo) {
+    SetStoreBusyLimitForTests(20);  // the lock outlasts any wait: no need to wait long for it
+    auto store = Make();
+    Watch(*store);
+    EXPECT_FALSE(InitialiseNow(*store));
+    EXPECT_TRUE(store->Damage().busy);
+    EXPECT_FALSE(store->Damage().damaged);
+    EXPECT_TRUE(SetAsideFiles(path).empty());
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(store->PollNow(), 0);  // still held: nothing happens
+    driver.Step(0);
+    EXPECT_EQ(initialised, false);
+
+    lock->Release();
+    initialised.reset();
+    store->PollNow();  // the change check finds the file free and initialises again
+    driver.Step(0);    // that Initialise
+    driver.Step(0);    // its answer
+    EXPECT_EQ(initialised, true);
+    EXPECT_FALSE(store->Damage().busy);
+    EXPECT_TRUE(store->GetBool("REGISTER"));
+    EXPECT_EQ(store->GetDouble("COIN"), 42000);
+}
+
+TEST_F(LockedProfileTest, TheStoreWaitsForALockLetGoWhileItWaits) {
+    int waits = 0;
+    SetStoreBusyObserverForTests([&] {
+        if (++waits == 1)
+            lock->Release();  // the other program finishes while this one waits
+    });
+    auto store = Make();
+    Watch(*store);
+    EXPECT_TRUE(InitialiseNow(*store));
+    EXPECT_GE(waits, 1);
+    EXPECT_EQ(store->GetDouble("COIN"), 42000);
     EXPECT_TRUE(SetAsideFiles(path).empty());
 }
 

@@ -7,6 +7,8 @@
 #include "app/GameSession.h"
 #include "platform/engine/DataDir.h"
 #include "platform/engine/StoreNotices.h"
+#include "platform/local/SqliteBusy.h"
+#include "platform_local/StoreLock.h"
 #include "profile/ProfileLaunch.h"
 
 namespace fs {
@@ -117,6 +119,59 @@ TEST_F(DamagedStoresTest, AnUnreadableProfileIsKeptAsideAndReplacedOnlyByThePlay
         Quit();
         std::filesystem::remove(kept[0]);
     }
+}
+
+TEST_F(DamagedStoresTest, AProfileAnotherCopyHoldsIsNotSetAsideAndLoadsOnceLetGo) {
+    Launch();
+    cloud().SetCoin(42000);
+    Quit();
+    const std::string before = test::ReadBytes(StorePath());
+    SetStoreBusyLimitForTests(20);  // the lock outlasts any wait
+    test::StoreLock lock(StorePath());
+    ASSERT_TRUE(lock.held());
+    log.Clear();
+
+    Launch();
+    EXPECT_FALSE(CloudService::m_loaded);
+    EXPECT_EQ(ui->ShownPanel(), ui->m_loginPanel);
+    EXPECT_FALSE(Logged("NotRegistered"));
+    EXPECT_TRUE(Logged("is open in another copy of the game"));
+    EXPECT_NE(ui->m_storeMessageLogin->text.find("Another copy of the game has your profile open"),
+              std::string::npos)
+        << ui->m_storeMessageLogin->text;
+    EXPECT_FALSE(ui->m_freshStartButtonLogin->activeSelf()) << "busy is not damaged";
+    EXPECT_TRUE(KeptAside(std::filesystem::path(StorePath()).parent_path().string(), "local.sqlite")
+                    .empty());
+    EXPECT_EQ(test::ReadBytes(StorePath()), before);
+
+    lock.Release();
+    store->PollNow();  // what the store's change check does every half second
+    Settle();
+    SetStoreBusyLimitForTests(0);
+    EXPECT_TRUE(CloudService::m_loaded);
+    EXPECT_EQ(ui->ShownPanel(), ui->m_mainPanel);
+    EXPECT_EQ(CloudService::GetCoin(), 42000);
+    EXPECT_EQ(ui->StoreMessage(), "");
+}
+
+TEST_F(DamagedStoresTest, DeviceStoresAnotherCopyHoldsAreNotSetAside) {
+    DataDir::Set(dir.path());
+    LocalServicesConfig config;
+    std::string error;
+    ASSERT_TRUE(GameSession::OpenLocal(config, &error)) << error;  // makes the device's stores
+    LocalSettings::Install(std::make_unique<MemorySettings>());    // and closes them
+    SetStoreBusyLimitForTests(20);
+    for (const char* file : {"settings.sqlite", "notifications.sqlite"}) {
+        SCOPED_TRACE(file);
+        test::StoreLock lock(dir.File(file));
+        ASSERT_TRUE(lock.held());
+        error.clear();
+        EXPECT_FALSE(GameSession::OpenLocal(config, &error));
+        EXPECT_NE(error.find("another copy of the game has it open"), std::string::npos) << error;
+        EXPECT_TRUE(KeptAside(dir.path(), file).empty());
+        EXPECT_TRUE(StoreNotices::All().empty());
+    }
+    SetStoreBusyLimitForTests(0);
 }
 
 TEST_F(DamagedStoresTest, DamagedGameServicesAreSetAsideAndTheGameGoesOn) {

@@ -1,7 +1,7 @@
 // `foursets sim --profile DIR` killed with SIGKILL at named points and at random moments: the
 // profile it leaves always adds up (every coin taken in fees or paid by settlements is in the
 // journal, a fee is taken once per match, no settlement without its fee), and the next run goes
-// on from it.
+// on from it. On a full disk or a read-only store it stops, and prints nothing it did not store.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,7 +10,9 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +45,30 @@ Child StartSim(const std::string& dir, int matches, int seed, const std::string&
         _exit(127);
     }
     return c;
+}
+
+// Runs `foursets sim --profile dir --matches matches --seed seed` with FOURSETS_STORE_FAULT set to
+// `fault` (when not empty), its stdout and stderr kept in `out` and `err`; its exit status.
+int RunSim(const std::string& dir, int matches, int seed, const std::string& fault,
+           const std::string& out, const std::string& err) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::string m = std::to_string(matches), s = std::to_string(seed);
+        unsetenv("FOURSETS_KILL_AT");
+        if (fault.empty())
+            unsetenv("FOURSETS_STORE_FAULT");
+        else
+            setenv("FOURSETS_STORE_FAULT", fault.c_str(), 1);
+        setenv("FOURSETS_ALIAS", "Sim", 1);
+        std::freopen(out.c_str(), "w", stdout);
+        std::freopen(err.c_str(), "w", stderr);
+        execl(FOURSETS_BIN, FOURSETS_BIN, "sim", "--profile", dir.c_str(), "--matches", m.c_str(),
+              "--seed", s.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 // Waits for the child: its exit status, or 128 + the signal that ended it.
@@ -143,6 +169,74 @@ TEST(SimCrash, KillsAtRandomMomentsLeaveAConsistentProfile) {
         EXPECT_TRUE(Consistent(p)) << "run " << run << " killed after " << delay << " ms";
         EXPECT_GE(p["MATCHFEE"], lastFees) << "the journal went back";
         lastFees = p["MATCHFEE"];
+    }
+}
+
+TEST(SimStoreFaults, AWriteThatFailsStopsTheRunAndNothingPrintedClaimsIt) {
+    struct Case {
+        const char* name;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"full disk", "full:150"},
+        {"read-only profile", "readonly:local.sqlite"},
+        {"read-only stores", "readonly"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string data = dir.File("data"), out = dir.File("out"), err = dir.File("err");
+        ASSERT_EQ(RunSim(data, 1, 3, "", out, err), 0) << test::ReadBytes(err);
+        const std::map<std::string, double> before = Numbers(data);
+
+        EXPECT_EQ(RunSim(data, 200, 4, c.fault, out, err), 1);
+        const std::string errors = test::ReadBytes(err);
+        EXPECT_EQ(errors.rfind("error: ", 0), 0u) << errors;
+
+        // Every match printed is stored, and the last coins printed are the stored ones.
+        const std::map<std::string, double> after = Numbers(data);
+        EXPECT_TRUE(Consistent(after));
+        std::istringstream lines(test::ReadBytes(out));
+        std::string line;
+        int printed = 0;
+        double lastCoins = before.at("COIN");
+        while (std::getline(lines, line)) {
+            nlohmann::json j = nlohmann::json::parse(line);
+            ASSERT_TRUE(j.contains("match")) << line << ": no summary after a failure";
+            ++printed;
+            lastCoins = j["coins_after"].get<double>();
+        }
+        // The match that failed may have kept its settlement and lost a later write (the
+        // device's settings): it is not printed either.
+        const double settled = after.at("MATCHSETTLED") - before.at("MATCHSETTLED");
+        EXPECT_LE(printed, settled);
+        EXPECT_LE(settled, printed + 1);
+        if (printed == settled) {
+            EXPECT_EQ(lastCoins, after.at("COIN"));
+        }
+        if (std::string(c.fault) == "full:150") {
+            EXPECT_GT(printed, 0) << "the disk filled before the first match";
+        } else {
+            EXPECT_EQ(printed, 0);
+        }
+    }
+}
+
+TEST(SimStoreFaults, ADiskThatFillsWhileTheStoresAreMadeLeavesNoneDamaged) {
+    for (int writes : {5, 20, 40, 60}) {
+        SCOPED_TRACE(writes);
+        test::TempDir dir;
+        const std::string data = dir.File("data"), out = dir.File("out"), err = dir.File("err");
+        EXPECT_EQ(RunSim(data, 1, 3, "full:" + std::to_string(writes), out, err), 1);
+        EXPECT_EQ(test::ReadBytes(err).rfind("error: ", 0), 0u) << test::ReadBytes(err);
+        EXPECT_EQ(test::ReadBytes(out), "");
+        // The next run, with room again, finds every store it left readable (or none).
+        EXPECT_EQ(RunSim(data, 1, 3, "", out, err), 0) << test::ReadBytes(err);
+        std::vector<std::string> damaged;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(data))
+            if (e.path().filename().string().find(".damaged-") != std::string::npos)
+                damaged.push_back(e.path().string());
+        EXPECT_EQ(damaged, std::vector<std::string>{});
     }
 }
 

@@ -3,12 +3,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
+#include "app/CliSupport.h"
 #include "app/HandCommand.h"
+#include "platform/engine/DataDir.h"
+#include "platform/engine/Log.h"
 #include "rules/CardCode.h"
 
 namespace fs::test {
@@ -152,6 +156,73 @@ TEST(CommandLog, OnlyWithTheLogOption) {
     EXPECT_EQ(logged.out, quiet.out);
     EXPECT_NE(logged.err.find("troy 3\nSORT 1 3 10\n"), std::string::npos) << logged.err;
     EXPECT_NE(logged.err.find("SORT 6 13 0\n"), std::string::npos) << logged.err;
+}
+
+TEST(CommandLog, RunsOnADataDirectoryKeepEveryLineThereAndStderrOnlyWithTheLogOption) {
+    const std::string dir = ::testing::TempDir() + "log_" + std::to_string(getpid());
+    const std::string log = dir + "/foursets.log";
+    struct Case {
+        const char* name;
+        std::string args;
+        bool logFile;  // the run writes foursets.log in the data directory
+    };
+    const Case cases[] = {
+        {"the game", "--headless --run-for 20 --data-dir '" + dir + "'", true},
+        {"sim --profile", "sim --seed 1 --profile '" + dir + "'", true},
+        {"sim on a throw-away profile", "sim --seed 1 --data-dir '" + dir + "'", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir);
+        ProcessRun quiet = Foursets(c.args);
+        EXPECT_EQ(quiet.status, 0) << quiet.err;
+        EXPECT_EQ(quiet.err, "");
+        const std::string kept = ReadFile(log);
+        EXPECT_EQ(kept.find("!!! CloudService Initialise") != std::string::npos, c.logFile) << kept;
+        std::filesystem::remove_all(dir);
+        ProcessRun logged = Foursets(c.args + " --log");
+        EXPECT_NE(logged.err.find("!!! CloudService Initialise"), std::string::npos) << logged.err;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(CommandLog, TheGameKeepsEveryLineInItsFileAndSendsOnlyAlertsToStderr) {
+    const std::string dir = ::testing::TempDir() + "gamelog_" + std::to_string(getpid());
+    const std::string errFile = dir + ".err";
+    std::filesystem::remove_all(dir);
+    DataDir::Set(dir);
+    for (bool withLog : {false, true}) {
+        SCOPED_TRACE(withLog ? "--log" : "no --log");
+        std::fflush(stderr);
+        const int savedErr = dup(2);
+        ASSERT_NE(std::freopen(errFile.c_str(), "w", stderr), nullptr);
+        {
+            LogSetup logs;
+            logs.ForGame(withLog);
+            Log::Debug("!!! CloudService Initialise");
+            Log::Error("NetManager SendReady u1");  // an online trace line, at the error level
+            Log::Alert("cloud store write of COIN failed: disk full");
+        }
+        std::fflush(stderr);
+        dup2(savedErr, 2);
+        close(savedErr);
+        const std::string err = ReadFile(errFile);
+        if (withLog) {
+            EXPECT_EQ(err,
+                      "!!! CloudService Initialise\nNetManager SendReady u1\ncloud store write of "
+                      "COIN failed: disk full\n");
+        } else {
+            EXPECT_EQ(err, "cloud store write of COIN failed: disk full\n");
+        }
+    }
+    const std::string kept = ReadFile(dir + "/foursets.log");
+    EXPECT_NE(kept.find(" D !!! CloudService Initialise\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find(" E NetManager SendReady u1\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find(" E cloud store write of COIN failed: disk full\n"), std::string::npos)
+        << kept;
+    DataDir::Set("");
+    std::filesystem::remove_all(dir);
+    std::remove(errFile.c_str());
 }
 
 TEST(CardToken, AcceptsOnlyStrictCodes) {

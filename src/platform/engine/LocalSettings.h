@@ -20,6 +20,9 @@ class LocalSettings {
     // default does nothing. Writes are not allowed between the two.
     virtual void BeginReads() {}
     virtual void EndReads() {}
+    // The account of the first write this store could not keep since it was opened ("" while
+    // every write was kept).
+    virtual std::string WriteFailure() const { return {}; }
 
     // The store the game uses; an in-memory one until the program installs another.
     static LocalSettings& Current();

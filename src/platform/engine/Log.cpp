@@ -11,11 +11,12 @@ namespace fs {
 namespace {
 std::mutex g_mutex;
 std::vector<LogSink*> g_sinks;
-// Lowest level any sink wants; 2 means no sink.
-std::atomic<int> g_threshold{2};
+// Lowest level any sink wants; kNone means no sink.
+constexpr int kNone = static_cast<int>(LogLevel::Alert) + 1;
+std::atomic<int> g_threshold{kNone};
 
 void Recompute() {
-    int t = 2;
+    int t = kNone;
     for (LogSink* s : g_sinks)
         t = std::min(t, static_cast<int>(s->Level()));
     g_threshold.store(t, std::memory_order_relaxed);
@@ -62,11 +63,11 @@ void StreamLogSink::Write(LogLevel level, std::string_view line) {
         localtime_r(&now, &tm);
         char stamp[32];
         std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-        std::fprintf(m_stream, "%s %s ", stamp, level == LogLevel::Error ? "E" : "D");
+        std::fprintf(m_stream, "%s %s ", stamp, level >= LogLevel::Error ? "E" : "D");
     }
     std::fwrite(line.data(), 1, line.size(), m_stream);
     std::fputc('\n', m_stream);
-    if (level == LogLevel::Error)
+    if (level >= LogLevel::Error)
         std::fflush(m_stream);
 }
 

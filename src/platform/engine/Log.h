@@ -10,7 +10,9 @@
 
 namespace fs {
 
-enum class LogLevel { Debug = 0, Error = 1 };
+// Debug and Error are the levels of the game's own lines; Alert is an error the player must hear
+// of even when nobody reads the log (a store that lost or could not read the player's data).
+enum class LogLevel { Debug = 0, Error = 1, Alert = 2 };
 
 // Receives log lines at or above its level. Sinks are called under the log's lock.
 class LogSink {
@@ -80,6 +82,12 @@ class Log {
     static void Error(const Parts&... parts) {
         if (Enabled(LogLevel::Error))
             Emit(LogLevel::Error, Join(parts...));
+    }
+
+    template <typename... Parts>
+    static void Alert(const Parts&... parts) {
+        if (Enabled(LogLevel::Alert))
+            Emit(LogLevel::Alert, Join(parts...));
     }
 
     template <typename... Parts>

@@ -53,10 +53,13 @@ bool LocalGameServices::Open(std::string* error) {
     if (m_options.path != ":memory:")
         SetAsideDeviceStore(m_options.path, "game services store", "Achievements and scores");
     std::string why;
-    sqlite3* db = OpenSqliteStore(
-        m_options.path, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", kSchema, true, &why);
+    bool busy = false;
+    sqlite3* db =
+        OpenSqliteStore(m_options.path, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;",
+                        kSchema, true, &why, &busy);
     if (!db) {
-        *error = "game services store " + m_options.path + " cannot be opened: " + why;
+        *error = "game services store " + m_options.path +
+                 " cannot be opened: " + (busy ? "another copy of the game has it open" : why);
         return false;
     }
     m_db = db;

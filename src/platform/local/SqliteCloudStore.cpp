@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/local/SqliteBusy.h"
 #include "platform/local/SqliteOpen.h"
 #include "platform/local/SqliteSetAside.h"
 
@@ -75,6 +76,19 @@ SqliteCloudStore::~SqliteCloudStore() {
     sqlite3_close(m_db);
 }
 
+void SqliteCloudStore::WriteFailed(const std::string& what) {
+    Log::Alert(what);
+    if (m_writeFailure.empty())
+        m_writeFailure = what;
+}
+
+void SqliteCloudStore::FailBusy() const {
+    m_damage = {};
+    m_damage.busy = true;
+    m_openFailed = true;
+    m_waitingForLock = true;
+}
+
 bool SqliteCloudStore::EnsureOpen() const {
     if (m_db)
         return true;
@@ -86,7 +100,7 @@ bool SqliteCloudStore::EnsureOpen() const {
         if (!std::filesystem::exists(m_options.path, ec)) {
             std::string kept = LatestSetAside(m_options.path);
             if (!kept.empty()) {
-                Log::Error("profile store ", m_options.path, " was set aside as ", kept,
+                Log::Alert("profile store ", m_options.path, " was set aside as ", kept,
                            "; waiting for the player to start afresh");
                 m_damage = {true, kept};
                 m_openFailed = true;
@@ -97,6 +111,10 @@ bool SqliteCloudStore::EnsureOpen() const {
     if (m_options.path != kInMemory) {
         SetAsideStore report;
         bool free = SetAsideIfDamaged(m_options.path, "profile store", {"kv"}, &report);
+        if (report.busy) {
+            FailBusy();
+            return false;
+        }
         if (!report.why.empty() || !free) {
             m_damage = {true, report.keptAs};
             m_openFailed = true;
@@ -104,10 +122,18 @@ bool SqliteCloudStore::EnsureOpen() const {
         }
     }
     std::string why;
-    sqlite3* db = OpenSqliteStore(
-        m_options.path, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", kSchema, true, &why);
+    bool busy = false;
+    sqlite3* db =
+        OpenSqliteStore(m_options.path, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;",
+                        kSchema, true, &why, &busy);
     if (!db) {
-        Log::Error("cloud store ", m_options.path, " cannot be opened: ", why);
+        if (busy) {
+            Log::Alert("profile store ", m_options.path, " is open in another copy of the game (",
+                       why, "): left as it is");
+            FailBusy();
+            return false;
+        }
+        Log::Alert("cloud store ", m_options.path, " cannot be opened: ", why);
         m_openFailed = true;
         return false;
     }
@@ -128,19 +154,33 @@ void SqliteCloudStore::Initialise() {
         std::lock_guard lock(m_pollMutex);
         int rc = sqlite3_open_v2(m_options.path.c_str(), &m_pollDb, SQLITE_OPEN_READONLY, nullptr);
         if (rc == SQLITE_OK) {
-            sqlite3_busy_timeout(m_pollDb, 2000);
+            WaitWhenBusy(m_pollDb);
             m_pollSelect = std::make_unique<SqliteStatement>(m_pollDb, kChangedSince);
         }
         SqliteStatement max(m_db, "SELECT COALESCE(MAX(seq), 0) FROM kv");
         if (rc != SQLITE_OK || !*m_pollSelect || !max || max.Step() != SQLITE_ROW) {
-            Log::Error("cloud store ", m_options.path, " cannot be watched: ", ErrorOf(m_pollDb));
+            const bool busy = IsBusy(m_pollDb) || IsBusy(m_db);
+            Log::Alert("cloud store ", m_options.path, " cannot be watched: ",
+                       busy ? ErrorOf(IsBusy(m_pollDb) ? m_pollDb : m_db) : ErrorOf(m_pollDb));
+            m_pollSelect.reset();
+            sqlite3_close(m_pollDb);
+            m_pollDb = nullptr;
+            if (busy) {
+                // Opened but not yet read: read from the start once the lock is let go.
+                m_select.reset();
+                m_upsert.reset();
+                sqlite3_close(m_db);
+                m_db = nullptr;
+                FailBusy();
+            }
             ok = false;
         } else {
             m_lastSeen = max.ColumnInt(0);
             m_initialised = true;
         }
     }
-    if (m_initialised && m_pollDb && m_options.pollInterval > 0 && !m_pollThread.joinable()) {
+    const bool watch = (m_initialised && m_pollDb) || m_waitingForLock;
+    if (watch && m_options.pollInterval > 0 && !m_pollThread.joinable()) {
         m_pollThread = std::thread([this] { PollLoop(); });
     }
     std::weak_ptr<int> alive = m_alive;
@@ -161,20 +201,37 @@ void SqliteCloudStore::InitialiseAfresh() {
 }
 
 void SqliteCloudStore::BeginWrites() {
-    if (m_writeDepth++ > 0 || !EnsureOpen())
+    if (m_writeDepth++ > 0)
         return;
-    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        Log::Error("cloud store cannot begin its writes: ", ErrorOf(m_db));
+    m_groupFailed = false;
+    if (!EnsureOpen()) {
+        m_groupFailed = true;
+        return;
+    }
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        // None of the group's writes may then be kept on its own.
+        WriteFailed("cloud store cannot begin its writes: " + ErrorOf(m_db));
+        m_groupFailed = true;
+    }
 }
 
 bool SqliteCloudStore::EndWrites() {
     assert(m_writeDepth > 0 && "EndWrites without BeginWrites");
     if (--m_writeDepth > 0)
         return true;
-    if (!m_db || sqlite3_get_autocommit(m_db))
-        return false;  // never begun: each write went (or failed) on its own
+    if (m_groupFailed) {
+        m_groupFailed = false;
+        if (m_db && !sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    if (!m_db || sqlite3_get_autocommit(m_db)) {
+        // The transaction ended under the writes (SQLite rolls back on some failures).
+        WriteFailed("cloud store writes lost: the group was rolled back");
+        return false;
+    }
     if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        Log::Error("cloud store writes lost: ", ErrorOf(m_db));
+        WriteFailed("cloud store writes lost: " + ErrorOf(m_db));
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     }
@@ -191,7 +248,7 @@ bool SqliteCloudStore::Read(const std::string& key, int kind, Row* row) const {
     if (rc == SQLITE_DONE)
         return false;
     if (rc != SQLITE_ROW) {
-        Log::Error("cloud store read of ", key, " failed: ", ErrorOf(m_db));
+        Log::Alert("cloud store read of ", key, " failed: ", ErrorOf(m_db));
         return false;
     }
     row->kind = static_cast<int>(st.ColumnInt(0));
@@ -221,9 +278,11 @@ std::string SqliteCloudStore::GetString(const std::string& key) const {
 
 void SqliteCloudStore::Write(const std::string& key, int kind, const Value& value) {
     if (!EnsureOpen()) {
-        Log::Error("cloud store write of ", key, " lost: the store is not open");
+        WriteFailed("cloud store write of " + key + " lost: the store is not open");
         return;
     }
+    if (m_writeDepth > 0 && m_groupFailed)
+        return;  // the group is lost already: nothing of it is kept
     SqliteStatement& st = *m_upsert;
     SqliteResetGuard reset(st);
     st.Bind(1, key).Bind(2, static_cast<std::int64_t>(kind));
@@ -235,7 +294,9 @@ void SqliteCloudStore::Write(const std::string& key, int kind, const Value& valu
         st.Bind(3, *s);
     st.Bind(4, m_writer);
     if (st.Step() != SQLITE_DONE) {
-        Log::Error("cloud store write of ", key, " failed: ", ErrorOf(m_db));
+        WriteFailed("cloud store write of " + key + " failed: " + ErrorOf(m_db));
+        if (m_writeDepth > 0)
+            m_groupFailed = true;
     }
 }
 
@@ -250,6 +311,21 @@ void SqliteCloudStore::SetString(const std::string& key, const std::string& valu
 }
 
 int SqliteCloudStore::PollNow() {
+    if (m_waitingForLock) {
+        if (CheckStoreFile(m_options.path, {"kv"}).state == StoreFileCheck::Busy)
+            return 0;
+        m_waitingForLock = false;
+        Log::Debug("profile store ", m_options.path, " is free again");
+        std::weak_ptr<int> alive = m_alive;
+        m_post([this, alive] {
+            if (!alive.lock() || m_db)
+                return;
+            m_openFailed = false;
+            m_damage = {};
+            Initialise();
+        });
+        return 0;
+    }
     std::vector<std::string> keys;
     {
         std::lock_guard lock(m_pollMutex);
@@ -327,7 +403,7 @@ bool SqliteCloudStore::ReadAll(const std::string& path,
     std::string failure;
     bool hasTable = false;
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 2000);
+        WaitWhenBusy(db);
         SqliteStatement has(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kv'");
         rc = has ? has.Step() : SQLITE_ERROR;
         hasTable = rc == SQLITE_ROW;

@@ -48,10 +48,16 @@ class SqliteCloudStore : public CloudKeyValueStore {
     // read (not a database, damaged pages, no table of values: an empty file too) is moved aside
     // with SetStoreAside, logged, and the initialisation fails: nothing is created in its place
     // until InitialiseAfresh, in this run or a later one (a missing file next to one set aside
-    // fails the same way).
+    // fails the same way). A file that another connection keeps locked past the busy limit fails
+    // as busy (Damage().busy) and is left alone; the change check (or PollNow) then watches it
+    // and initialises again once it can be read.
     void Initialise() override;
     void InitialiseAfresh() override;
     CloudStoreDamage Damage() const override { return m_damage; }
+    // The account of the first write this store could not keep since it was made ("" while
+    // every write was kept): a write or a group of writes that failed, or a group that could
+    // not begin.
+    const std::string& WriteFailure() const { return m_writeFailure; }
     void BeginWrites() override;
     bool EndWrites() override;
 
@@ -64,8 +70,8 @@ class SqliteCloudStore : public CloudKeyValueStore {
 
     // Checks at once for rows written by other instances since the last check and posts one
     // changed-elsewhere notification with their keys (in the order of their latest writes) when
-    // there are any. Returns the number of keys found. Does nothing before a successful
-    // initialisation.
+    // there are any. Returns the number of keys found. Before a successful initialisation it
+    // only looks whether a store found busy can be read now, and then posts a new Initialise.
     int PollNow();
 
     // The database file of `account` in the data directory `dataDir`; characters other than
@@ -82,6 +88,8 @@ class SqliteCloudStore : public CloudKeyValueStore {
   private:
     struct Row;
     bool EnsureOpen() const;
+    void FailBusy() const;
+    void WriteFailed(const std::string& what);
     bool Read(const std::string& key, int kind, Row* row) const;
     void Write(const std::string& key, int kind, const Value& value);
     void PollLoop();
@@ -97,9 +105,13 @@ class SqliteCloudStore : public CloudKeyValueStore {
     mutable CloudStoreDamage m_damage;
     bool m_startAfresh = false;  // the player chose a new profile over one set aside
     int m_writeDepth = 0;        // BeginWrites nesting
+    bool m_groupFailed = false;  // a write of the open group failed: none of it is kept
+    std::string m_writeFailure;
     mutable std::unique_ptr<SqliteStatement> m_select;
     mutable std::unique_ptr<SqliteStatement> m_upsert;
     bool m_initialised = false;
+    mutable std::atomic<bool> m_waitingForLock{
+        false};  // failed as busy: the change check looks again
 
     // The change check: its own connection, used under m_pollMutex.
     std::mutex m_pollMutex;

@@ -36,7 +36,7 @@ constexpr const char* kSelect =
 bool Run(sqlite3* db, SqliteStatement& st) {
     if (st && st.Step() == SQLITE_DONE)
         return true;
-    Log::Error("notification schedule write failed: ", sqlite3_errmsg(db));
+    Log::Alert("notification schedule write failed: ", sqlite3_errmsg(db));
     return false;
 }
 }  // namespace
@@ -48,11 +48,13 @@ std::unique_ptr<SqliteLocalNotifications> SqliteLocalNotifications::Open(Scene& 
     if (options.path != ":memory:")
         SetAsideDeviceStore(options.path, "notifications", "Reminders");
     std::string why;
+    bool busy = false;
     sqlite3* db = OpenSqliteStore(options.path, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;",
-                                  kSchema, false, &why);
+                                  kSchema, false, &why, &busy);
     if (!db) {
         if (error)
-            *error = "cannot open notifications " + options.path + ": " + why;
+            *error = "cannot open notifications " + options.path + ": " +
+                     (busy ? "another copy of the game has it open" : why);
         return nullptr;
     }
     std::unique_ptr<SqliteLocalNotifications> n(

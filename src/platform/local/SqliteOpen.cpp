@@ -13,6 +13,8 @@
 #include <system_error>
 
 #include "platform/engine/KillPoint.h"
+#include "platform/local/SqliteBusy.h"
+#include "platform/local/SqliteFaults.h"
 
 namespace fs {
 
@@ -20,15 +22,16 @@ namespace {
 
 constexpr std::string_view kMaking = ".making-";  // "<path>.making-<pid>": a store being made
 
-// Opens (creating) the database at `path` and runs the busy timeout, `pragmas` and `schema` on
-// it. nullptr when a step fails, with `why` set to SQLite's account of it.
+// Opens (creating) the database at `path` and runs the busy wait, `pragmas` and `schema` on it.
+// nullptr when a step fails, with `why` set to SQLite's account of it and `busy` (when given) to
+// whether another connection held the lock past the busy limit.
 sqlite3* OpenAndSetUp(const std::string& path, const char* pragmas, const char* schema,
-                      std::string* why) {
+                      std::string* why, bool* busy = nullptr) {
     sqlite3* db = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 2000);
+        WaitWhenBusy(db);
         rc = sqlite3_exec(db, pragmas, nullptr, nullptr, nullptr);
     }
     if (rc == SQLITE_OK)
@@ -36,6 +39,8 @@ sqlite3* OpenAndSetUp(const std::string& path, const char* pragmas, const char* 
     if (rc != SQLITE_OK) {
         if (why)
             *why = db ? sqlite3_errmsg(db) : "out of memory";
+        if (busy)
+            *busy = IsBusy(db);
         sqlite3_close(db);
         return nullptr;
     }
@@ -92,6 +97,19 @@ bool MakeWhole(const std::string& path, const char* pragmas, const char* schema,
         return false;
     }
     KillPoint("store-made");
+    // Closing folds the WAL into the file but keeps quiet when it cannot (a full disk): the
+    // WAL, removed below, would take the tables with it. The fold is asked for and checked.
+    int logFrames = 0, folded = 0;
+    const bool whole = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE,
+                                                 &logFrames, &folded) == SQLITE_OK &&
+                       logFrames == folded;
+    if (!whole) {
+        if (why)
+            *why = std::string("the new store could not be written out: ") + sqlite3_errmsg(db);
+        sqlite3_close(db);
+        RemoveWithCompanions(making);
+        return false;
+    }
     if (sqlite3_close(db) != SQLITE_OK || !SyncPath(making, O_RDONLY)) {
         if (why)
             *why = "the new store could not be written out";
@@ -121,7 +139,10 @@ bool MakeWhole(const std::string& path, const char* pragmas, const char* schema,
 }  // namespace
 
 sqlite3* OpenSqliteStore(const std::string& path, const char* pragmas, const char* schema,
-                         bool createParent, std::string* why) {
+                         bool createParent, std::string* why, bool* busy) {
+    InstallStoreFaults();
+    if (busy)
+        *busy = false;
     if (createParent) {
         std::error_code ec;
         std::filesystem::path parent = std::filesystem::path(path).parent_path();
@@ -133,7 +154,7 @@ sqlite3* OpenSqliteStore(const std::string& path, const char* pragmas, const cha
     if (onDisk && !std::filesystem::exists(path, ec) && !ec &&
         !MakeWhole(path, pragmas, schema, why))
         return nullptr;
-    return OpenAndSetUp(path, pragmas, schema, why);
+    return OpenAndSetUp(path, pragmas, schema, why, busy);
 }
 
 }  // namespace fs

@@ -8,6 +8,8 @@
 
 #include "platform/engine/Log.h"
 #include "platform/engine/StoreNotices.h"
+#include "platform/local/SqliteBusy.h"
+#include "platform/local/SqliteFaults.h"
 #include "platform/local/SqliteStatement.h"
 
 namespace fs {
@@ -29,6 +31,7 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 StoreFileCheck CheckStoreFile(const std::string& path, std::initializer_list<const char*> tables) {
+    InstallStoreFaults();
     StoreFileCheck check;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
@@ -39,10 +42,12 @@ StoreFileCheck CheckStoreFile(const std::string& path, std::initializer_list<con
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         check.why = db ? sqlite3_errmsg(db) : "out of memory";
+        if (IsBusy(db))
+            check.state = StoreFileCheck::Busy;
         sqlite3_close(db);
         return check;
     }
-    sqlite3_busy_timeout(db, 2000);
+    WaitWhenBusy(db);
     // Closing must not copy the WAL into a file that is about to be set aside.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     {
@@ -50,6 +55,8 @@ StoreFileCheck CheckStoreFile(const std::string& path, std::initializer_list<con
         int rc = quick ? quick.Step() : SQLITE_ERROR;
         if (rc != SQLITE_ROW) {
             check.why = sqlite3_errmsg(db);
+            if (IsBusy(db))
+                check.state = StoreFileCheck::Busy;
         } else if (std::string verdict = quick.ColumnText(0); verdict != "ok") {
             check.why = "damaged pages (" + verdict + ")";
         }
@@ -60,14 +67,19 @@ StoreFileCheck CheckStoreFile(const std::string& path, std::initializer_list<con
         SqliteStatement has(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
         if (!has) {
             check.why = sqlite3_errmsg(db);
+            if (IsBusy(db))
+                check.state = StoreFileCheck::Busy;
             break;
         }
         has.Bind(1, std::string(table));
         int rc = has.Step();
-        if (rc == SQLITE_DONE)
+        if (rc == SQLITE_DONE) {
             check.why = std::string("no table ") + table;
-        else if (rc != SQLITE_ROW)
+        } else if (rc != SQLITE_ROW) {
             check.why = sqlite3_errmsg(db);
+            if (IsBusy(db))
+                check.state = StoreFileCheck::Busy;
+        }
     }
     sqlite3_close(db);
     if (check.why.empty())
@@ -116,15 +128,22 @@ std::string LatestSetAside(const std::string& path) {
 bool SetAsideIfDamaged(const std::string& path, const char* what,
                        std::initializer_list<const char*> tables, SetAsideStore* report) {
     StoreFileCheck check = CheckStoreFile(path, tables);
+    if (check.state == StoreFileCheck::Busy) {
+        Log::Alert(what, " ", path, " is open in another copy of the game (", check.why, " after ",
+                   StoreBusyLimitMs() / 1000.0, " s): left as it is");
+        if (report)
+            *report = {path, {}, check.why, true};
+        return false;
+    }
     if (check.state != StoreFileCheck::Damaged)
         return true;
     std::string why;
     std::string keptAs = SetStoreAside(path, &why);
     if (keptAs.empty()) {
-        Log::Error(what, " ", path, " cannot be read (", check.why,
+        Log::Alert(what, " ", path, " cannot be read (", check.why,
                    ") and cannot be moved aside: ", why);
     } else {
-        Log::Error(what, " ", path, " cannot be read (", check.why, "): kept as ", keptAs,
+        Log::Alert(what, " ", path, " cannot be read (", check.why, "): kept as ", keptAs,
                    ", starting afresh");
     }
     if (report)
@@ -139,7 +158,7 @@ namespace fs {
 bool SetAsideDeviceStore(const std::string& path, const char* what, const char* shown) {
     SetAsideStore report;
     bool free = SetAsideIfDamaged(path, what, {}, &report);
-    if (!report.why.empty() && free) {
+    if (!report.why.empty() && free && !report.busy) {
         StoreNotices::Add(std::string(shown) + " could not be read and start afresh (kept as " +
                           std::filesystem::path(report.keptAs).filename().string() + ").");
     }

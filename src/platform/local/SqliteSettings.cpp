@@ -38,9 +38,13 @@ class Statement {
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-void Exec(sqlite3* db, Statement& st) {
-    if (!st || st.Step() != SQLITE_DONE)
-        Log::Error("settings write failed: ", sqlite3_errmsg(db));
+// Runs a write; a failure is logged and, the first time, kept in `failure`.
+void Exec(sqlite3* db, Statement& st, std::string& failure) {
+    if (st && st.Step() == SQLITE_DONE)
+        return;
+    Log::Alert("settings write failed: ", sqlite3_errmsg(db));
+    if (failure.empty())
+        failure = std::string("settings write failed: ") + sqlite3_errmsg(db);
 }
 }  // namespace
 
@@ -48,11 +52,13 @@ std::unique_ptr<SqliteSettings> SqliteSettings::Open(const std::string& path, st
     if (path != ":memory:")
         SetAsideDeviceStore(path, "settings", "Device settings");
     std::string why;
+    bool busy = false;
     sqlite3* db = OpenSqliteStore(path, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;",
-                                  kSchema, false, &why);
+                                  kSchema, false, &why, &busy);
     if (!db) {
         if (error)
-            *error = "cannot open settings " + path + ": " + why;
+            *error = "cannot open settings " + path + ": " +
+                     (busy ? "another copy of the game has it open" : why);
         return nullptr;
     }
     return std::unique_ptr<SqliteSettings>(new SqliteSettings(db));
@@ -82,7 +88,7 @@ void SqliteSettings::SetInt(const std::string& key, int value) {
                  "INSERT INTO settings_int(key, value) VALUES(?1, ?2) "
                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     st.Bind(1, key).Bind(2, value);
-    Exec(m_db, st);
+    Exec(m_db, st, m_writeFailure);
 }
 
 std::string SqliteSettings::GetString(const std::string& key) const {
@@ -102,7 +108,7 @@ void SqliteSettings::SetString(const std::string& key, const std::string& value)
                  "INSERT INTO settings_text(key, value) VALUES(?1, ?2) "
                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     st.Bind(1, key).Bind(2, value);
-    Exec(m_db, st);
+    Exec(m_db, st, m_writeFailure);
 }
 
 bool SqliteSettings::HasKey(const std::string& key) const {
@@ -126,10 +132,10 @@ void SqliteSettings::EndReads() {
 void SqliteSettings::DeleteKey(const std::string& key) {
     Statement a(m_db, "DELETE FROM settings_int WHERE key = ?1");
     a.Bind(1, key);
-    Exec(m_db, a);
+    Exec(m_db, a, m_writeFailure);
     Statement b(m_db, "DELETE FROM settings_text WHERE key = ?1");
     b.Bind(1, key);
-    Exec(m_db, b);
+    Exec(m_db, b, m_writeFailure);
 }
 
 }  // namespace fs

@@ -26,10 +26,12 @@ class SqliteSettings : public LocalSettings {
     void DeleteKey(const std::string& key) override;
     void BeginReads() override;
     void EndReads() override;
+    std::string WriteFailure() const override { return m_writeFailure; }
 
   private:
     explicit SqliteSettings(sqlite3* db) : m_db(db) {}
     sqlite3* m_db;
+    std::string m_writeFailure;
     mutable sqlite3_stmt* m_getInt = nullptr;
 };
 

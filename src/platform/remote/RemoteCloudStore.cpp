@@ -108,7 +108,7 @@ bool RemoteCloudStore::Open() {
     m_db = OpenSqliteStore(m_path, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", kSchema,
                            true, &why);
     if (!m_db) {
-        Log::Error("the profile's local copy cannot be opened: ", why);
+        Log::Alert("the profile's local copy cannot be opened: ", why);
         return false;
     }
     SqliteStatement server(m_db, "SELECT key, kind, value, seq FROM server");
@@ -237,7 +237,7 @@ void RemoteCloudStore::Write(const std::string& key, const Value& value) {
     BindValue(put, 3, op.value);
     put.Bind(4, std::int64_t{op.add ? 1 : 0});
     if (put.Step() != SQLITE_DONE) {
-        Log::Error("the profile's local copy cannot keep a write: ", sqlite3_errmsg(m_db));
+        Log::Alert("the profile's local copy cannot keep a write: ", sqlite3_errmsg(m_db));
         return;
     }
     op.id = sqlite3_last_insert_rowid(m_db);

@@ -17,10 +17,13 @@ enum class CloudChangeReason {
 };
 
 // A store whose saved values could not be read when it was opened: it moved them aside and
-// opened nothing in their place.
+// opened nothing in their place; or (busy) one that another copy of the game kept locked while
+// it waited: nothing was read and nothing moved, and the store initialises by itself once the
+// lock is let go.
 struct CloudStoreDamage {
     bool damaged = false;
     std::string keptAs;  // where the unreadable values were kept (empty: they stay in place)
+    bool busy = false;
 };
 
 // The reason's name as the log shows it ("FromServer", ...).
@@ -42,7 +45,7 @@ class CloudKeyValueStore {
     // After a failed initialisation that set damaged values aside: opens a new, empty store in
     // their place (the player's choice), answered through `initialised` like Initialise.
     virtual void InitialiseAfresh() { Initialise(); }
-    // Why the last initialisation failed, when it was damage.
+    // Why the last initialisation failed, when it was damage or a store held elsewhere.
     virtual CloudStoreDamage Damage() const { return {}; }
 
     // Writes between BeginWrites and EndWrites are kept all together or not at all (nested
