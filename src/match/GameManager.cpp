@@ -206,17 +206,15 @@ void GameManager::CalculateSimulate() {
 
 Routine GameManager::IArrowSimulate() {
     co_await WaitForSeconds(4);
-    CardManager& cm = Cards();
-    for (Player* p : {cm.m_player, cm.m_playerUp, cm.m_playerLeft, cm.m_playerRight})
-        p->Winned();
+    for (Seat seat : kTrickTieOrder)
+        OwnPlayerAt(seat)->Winned();
     if (UI())
         UI()->ArrowActive(0, false);
 }
 
 void GameManager::NextHand() {
-    CardManager& cm = Cards();
-    for (Player* p : {cm.m_player, cm.m_playerUp, cm.m_playerLeft, cm.m_playerRight})
-        p->Winned();
+    for (Seat seat : kTrickTieOrder)
+        OwnPlayerAt(seat)->Winned();
     if (UI())
         UI()->ArrowActive(0, false);
     const bool handOver = m_matchInStep ? m_match.Phase() == MatchPhase::HandOver
@@ -225,7 +223,7 @@ void GameManager::NextHand() {
         StartCoroutine(IGameLoop());
         return;
     }
-    cm.ResetDecks();
+    Cards().ResetDecks();
     if (!IsFinisGame())
         StartCoroutine(INextHnad());
 }

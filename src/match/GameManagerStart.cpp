@@ -1,5 +1,6 @@
 // Starting a match on this device.
 #include <optional>
+#include <span>
 
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
@@ -27,7 +28,9 @@ void GameManager::StartOfflineGame() {
     m_gameSpeed = ProfileGameSpeed(m_gameSpeed);
     CardManager& cm = *CardManager::m_instance;
     const BotLevel level = StoredBotLevel();
-    for (Player* seat : {cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft}) {
+    // The bots' seats: every seat of the play cycle after the local one.
+    for (Seat botSeat : std::span(kPlayOrder).subspan(1)) {
+        Player* seat = OwnPlayerAt(botSeat);
         PlayerAI* bot = seat->GetComponent<PlayerAI>();
         if (!bot)
             bot = seat->object().AddComponent<PlayerAI>();
