@@ -64,9 +64,10 @@ inline constexpr Vec3 kEmojiButton{-820, -475, 0};
 inline constexpr Vec3 kExitButton{-820, 490, 0};
 inline constexpr Vec3 kScoreboardButton{820, 490, 0};
 inline constexpr Vec3 kLegend{130, 512, 0};  // left end of the status marks' legend
-// Online: the room name under the exit button, the waiting text above the pot, the host's fill
+// Online: the room name beside the exit button, the waiting text above the pot, the host's fill
 // button below the ready button's place.
-inline constexpr Vec3 kRoomName{-760, 410, 0};
+inline constexpr Vec3 kRoomName{-540, 490, 0};  // right of the exit button, left-aligned
+inline constexpr float kRoomNameWidth = 270;
 inline constexpr Vec3 kWaitingText{0, 230, 0};
 inline constexpr Vec3 kFillBotsButton{0, -330, 0};
 inline constexpr float kSideButtonWidth = 260;

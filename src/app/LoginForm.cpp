@@ -34,7 +34,27 @@ std::string Sentence(const p::AccountRefused& refused, const std::string& url) {
     if (refused.code == kAccountInsecure)
         return "The server is not on this machine and the connection is not secure: the "
                "password was not sent.";
-    return RefusalText(refused);
+    if (refused.code == p::acc::kBadName)
+        return "An account name has 3 to 32 letters, digits, '_', '-' or '.'.";
+    if (refused.code == p::acc::kBadPassword)
+        return "A password has 8 to 128 characters.";
+    if (refused.code == p::acc::kTooManyAttempts) {
+        const long long minutes = static_cast<long long>(refused.retryAfter / 60 + 0.999);
+        return "Too many wrong passwords. Try again in " +
+               (minutes <= 1 ? std::string("a minute") : std::to_string(minutes) + " minutes") +
+               ".";
+    }
+    if (refused.code == p::acc::kAccountsOff)
+        return "This server keeps no accounts; play offline instead.";
+    if (refused.code == p::acc::kBadToken)
+        return "Your sign-in has ended; sign in again.";
+    if (refused.code == p::acc::kBusy)
+        return "The server is busy; try again in a moment.";
+    // This device's own refusals say what to do; anything else from the server is its own
+    // trouble, not the player's.
+    if (refused.code == kAccountOther)
+        return RefusalText(refused);
+    return "The server could not sign you in; try again later.";
 }
 
 }  // namespace

@@ -101,6 +101,22 @@ class MainMenuScreen : public UiPanel {
                    [u] { u->FreeCoinButton(); });
         MakeButton(scene, main, "SpinnerButton", {-510, -330, 0}, "Spinner",
                    [u] { u->SpinnerButton(); });
+        // A new profile: the nickname, filled in with the system's user name, to confirm.
+        SceneObject* welcome = ui.m_welcomeMain = MakeGroup(scene, main, "Welcome", {0, 250, 0});
+        Text* ask = MakeText(scene, welcome, "WelcomeText", {-460, 0, 0}, "Your nickname:");
+        SetSize(&ask->object(), 520, 56);
+        SetFont(ask, 36, true);
+        ask->object().GetComponent<TextStyle>()->align = TextAlign::Right;
+        SceneObject* field =
+            &MakeBox(scene, welcome, "WelcomeNickname", {110, 0, 0}, 560, 76, {1, 1, 1, 1})
+                 ->object();
+        ui.m_welcomeNicknameMain = field->AddComponent<InputField>();
+        ui.m_welcomeNicknameMain->characterLimit = 24;
+        ui.m_welcomeNicknameMain->onEndEdit = [u](const std::string&) { u->WelcomeButton(); };
+        Button* ok = MakeButton(scene, welcome, "WelcomeButton", {540, 0, 0}, "OK",
+                                [u] { u->WelcomeButton(); });
+        SetSize(&ok->object(), 180, 76);
+        welcome->SetActive(false);
         return main;
     }
 };

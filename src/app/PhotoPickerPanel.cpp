@@ -81,6 +81,10 @@ void PhotoPickerPanel::PickFromAlbum(float /*scale*/, Completion done) {
         if (!path.empty())
             Choose(path);
     };
+    m_message = MakeText(m_scene, m_panel, "PickMessage", {0, -320, 0});
+    SetSize(&m_message->object(), 1700, 50);
+    SetFont(m_message, 30, true);
+    m_message->color = {1, 0.75f, 0.45f, 1};
     MakeButton(m_scene, m_panel, "CancelButton", {0, -400, 0}, "Cancel", [this] { Cancel(); });
     m_overlay.Open(m_panel);
 }
@@ -88,10 +92,24 @@ void PhotoPickerPanel::PickFromAlbum(float /*scale*/, Completion done) {
 void PhotoPickerPanel::Choose(const std::string& path) {
     std::optional<Picture> picture = LoadPictureFile(path);
     if (!picture) {
-        Finish(PickOutcome::Failed, nullptr);
+        // The chooser stays open and says why, so the player can pick again or cancel.
+        std::error_code ec;
+        const bool exists = std::filesystem::is_regular_file(path, ec);
+        Say(exists ? path + " is not a PNG or JPEG picture this game can read."
+                   : "There is no picture file at " + path + ".");
         return;
     }
     Finish(PickOutcome::Selected, std::make_shared<const Picture>(std::move(*picture)));
+}
+
+std::string PhotoPickerPanel::message() const {
+    const bool live = m_panel && m_message && m_sceneReloads == m_scene.reloadCount();
+    return live ? m_message->text : std::string();
+}
+
+void PhotoPickerPanel::Say(const std::string& message) {
+    if (m_panel && m_sceneReloads == m_scene.reloadCount() && m_message)
+        m_message->text = message;
 }
 
 void PhotoPickerPanel::Cancel() {
@@ -104,6 +122,7 @@ void PhotoPickerPanel::Finish(PickOutcome outcome, Sprite picture) {
         m_scene.Destroy(m_panel);
         m_panel = nullptr;
     }
+    m_message = nullptr;
     if (!m_done)
         return;
     Completion done = std::move(m_done);

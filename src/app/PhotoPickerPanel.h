@@ -10,11 +10,13 @@ namespace fs {
 
 class Scene;
 class SceneObject;
+class Text;
 
 // The desktop's photo picker: a panel of the game listing the pictures of the user's pictures
 // folder ($XDG_PICTURES_DIR, or ~/Pictures), with a field for a typed path and a cancel button.
 // A pick decodes the file through the bounded picture decoder; the completion arrives on a later
-// frame with Selected, Failed (the file did not decode) or Cancelled.
+// frame with Selected or Cancelled; a file that does not decode (or is not there) keeps the
+// chooser open with a line that says so.
 class PhotoPickerPanel : public PhotoPicker {
   public:
     explicit PhotoPickerPanel(Scene& scene) : m_scene(scene) {}
@@ -31,12 +33,16 @@ class PhotoPickerPanel : public PhotoPicker {
     void Choose(const std::string& path);
     void Cancel();
     bool IsOpen() const { return m_panel != nullptr; }
+    // Why the last choice was not taken ("" when none).
+    std::string message() const;
 
   private:
     void Finish(PickOutcome outcome, Sprite picture);
+    void Say(const std::string& message);
 
     Scene& m_scene;
     SceneObject* m_panel = nullptr;
+    Text* m_message = nullptr;
     Completion m_done;
     int m_sceneReloads = -1;
     OwnedOverlay m_overlay{"PhotoPickerPanel", [this] { Cancel(); }};

@@ -8,6 +8,7 @@
 #include "online/NetManager.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/WidgetStyle.h"
 #include "platform/engine/Widgets.h"
 #include "screens/PanelStack.h"
 #include "screens/RoomDisplay.h"
@@ -174,6 +175,9 @@ void BuildRoomScreens(Scene& scene, SceneObject* root, UIManager& ui) {
 void BuildOnlineTable(Scene& scene, SceneObject* game, UIManager& ui) {
     UIManager* u = &ui;
     ui.m_multiplayerRoomNameText = MakeText(scene, game, "RoomNameText", layout::kRoomName);
+    SetSize(&ui.m_multiplayerRoomNameText->object(), layout::kRoomNameWidth, 50);
+    SetFont(ui.m_multiplayerRoomNameText, 30, true);
+    ui.m_multiplayerRoomNameText->object().GetComponent<TextStyle>()->align = TextAlign::Left;
     ui.m_waitingPlayersPanel = MakeGroup(scene, game, "WaitingPlayersPanel", layout::kWaitingText);
     SetFont(MakeText(scene, ui.m_waitingPlayersPanel, "WaitingText", {0, 0, 0},
                      "Waiting for players..."),
@@ -187,13 +191,14 @@ void BuildOnlineTable(Scene& scene, SceneObject* game, UIManager& ui) {
     // The emoji button and its choices, shown online with the ready panel.
     MakeButton(scene, ui.m_emojiButtonGame, "EmojiChoicesButton", {90, 0, 0}, "Emoji",
                [u] { u->EmojiChoicesButton(); });
-    ui.m_emojiChoices = MakeGroup(scene, ui.m_emojiButtonGame, "EmojiChoices", {0, 110, 0});
+    // Right of the player's avatar and above the button, two rows of five inside the screen.
+    ui.m_emojiChoices = MakeGroup(scene, ui.m_emojiButtonGame, "EmojiChoices", {400, 150, 0});
     const std::vector<Sprite>& emoji = content::EmojiPictures();
     for (size_t i = 0; i < emoji.size(); ++i) {
         const int id = static_cast<int>(i);
         Button* b = MakeButton(
             scene, ui.m_emojiChoices, "Emoji" + std::to_string(i),
-            {-250.0f + 100.0f * static_cast<float>(i % 6), 100.0f * static_cast<float>(i / 6), 0},
+            {-200.0f + 100.0f * static_cast<float>(i % 5), 100.0f * static_cast<float>(i / 5), 0},
             "", [u, id] { u->EmojiButton(id); });
         SetSize(&b->object(), 90, 90);
         Image* picture = MakeImage(scene, &b->object(), "Picture", {0, 0, 0});

@@ -22,25 +22,8 @@ namespace fs {
 namespace {
 // Half the height of the spinner's window: the symbol at rest and one above and below it.
 constexpr float kWindowHalf = 105;
+constexpr Color kPanelColour{0.02f, 0.10f, 0.06f, 1};
 
-// Shows only the symbols of the strips that lie inside the spinner's window, the way a
-// machine's glass hides the rest of its strips.
-class SlotWindow : public Behaviour {
-  public:
-    std::array<SlotRow*, 3> rows{};
-
-  protected:
-    void Update(float) override {
-        for (SlotRow* row : rows) {
-            SceneObject& strip = row->object();
-            const float y = strip.localPosition.y;
-            for (int i = 0; i < strip.childCount(); ++i) {
-                SceneObject* cell = strip.GetChild(i);
-                cell->SetActive(std::fabs(y + cell->localPosition.y) <= kWindowHalf);
-            }
-        }
-    }
-};
 // The spinner's result in words, in one place under the reels, and the coin balance.
 class SpinnerStatus : public Behaviour {
   public:
@@ -85,8 +68,9 @@ SceneObject* SpinnerOverlay::Build(Scene& scene, SceneObject* mainPanel) {
     UIManager* u = &ui;
     SceneObject* panel = ui.m_spinnerPanel = MakeGroup(scene, mainPanel, Name());
     panel->AddComponent<RectSize>(1920.0f, 1080.0f);
-    panel->AddComponent<Image>()->color = {0.02f, 0.10f, 0.06f, 1};  // modal over the menu
-    MakeText(scene, panel, "SpinnerTitle", {0, 420, 0}, "Bonus spinner: 50 coins a spin");
+    panel->AddComponent<Image>()->color = kPanelColour;  // modal over the menu
+    Text* title =
+        MakeText(scene, panel, "SpinnerTitle", {0, 420, 0}, "Bonus spinner: 50 coins a spin");
 
     SceneObject* machine = MakeGroup(scene, panel, "SlotMachine", {0, 60, 0});
     std::array<SlotRow*, 3> rows{};
@@ -113,7 +97,17 @@ SceneObject* SpinnerOverlay::Build(Scene& scene, SceneObject* mainPanel) {
     line->AddComponent<RectSize>(620.0f, 76.0f);
     line->AddComponent<Image>()->color = {0.96f, 0.78f, 0.25f, 0.25f};
     line->AddComponent<ImageStyle>()->raycastTarget = false;
-    machine->AddComponentWith<SlotWindow>([&](SlotWindow& w) { w.rows = rows; });
+    // The machine's glass: above and below each window the panel's own colour hides the rest of
+    // its strip, whatever the strip does within a frame. The title comes after, over them.
+    for (int r = 0; r < 3; ++r) {
+        for (float side : {1.0f, -1.0f}) {
+            Image* cover = MakeBox(scene, machine, "Glass" + std::to_string(r),
+                                   {-200.0f + 200.0f * r, side * (kWindowHalf + 35 + 600), 0}, 150,
+                                   1200, kPanelColour);
+            cover->object().AddComponent<ImageStyle>()->raycastTarget = false;
+        }
+    }
+    title->object().SetAsLastSibling();
 
     // The fee while the reels turn and the prize once they rest share one place.
     SceneObject* fee = MakeGroup(scene, panel, "FeeMarker", {0, -150, 0});

@@ -26,6 +26,7 @@ double CloudService::m_lost = 0;
 double CloudService::m_peakCoin = 0;
 std::string CloudService::m_peakHand;
 std::string CloudService::m_country;
+bool CloudService::m_newProfile = false;
 bool CloudService::m_sound = true;
 bool CloudService::m_audio = true;
 bool CloudService::m_vibrate = true;
@@ -58,6 +59,7 @@ bool AtTheTable() {
 
 void CloudService::ResetCache() {
     m_loaded = false;
+    m_newProfile = false;
     m_avatar.clear();
     m_nickname.clear();
     m_experience = 0;
@@ -181,6 +183,7 @@ void CloudService::Register() {
     SetGameSpeed(2);
     m_store->SetBool(m_registeredKey, true);
     m_store->EndWrites();
+    m_newProfile = true;
     Log::Debug("!!! CloudService Registered");
 }
 

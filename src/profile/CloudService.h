@@ -50,6 +50,9 @@ class CloudService : public Behaviour, public MatchLedger {
 
     // The store has loaded in this process (the cache holds the account's values).
     static bool m_loaded;
+    // The profile was made on this start (its nickname is the system's user name until the
+    // player confirms one); the menu asks for a nickname while it is set.
+    static bool m_newProfile;
 
     // The profile cache: lives for the whole process, across scene reloads.
     static std::string m_avatar;

@@ -61,9 +61,10 @@ void SlotMachine::Update(float) {
     if (m_fee)
         m_fee->SetActive(false);
     CheckResult();
+    // Only a win is written over the reels; a loss is said in words under them.
     if (m_prizeText) {
         m_prizeText->text = std::to_string(m_prizeValue);
-        m_prizeText->object().SetActive(true);
+        m_prizeText->object().SetActive(m_prizeValue > 0);
     }
     if (m_spinButton)
         m_spinButton->interactable = true;

@@ -41,6 +41,12 @@ long long LevelOf(double experience) {
     return static_cast<long long>(std::trunc(experience)) / 1000;
 }
 
+std::string CountryText(const std::string& country) {
+    if (country.empty() || country.rfind("Invariant Language", 0) == 0)
+        return "Not set";
+    return country;
+}
+
 std::string SuccessRateText(double won, double lost) {
     if (won + lost == 0)
         return "0 %";
@@ -108,7 +114,12 @@ void UIManager::FillMenus() {
     SetText(m_succesRateTextProfile, SuccessRateText(CloudService::m_won, CloudService::m_lost));
     SetText(m_peakCoinTextProfile, PlainNumber(static_cast<long long>(CloudService::m_peakCoin)));
     SetText(m_peakHandTextProfile, CloudService::m_peakHand);
-    SetText(m_countryTextProfile, CloudService::m_country);
+    SetText(m_countryTextProfile, CountryText(CloudService::m_country));
+    if (m_welcomeMain) {
+        m_welcomeMain->SetActive(CloudService::m_newProfile);
+        if (CloudService::m_newProfile && m_welcomeNicknameMain)
+            m_welcomeNicknameMain->SetTextWithoutNotify(CloudService::m_nickname);
+    }
     SetText(m_coinTextProfile, PlainNumber(static_cast<long long>(CloudService::m_coin)));
     SetText(m_levelTextProfile, level);
 }
@@ -277,6 +288,16 @@ void UIManager::NicknameInputFieldOnEditEnd() {
     if (CloudService::m_instance && m_nicknameInputFieldProfile) {
         CloudService::m_instance->SetNickname(m_nicknameInputFieldProfile->text());
     }
+}
+
+void UIManager::WelcomeButton() {
+    if (!m_welcomeNicknameMain || !CloudService::m_newProfile)
+        return;
+    const std::string nickname = m_welcomeNicknameMain->text();
+    if (CloudService::m_instance && !nickname.empty())
+        CloudService::m_instance->SetNickname(nickname);
+    CloudService::m_newProfile = false;
+    FillMenus();
 }
 
 void UIManager::ChangeAvatarButton() {

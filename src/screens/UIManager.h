@@ -78,6 +78,10 @@ class UIManager : public Behaviour,
     Text* m_coinTextMain = nullptr;
     Button* m_rewardButtonMain = nullptr;
     Text* m_rewardTimerTextMain = nullptr;
+    SceneObject* m_welcomeMain = nullptr;  // a new profile's nickname question
+    InputField* m_welcomeNicknameMain = nullptr;
+    // The nickname question's answer: the typed nickname (the one filled in when left empty).
+    void WelcomeButton();
 
     // --- profile screen ---
     InputField* m_nicknameInputFieldProfile = nullptr;
@@ -232,6 +236,8 @@ class UIManager : public Behaviour,
     void NextRoundButton() override;
     void ReadyButton();
     void PlayButton() override;
+    // Auto play, a switch: on, it plays the rest of the match for the player (arranges and
+    // readies each hand, plays each turn) until switched off; the button says which.
     void AutoPlayButton();
     void AutoSortButton();
     // Puts the player's hand into the strong arrangement (Player::HintSortCards).
@@ -361,6 +367,10 @@ class UIManager : public Behaviour,
     // Places the row of `hand` (1-based) of `hands` rows in its column.
     void PlaceScoreRow(SceneObject& row, int hand, int hands) const;
     void SetNotEnoughPanel();
+    void ShowAutoPlay();
+    // Readies the hand being arranged a frame later, while auto play is on; `arrange` puts it
+    // into the automatic arrangement first.
+    Routine IAutoReady(bool arrange);
     void SocialReward(const char* flag, int coins, const std::string* url);
     // The profile side of the settlement: pay, won or lost, experience and the reports.
     void SettleLocalSeat(const Settlement& settlement);
@@ -381,6 +391,9 @@ std::string PlainNumber(long long value);
 std::string SignedAmount(long long value);
 // The level of an experience: the whole experience divided by 1000.
 long long LevelOf(double experience);
+// The country as the profile shows it: "Not set" for none, or for the invariant culture of a
+// system without a locale.
+std::string CountryText(const std::string& country);
 // The success rate text: won x 100 / (won + lost) as "0.##" followed by " %"; "0 %" for none.
 std::string SuccessRateText(double won, double lost);
 

@@ -136,13 +136,41 @@ void UIManager::EnableReadyGamePanel() {
     if (gm && gm->m_gameMode == GameMode::Online)
         Show(m_emojiButtonGame, true);
     ShowButton(m_autoPlayButton, true);
-    // Ready switched it off in the hand before; it may be changed again until ready.
-    if (m_autoPlayButton)
-        m_autoPlayButton->interactable = true;
+    ShowAutoPlay();
     Show(m_autoSortButton, true);
     Show(m_hintButton, true);
     ShowButton(m_playButton, false);
     Show(m_readyGamePanel, true);
+    // Auto play goes on through the match: it arranges and readies this hand too.
+    if (Game() && Game()->m_autoMode)
+        StartCoroutine(IAutoReady(true));
+}
+
+void UIManager::ShowAutoPlay() {
+    const bool on = Game() && Game()->m_autoMode;
+    Show(m_autoPlayIcon, on);
+    if (!m_autoPlayButton)
+        return;
+    SceneObject& button = m_autoPlayButton->object();
+    if (SceneObject* label = button.Find(button.name() + "Label")) {
+        if (Text* text = label->GetComponent<Text>())
+            text->text = on ? "Auto: on" : "Auto: off";
+    }
+    // On, it glows like the mark it sets on the player's profile.
+    if (Image* face = button.GetComponent<Image>())
+        face->color = on ? Color{0.55f, 0.8f, 1, 1} : Color{0.96f, 0.78f, 0.25f, 1};
+}
+
+Routine UIManager::IAutoReady(bool arrange) {
+    // A frame later, so that whoever showed the ready panel has finished, and a player who
+    // readies by hand in the same frame is not readied twice.
+    co_await NextFrame();
+    if (Game() && Game()->m_autoMode && Shown(m_readyGamePanel) &&
+        m_readyGamePanel->activeInHierarchy()) {
+        if (arrange)
+            AutoSortButton();
+        ReadyButton();
+    }
 }
 
 std::string UIManager::TrickResultText(int winnedArrowAngle) const {
@@ -259,8 +287,6 @@ void UIManager::ReadyButton() {
     Show(m_readyGamePanel, false);
     Show(m_autoSortButton, false);
     Show(m_hintButton, false);
-    if (m_autoPlayButton)
-        m_autoPlayButton->interactable = false;
     ShowButton(m_playButton, !Shown(m_autoPlayIcon));
     if (m_playButton)
         m_playButton->interactable = false;
@@ -276,7 +302,23 @@ void UIManager::PlayButton() {
 void UIManager::AutoPlayButton() {
     if (!Game())
         return;
-    Show(m_autoPlayIcon, Game()->ChangeAutoMode());
+    const bool turnWaits = playButtonActive();
+    const bool on = Game()->ChangeAutoMode();
+    ShowAutoPlay();
+    const bool arranging = Shown(m_readyGamePanel);
+    const bool playing = !arranging && m_autoPlayButton && Shown(&m_autoPlayButton->object());
+    if (on) {
+        // It plays for the player from now on: the hand being arranged is readied as the
+        // player left it, a turn that waits is played.
+        if (arranging)
+            StartCoroutine(IAutoReady(false));
+        else if (turnWaits)
+            PlayButton();
+        ShowButton(m_playButton, false);
+    } else if (playing) {
+        // Off during the play: the player plays the next turn with Play.
+        ShowButton(m_playButton, true);
+    }
 }
 
 void UIManager::AutoSortButton() {

@@ -132,6 +132,8 @@ TEST_F(LoginFormTest, SaysWhatWentWrongThenSignsInAndLoadsTheProfile) {
         {true, "carol", kPassword, "That account name is taken."},
         {false, "carol", "not the password", "Wrong account name or password."},
         {false, "", "", "Type an account name and a password."},
+        {true, "x", kPassword, "An account name has 3 to 32 letters, digits, '_', '-' or '.'."},
+        {true, "dave", "short", "A password has 8 to 128 characters."},
         {false, "carol", kPassword, ""},
     };
     for (const Case& c : cases)

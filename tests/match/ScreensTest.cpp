@@ -82,7 +82,7 @@ TEST_F(Screens, ReadyWithAutoPlayKeepsThePlayButtonHidden) {
     ui().AutoPlayButton();
     EXPECT_TRUE(ui().m_autoPlayIcon->activeSelf());
     ui().ReadyButton();
-    EXPECT_FALSE(ui().m_autoPlayButton->interactable);
+    EXPECT_TRUE(ui().m_autoPlayButton->interactable) << "auto play can be switched off";
     EXPECT_TRUE(ui().m_autoPlayIcon->activeSelf());
     EXPECT_FALSE(ui().m_playButton->object().activeSelf());
     EXPECT_FALSE(ui().m_readyGamePanel->activeSelf());

@@ -98,6 +98,7 @@ TEST_F(Spinner, AResultIsPaidOnce) {
     EXPECT_EQ(ui().notificationCount(), notices + 1);
     EXPECT_EQ(ui().lastNotification(), "+250");
     EXPECT_EQ(machine->m_prizeText->text, "250");
+    EXPECT_TRUE(machine->m_prizeText->object().activeSelf());
     // Nothing won: nothing paid, and the result stays open.
     machine->m_check = false;
     machine->m_rows[1]->m_stopedSlot = 30;
@@ -105,6 +106,7 @@ TEST_F(Spinner, AResultIsPaidOnce) {
     EXPECT_EQ(CloudService::m_coin, coins + 250);
     EXPECT_FALSE(machine->m_check);
     EXPECT_EQ(machine->m_prizeText->text, "0");
+    EXPECT_FALSE(machine->m_prizeText->object().activeSelf()) << "a loss shows a big 0";
 }
 
 TEST_F(Spinner, ClosingMidSpinStopsTheSoundAndSettlesTheSpin) {

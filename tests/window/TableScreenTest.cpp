@@ -174,6 +174,35 @@ TEST_F(TableWindow, AutoPlaySwitchesOnAndOffInEveryHand) {
     EXPECT_TRUE(failures.empty()) << failures.front();
 }
 
+// Auto play is a switch that says whether it is on: on, it readies the hand being arranged and
+// plays every turn and every later hand with nobody touching anything, until switched off.
+TEST_F(TableWindow, AutoPlayPlaysTheRestOfTheMatchUntilSwitchedOff) {
+    Open();
+    ToTable();
+    UIManager& ui = Ui();
+    const Player& local = *CardManager::m_instance->m_player;
+    SceneObject& button = ui.m_autoPlayButton->object();
+    Text* label = button.Find("AutoPlayButtonLabel")->GetComponent<Text>();
+    EXPECT_EQ(label->text, "Auto: off");
+    Click(button);
+    EXPECT_EQ(label->text, "Auto: on");
+    const size_t closed = local.m_score.size();
+    ASSERT_TRUE(session->driver().RunUntil(
+        [&] { return local.m_score.size() >= closed + 2 || ui.m_finishGamePanel->activeSelf(); },
+        900))
+        << "auto play left the hands to the player";
+    ASSERT_FALSE(ui.m_finishGamePanel->activeSelf());
+    ASSERT_TRUE(session->driver().RunUntil([&] { return button.activeInHierarchy(); }, 60));
+    Frames(1);
+    Click(button);
+    EXPECT_EQ(label->text, "Auto: off");
+    // The next hand waits for the player's Ready.
+    ASSERT_TRUE(
+        session->driver().RunUntil([&] { return ui.m_readyGamePanel->activeInHierarchy(); }, 300));
+    session->driver().RunFor(5, 0.1);
+    EXPECT_TRUE(ui.m_readyGamePanel->activeInHierarchy()) << "readied without the player";
+}
+
 // Whenever a trick is taken, the arrow is drawn over every card and coin and points from the pot
 // at the seat that took it.
 TEST_F(TableWindow, TrickArrowLiesOverTheCardsAndPointsAtTheWinner) {
@@ -231,6 +260,12 @@ struct Rect {
         return x0 >= o.x0 - 0.5f && x1 <= o.x1 + 0.5f && y0 >= o.y0 - 0.5f && y1 <= o.y1 + 0.5f;
     }
 };
+
+// Whether a draw item puts anything on the screen.
+bool Visible(const DrawItem& it) {
+    return (it.image && it.image->color.a * it.alpha > 0) ||
+           (it.text && !it.text->text.empty() && it.alpha > 0);
+}
 
 Rect RectOf(const BoxTransform& b) {
     Rect r{1e9f, 1e9f, -1e9f, -1e9f};
@@ -500,6 +535,116 @@ TEST_F(TableWindow, TheMenuShowsTheBalanceTheSpinnerLeft) {
     EXPECT_EQ(Ui().m_coinTextMain->text, PlainNumber(static_cast<long long>(CloudService::m_coin)));
 }
 
+// A typed path that is no picture keeps the chooser open with the reason; Escape then cancels.
+TEST_F(TableWindow, APictureThatCannotBeTakenIsSaidWhy) {
+    Open();
+    Ui().ProfileButton();
+    Ui().ChangeAvatarButton();
+    Frames(1);
+    ASSERT_TRUE(picker->IsOpen());
+    SceneObject* chooser = nullptr;
+    for (int i = 0; i < session->scene().rootCount(); ++i) {
+        if (session->scene().GetRoot(i)->name() == "PhotoPickerPanel")
+            chooser = session->scene().GetRoot(i);
+    }
+    ASSERT_TRUE(chooser);
+    InputField* path = chooser->Find("PathInput")->GetComponent<InputField>();
+    const std::string missing = "/nonexistent/holiday.png";
+    path->EndEditFromUser(missing);
+    Frames(2);
+    ASSERT_TRUE(picker->IsOpen()) << "the chooser closed without a word";
+    EXPECT_EQ(picker->message(), "There is no picture file at " + missing + ".");
+    Escape();
+    Frames(2);
+    EXPECT_FALSE(picker->IsOpen());
+    EXPECT_EQ(Ui().ShownPanel(), Ui().m_profilePanel);
+}
+
+// A new profile asks for the nickname, filled in with the system's user name; a system without
+// a locale shows no made-up country.
+TEST_F(TableWindow, ANewProfileIsAskedForItsNicknameAndShowsNoMadeUpCountry) {
+    Open();
+    ASSERT_TRUE(Ui().m_welcomeMain->activeInHierarchy()) << "the nickname was taken unasked";
+    EXPECT_EQ(Ui().m_welcomeNicknameMain->text(), CloudService::m_nickname);
+    Ui().m_welcomeNicknameMain->EndEditFromUser("Robin");
+    Frames(1);
+    EXPECT_FALSE(Ui().m_welcomeMain->activeInHierarchy());
+    EXPECT_EQ(CloudService::m_nickname, "Robin");
+    EXPECT_EQ(Ui().m_nicknameTextMain->text, "Robin");
+    EXPECT_EQ(CountryText("Invariant Language (Invariant Country)"), "Not set");
+    EXPECT_EQ(CountryText(""), "Not set");
+    EXPECT_EQ(CountryText("English (United Kingdom)"), "English (United Kingdom)");
+    Ui().ProfileButton();
+    EXPECT_EQ(Ui().m_countryTextProfile->text, CountryText(CloudService::m_country));
+}
+
+// Online: the emoji choices open inside the screen, clear of the player's avatar, and the room
+// name stands clear of the screen's edge, the exit button and the left seat's emoji.
+TEST_F(TableWindow, TheEmojiChoicesAndTheRoomNameKeepClearOfTheSeats) {
+    Open();
+    ToTable();
+    Ui().m_emojiButtonGame->SetActive(true);
+    Ui().m_emojiChoices->SetActive(true);
+    Ui().SetMultiplayerRoomName("Friday night room 42");
+    SceneObject* leftEmoji = CardManager::m_instance->m_playerLeft->m_emojiImage
+                                 ? &CardManager::m_instance->m_playerLeft->m_emojiImage->object()
+                                 : nullptr;
+    ASSERT_TRUE(leftEmoji);
+    leftEmoji->GetComponent<Image>()->enabled = true;
+    Frames(2);
+    std::optional<Rect> avatar, roomName, exit, bubble;
+    std::vector<Rect> choices;
+    for (const DrawItem& it : BuildDrawList(session->scene())) {
+        if (it.object == &Ui().m_profileAvatarGame->object())
+            avatar = RectOf(it.box);
+        else if (it.object == &Ui().m_multiplayerRoomNameText->object())
+            roomName = RectOf(it.box);
+        else if (it.object->name() == "ExitButton")
+            exit = RectOf(it.box);
+        else if (it.object == leftEmoji)
+            bubble = RectOf(it.box);
+        else if (it.object->parent() == Ui().m_emojiChoices)
+            choices.push_back(RectOf(it.box));
+    }
+    ASSERT_TRUE(avatar && roomName && exit && bubble);
+    ASSERT_EQ(choices.size(), 10u);
+    const Rect screen{-960, -540, 960, 540};
+    for (const Rect& c : choices) {
+        EXPECT_TRUE(c.Inside(screen)) << "an emoji runs off the screen at x " << c.x0;
+        EXPECT_FALSE(c.Overlaps(*avatar)) << "an emoji covers the player's avatar";
+    }
+    EXPECT_GE(roomName->x0, screen.x0 + 20) << "the room name touches the edge";
+    EXPECT_FALSE(roomName->Overlaps(*exit));
+    EXPECT_FALSE(roomName->Overlaps(*bubble)) << "the left seat's emoji covers the room name";
+}
+
+// The finish panel is opaque from its first frame, so nothing of the table shows over it, and
+// its coins carry a label.
+TEST_F(TableWindow, TheFinishPanelHidesTheTableFromItsFirstFrame) {
+    Open();
+    ToTable();
+    Ui().FinishGamePanel();
+    app->Step(1.0 / 60);
+    SceneObject* finish = Ui().m_finishGamePanel;
+    bool drawn = false;
+    for (const DrawItem& it : BuildDrawList(session->scene())) {
+        if (it.object == finish) {
+            drawn = true;
+            EXPECT_FLOAT_EQ(it.alpha * it.image->color.a, 1);
+            EXPECT_TRUE(RectOf(it.box).Inside({-961, -541, 961, 541}));
+            EXPECT_GE(RectOf(it.box).x1 - RectOf(it.box).x0, 1919);
+        } else if (drawn && Visible(it)) {
+            EXPECT_TRUE(it.object->IsChildOf(finish) || it.object == Ui().m_notificationPanel ||
+                        it.object->IsChildOf(Ui().m_notificationPanel))
+                << it.object->name() << " shows over the finish panel";
+        }
+    }
+    EXPECT_TRUE(drawn);
+    SceneObject* label = finish->Find("WinCoinLabel");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->GetComponent<Text>()->text, "Coins won");
+}
+
 // A screen of its own: one class, one registration, and the stack shows it, draws it over what
 // lies under it and hands it Escape, Enter and clicks before anything else.
 class NoticePanel : public Panel {
@@ -572,12 +717,6 @@ TEST_F(TableWindow, EscapeDuringAnAdWaitsForItsCloseButton) {
     Frames(2);
     EXPECT_FALSE(ads.showing());
     EXPECT_EQ(Ui().ShownPanel(), Ui().m_mainPanel);
-}
-
-// Whether a draw item puts anything on the screen.
-bool Visible(const DrawItem& it) {
-    return (it.image && it.image->color.a * it.alpha > 0) ||
-           (it.text && !it.text->text.empty() && it.alpha > 0);
 }
 
 // The first frame the window shows holds the shown panel alone: nothing of the table or of
