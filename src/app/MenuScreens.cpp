@@ -326,11 +326,11 @@ class DailyRewardOverlay : public UiPanel {
         p->AddComponent<Image>()->color = {0, 0, 0, 0.55f};  // dims the menu, takes its clicks
         MakeBox(scene, p, "DailyRewardDialog", {}, 800, 420, {0.06f, 0.3f, 0.18f, 1});
         SetFont(MakeText(scene, p, "DailyRewardTitle", {0, 130, 0}, "Daily reward"), 52, true);
-        Image* coin = MakeImage(scene, p, "DailyRewardCoin", {-150, 20, 0});
+        Image* coin = MakeImage(scene, p, "DailyRewardCoin", {-230, 20, 0});
         SetSize(&coin->object(), 64, 64);
         coin->sprite = content::CoinIcon();
-        ui.m_dailyRewardText = MakeText(scene, p, "DailyRewardAmount", {60, 20, 0});
-        SetSize(&ui.m_dailyRewardText->object(), 340, 70);
+        ui.m_dailyRewardText = MakeText(scene, p, "DailyRewardAmount", {50, 20, 0});
+        SetSize(&ui.m_dailyRewardText->object(), 480, 70);
         SetFont(ui.m_dailyRewardText, 52, true);
         ui.m_dailyRewardText->color = {1, 0.85f, 0.3f, 1};
         ui.m_dailyRewardText->object().GetComponent<TextStyle>()->align = TextAlign::Left;

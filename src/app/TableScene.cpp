@@ -370,7 +370,7 @@ SceneObject* TableScreen::Build(Scene& scene, SceneObject* root) {
                [&ui] { ui.ExitQuestion(); });
     for (int set = 0; set < 4; ++set) {
         Text* label = BoxedText(scene, game, "SetKind" + std::to_string(set + 1),
-                                {0, layout::kSetLabelY, 0}, 200, 34, 26, true);
+                                {0, layout::kSetLabelY, 0}, 240, 34, 24, true);
         label->color = {1, 0.92f, 0.6f, 1};
         label->object().SetActive(false);
         hud.m_setLabels[static_cast<size_t>(set)] = label;

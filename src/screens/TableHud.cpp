@@ -17,6 +17,21 @@
 namespace fs {
 
 namespace {
+// Three cards of which the two of one rank are the lower two (A 5 5, 9 7 7).
+bool PairBelow(const std::vector<const Card*>& set) {
+    if (set.size() != 3 || !set[0] || !set[1] || !set[2])
+        return false;
+    for (int odd = 0; odd < 3; ++odd) {
+        const Card* a = set[static_cast<size_t>((odd + 1) % 3)];
+        const Card* b = set[static_cast<size_t>((odd + 2) % 3)];
+        if (a->Rank() == b->Rank() && set[static_cast<size_t>(odd)]->Rank() > a->Rank())
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
+namespace {
 constexpr Color kWaiting{0.75f, 0.78f, 0.8f, 1};
 constexpr Color kReady{0.3f, 0.9f, 0.4f, 1};
 constexpr Color kPlaying{1, 0.82f, 0.2f, 1};
@@ -139,6 +154,9 @@ void TableHud::UpdateSetLabels() {
         x /= static_cast<float>(to - from);
         const auto kind = SetKindOf(group);
         std::string text = kind ? SetKindName(*kind) : "";
+        // A pair under the third card makes no pair: say why the set is only an indi.
+        if (kind == SetKind::Indi && PairBelow(group))
+            text += ": pair below";
         if (label->text != text)
             label->text = std::move(text);
         obj.SetActive(true);

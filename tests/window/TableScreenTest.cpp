@@ -33,6 +33,7 @@
 #include "platform/sdl/SdlDevice.h"
 #include "profile/CloudService.h"
 #include "protocol/Types.h"
+#include "rules/CardContent.h"
 #include "screens/ObjectShake.h"
 #include "screens/PanelStack.h"
 #include "screens/UIManager.h"
@@ -645,6 +646,28 @@ TEST_F(TableWindow, TheFinishPanelHidesTheTableFromItsFirstFrame) {
     EXPECT_EQ(label->GetComponent<Text>()->text, "Coins won");
 }
 
+// Under a set whose pair lies below its third card the table says it is an indi, and why.
+TEST_F(TableWindow, ASetWithItsPairBelowItsThirdCardIsLabelledAnIndiWithTheReason) {
+    Open();
+    ToTable();
+    const auto& pack = CardContent::Pack();
+    auto card = [&](int suit, int rank) {
+        return &pack[static_cast<size_t>(suit * 13 + rank - 2)];
+    };
+    SceneObject* hand = CardManager::m_instance->m_player->m_cardPosition;
+    ASSERT_GE(hand->childCount(), 6);
+    const Card* sets[2][3] = {{card(0, 14), card(1, 5), card(2, 5)},
+                              {card(0, 13), card(2, 13), card(3, 5)}};
+    for (int i = 0; i < 6; ++i)
+        hand->GetChild(i)->GetComponent<CardDisplay>()->m_card = sets[i / 3][i % 3];
+    Frames(2);
+    SceneObject* first = Ui().m_gamePanel->Find("SetKind1");
+    SceneObject* second = Ui().m_gamePanel->Find("SetKind2");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->GetComponent<Text>()->text, "Indi: pair below");
+    EXPECT_EQ(second->GetComponent<Text>()->text, "Pair");
+}
+
 // A screen of its own: one class, one registration, and the stack shows it, draws it over what
 // lies under it and hands it Escape, Enter and clicks before anything else.
 class NoticePanel : public Panel {
@@ -978,6 +1001,9 @@ TEST_F(TableWindow, DISABLED_ScreensForTheDocs) {
     Ui().SettingsButton();
     Frames(20);
     save("settings");
+    Ui().HowToButton();
+    Frames(20);
+    save("how-to-play");
     CloudService::m_instance->SetNickname("A player with a very long nickname indeed");
     Ui().Initialize();
     Ui().ProfileButton();
