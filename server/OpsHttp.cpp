@@ -78,7 +78,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
 }  // namespace
 
 OpsHttp::OpsHttp(asio::io_context& io, Handlers handlers)
-    : m_io(io), m_handlers(std::move(handlers)), m_acceptor(io) {}
+    : m_io(io), m_handlers(std::move(handlers)), m_acceptor(io), m_retry(io) {}
 
 bool OpsHttp::Listen(const std::string& host, unsigned short port, std::string& error) {
     boost::system::error_code ec;
@@ -108,8 +108,16 @@ void OpsHttp::Accept() {
     m_acceptor.async_accept(m_io, [this](boost::system::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !m_acceptor.is_open())
             return;
-        if (!ec)
-            std::make_shared<Exchange>(std::move(socket), m_handlers)->Start();
+        if (ec) {
+            // Out of descriptors or a transient failure: try again shortly, never spin.
+            m_retry.expires_after(std::chrono::milliseconds(100));
+            m_retry.async_wait([this](boost::system::error_code e) {
+                if (!e && m_acceptor.is_open())
+                    Accept();
+            });
+            return;
+        }
+        std::make_shared<Exchange>(std::move(socket), m_handlers)->Start();
         Accept();
     });
 }
@@ -118,6 +126,7 @@ void OpsHttp::Close() {
     asio::post(m_io, [this] {
         boost::system::error_code ec;
         m_acceptor.close(ec);
+        m_retry.cancel();
     });
 }
 

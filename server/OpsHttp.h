@@ -2,6 +2,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <functional>
 #include <string>
@@ -31,6 +32,7 @@ class OpsHttp {
     boost::asio::io_context& m_io;
     Handlers m_handlers;
     boost::asio::ip::tcp::acceptor m_acceptor;
+    boost::asio::steady_timer m_retry;
     unsigned short m_port = 0;
 };
 

@@ -295,6 +295,8 @@ void Room::Relay(std::shared_ptr<Session> session, RelayedCall call) {
                                                         self->m_receivers)) {
                   return self->Answer(session, *refusal);
               }
+              if (auto refusal = self->m_core.TakeRelay(actor, call.frame.size()))
+                  return self->Answer(session, *refusal);
               p::StampSender(call.frame, actor);
               const Frame frame = std::make_shared<const std::string>(std::move(call.frame));
               for (int to : self->m_receivers) {

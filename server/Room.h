@@ -9,10 +9,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/Codec.h"
 #include "protocol/RoomCore.h"
+#include "protocol/RoomListing.h"
 #include "server/Metrics.h"
 
 namespace fs::server {
@@ -124,26 +126,30 @@ class Directory {
     void Remove(const Room& room);
 
     // One room-list answer: the visible rooms of `lobby` whose listed properties pass
-    // `matches`, in name order, at most `maxRooms`, ending before the first room that would
-    // take the encoded answer (`baseBytes` without rooms) past `maxBytes`.
+    // `matches` and whose names hold `search`, in the order and page ChooseRoomList gives them
+    // (`offset`, at most `maxRooms`, within `maxBytes` with `baseBytes` the answer without
+    // rooms); `more` tells whether rooms follow.
     template <typename Pred>
-    std::vector<protocol::RoomListEntry> List(const std::string& lobby, std::size_t maxRooms,
+    std::vector<protocol::RoomListEntry> List(const std::string& lobby, std::string_view search,
+                                              std::size_t offset, std::size_t maxRooms,
                                               std::size_t baseBytes, std::size_t maxBytes,
-                                              Pred matches) {
-        std::vector<protocol::RoomListEntry> out;
-        std::size_t bytes = baseBytes;
+                                              Pred matches, bool& more) {
+        std::vector<protocol::ListCandidate> candidates;
         std::lock_guard lock(m_mutex);
         for (const auto& [name, room] : m_rooms) {
-            if (out.size() >= maxRooms)
-                break;
             const Room::Listing& l = room->listing;
-            if (l.lobby != lobby || !l.visible || !matches(l.entry.props))
+            if (l.lobby != lobby || !l.visible || !protocol::NameHolds(name, search) ||
+                !matches(l.entry.props))
                 continue;
-            if (bytes + l.bytes > maxBytes)
-                break;
-            bytes += l.bytes;
-            out.push_back(l.entry);
+            candidates.push_back({&l.entry, room->owner(), l.bytes});
         }
+        const protocol::ListPage page =
+            protocol::ChooseRoomList(candidates, offset, maxRooms, baseBytes, maxBytes);
+        std::vector<protocol::RoomListEntry> out;
+        out.reserve(page.rooms.size());
+        for (std::size_t i : page.rooms)
+            out.push_back(*candidates[i].entry);
+        more = page.more;
         return out;
     }
     // Stops every room's timers (Room::StopTimers).

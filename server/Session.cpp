@@ -348,6 +348,8 @@ void Session::Handle(p::ClientMessage& message) {
                 if (auto e = p::CheckName(limits, "lobby name", m.lobby, true); !e.empty()) {
                     return FailAndClose(p::errc::kOverLimit, e, kClosePolicy);
                 }
+                if (auto e = p::CheckName(limits, "search", m.search, true); !e.empty())
+                    return SendNow(p::RoomListRefused{e});
                 if (!m_lists.Take(Now())) {
                     m_server.metrics().Refused("list_rate");
                     return SendNow(p::RoomListRefused{"too many room lists"});
@@ -361,10 +363,12 @@ void Session::Handle(p::ClientMessage& message) {
                     return SendNow(p::RoomListRefused{parsed.error});
                 const p::LobbyFilter& filter = *parsed.filter;
                 p::RoomList list{m.lobby, {}};
+                // (Its bytes with `more` false, the longer of the two.)
                 const std::size_t base = m_server.codec().Encode(list).size();
                 list.rooms = m_server.directory().List(
-                    m.lobby, limits.maxListedRooms, base, limits.maxListBytes,
-                    [&](const p::Properties& props) { return filter.Matches(props); });
+                    m.lobby, m.search, static_cast<std::size_t>(m.offset), limits.maxListedRooms,
+                    base, limits.maxListBytes,
+                    [&](const p::Properties& props) { return filter.Matches(props); }, list.more);
                 m_server.metrics().Add(Metrics::kRoomLists);
                 SendNow(list);
             } else if constexpr (std::is_same_v<T, p::CreateRoom>) {

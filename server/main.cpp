@@ -103,6 +103,14 @@ int main(int argc, char** argv) {
     app.add_option("--list-burst", limits.listBurst, "room lists a connection may ask at once")
         ->check(CLI::Range(1.0, 1e9))
         ->capture_default_str();
+    app.add_option("--relay-rate", limits.relayBytesPerSecond,
+                   "encoded bytes a second one member may have relayed to its room")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--relay-burst", limits.relayBurstBytes,
+                   "encoded bytes one member may have relayed at once")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
     app.add_option("--hello-timeout", config.helloTimeoutSeconds,
                    "seconds from connecting to hello before the connection is cut")
         ->check(CLI::Range(0.1, 3600.0))

@@ -1,6 +1,7 @@
-// foursets-load: rooms of four clients on a room server, each client sending calls to the
-// others; prints one JSON line with the delivery latencies per run, and with --sweep the
-// largest room count within a latency bound.
+// foursets-load: rooms of four clients on a room server (or shared out among several), each
+// client sending calls to the others; prints one JSON line with the delivery latencies per
+// run (with several servers, one per server first), and with --sweep the largest room count
+// within a latency bound.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,24 +142,39 @@ struct RunFigures {
     bool started = true;
 };
 
-// Runs `rooms` rooms across client processes and gathers their results.
-RunFigures RunRooms(const LoadConfig& config, int rooms, int processes, int serverPid) {
+// Runs `rooms` rooms across client processes and gathers their results. With several
+// `servers` (each a config that differs only in its host and port) the rooms are shared out
+// among them in turn, each share in processes of its own, and `perServer` gets each server's
+// figures.
+RunFigures RunRooms(const std::vector<LoadConfig>& servers, int rooms, int processes, int serverPid,
+                    std::vector<LoadResult>* perServer = nullptr) {
     RunFigures figures;
-    const int clients = rooms * 4;
-    if (processes == 0)
-        processes = (clients + kClientsPerProcess - 1) / kClientsPerProcess;
-    processes = std::min(processes, rooms);
-
+    const int n = static_cast<int>(servers.size());
+    if (perServer)
+        perServer->assign(servers.size(), LoadResult{});
     std::vector<Worker> workers;
-    for (int i = 0; i < processes; ++i) {
-        int begin = static_cast<int>(static_cast<long long>(rooms) * i / processes);
-        int end = static_cast<int>(static_cast<long long>(rooms) * (i + 1) / processes);
-        Worker w = Spawn(config, begin, end);
-        if (w.pid < 0) {
-            figures.started = false;
-            break;
+    std::vector<int> workerServer;
+    for (int k = 0; k < n && figures.started; ++k) {
+        // The rooms [first, last) of server k.
+        const int first = static_cast<int>(static_cast<long long>(rooms) * k / n);
+        const int last = static_cast<int>(static_cast<long long>(rooms) * (k + 1) / n);
+        const int share = last - first;
+        if (share == 0)
+            continue;
+        int count = processes == 0 ? (share * 4 + kClientsPerProcess - 1) / kClientsPerProcess
+                                   : std::max(1, processes / n);
+        count = std::min(count, share);
+        for (int i = 0; i < count; ++i) {
+            int begin = first + static_cast<int>(static_cast<long long>(share) * i / count);
+            int end = first + static_cast<int>(static_cast<long long>(share) * (i + 1) / count);
+            Worker w = Spawn(servers[static_cast<std::size_t>(k)], begin, end);
+            if (w.pid < 0) {
+                figures.started = false;
+                break;
+            }
+            workers.push_back(w);
+            workerServer.push_back(k);
         }
-        workers.push_back(w);
     }
     // Every process has its clients in their rooms before any starts sending.
     for (Worker& w : workers) {
@@ -171,19 +187,28 @@ RunFigures RunRooms(const LoadConfig& config, int rooms, int processes, int serv
         WriteAll(w.fromParent, &c, 1);
     }
     LoadResult& total = figures.total;
-    for (Worker& w : workers) {
+    for (std::size_t wi = 0; wi < workers.size(); ++wi) {
+        Worker& w = workers[wi];
+        LoadResult* own =
+            perServer ? &(*perServer)[static_cast<std::size_t>(workerServer[wi])] : nullptr;
         std::uint64_t head[4] = {};
         std::vector<std::uint64_t> histogram(fs::load::kBuckets, 0);
-        if (!ReadAll(w.toParent, head, sizeof head) ||
-            !ReadAll(w.toParent, histogram.data(), histogram.size() * sizeof(std::uint64_t))) {
-            total.errors += 1;
-        } else {
-            total.clients += head[0];
-            total.callsSent += head[1];
-            total.deliveries += head[2];
-            total.errors += head[3];
+        const bool read =
+            ReadAll(w.toParent, head, sizeof head) &&
+            ReadAll(w.toParent, histogram.data(), histogram.size() * sizeof(std::uint64_t));
+        for (LoadResult* r : {&total, own}) {
+            if (!r)
+                continue;
+            if (!read) {
+                r->errors += 1;
+                continue;
+            }
+            r->clients += head[0];
+            r->callsSent += head[1];
+            r->deliveries += head[2];
+            r->errors += head[3];
             for (int i = 0; i < fs::load::kBuckets; ++i)
-                total.histogram[i] += histogram[i];
+                r->histogram[i] += histogram[i];
         }
     }
     // Sending and the drain after it are over in every process; the server's CPU time of the
@@ -202,13 +227,15 @@ RunFigures RunRooms(const LoadConfig& config, int rooms, int processes, int serv
     return figures;
 }
 
-void PrintFigures(int rooms, double seconds, const RunFigures& f) {
+void PrintFigures(int rooms, double seconds, const RunFigures& f, const std::string& server = "") {
     const LoadResult& total = f.total;
+    if (!server.empty())
+        std::printf("{\"server\": \"%s\", ", server.c_str());
     std::printf(
-        "{\"rooms\": %d, \"clients\": %llu, \"calls_sent\": %llu, \"deliveries\": %llu, "
+        "%s\"rooms\": %d, \"clients\": %llu, \"calls_sent\": %llu, \"deliveries\": %llu, "
         "\"deliveries_per_second\": %.1f, \"p50_ms\": %.3f, \"p99_ms\": %.3f, \"p999_ms\": %.3f, "
         "\"errors\": %llu",
-        rooms, static_cast<unsigned long long>(total.clients),
+        server.empty() ? "{" : "", rooms, static_cast<unsigned long long>(total.clients),
         static_cast<unsigned long long>(total.callsSent),
         static_cast<unsigned long long>(total.deliveries),
         static_cast<double>(total.deliveries) / seconds, fs::load::Quantile(total.histogram, 0.5),
@@ -262,7 +289,13 @@ int main(int argc, char** argv) {
     double p99Bound = 10;
     LoadConfig config;
     CLI::App app{"foursets-load: load generator for foursets-server"};
-    app.add_option("--server", server, "the server, ws://HOST:PORT")->required();
+    std::string serverList;
+    auto* serverOption = app.add_option("--server", server, "the server, ws://HOST:PORT");
+    auto* serversOption = app.add_option(
+        "--servers", serverList,
+        "several servers, ws://HOST:PORT,ws://HOST:PORT,...: the rooms are shared out among "
+        "them, and each server's figures are printed before the total");
+    serverOption->excludes(serversOption);
     auto* roomsOption =
         app.add_option("--rooms", rooms, "rooms of four clients")->check(CLI::Range(1, 1000000));
     auto* sweepOption = app.add_option(
@@ -315,25 +348,61 @@ int main(int argc, char** argv) {
         std::cerr << "error: --rooms or --sweep is required\n";
         return 2;
     }
-    const std::string scheme = "ws://";
-    std::string authority = server.rfind(scheme, 0) == 0 ? server.substr(scheme.size()) : "";
-    authority = authority.substr(0, authority.find('/'));
-    std::size_t colon = authority.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == authority.size()) {
-        std::cerr << "error: --server must be ws://HOST:PORT\n";
+    std::vector<std::string> urls;
+    if (!serverList.empty()) {
+        std::istringstream in(serverList);
+        std::string url;
+        while (std::getline(in, url, ','))
+            urls.push_back(url);
+    } else if (!server.empty()) {
+        urls = {server};
+    } else {
+        std::cerr << "error: --server or --servers is required\n";
         return 2;
     }
-    config.host = authority.substr(0, colon);
-    config.port = authority.substr(colon + 1);
     config.rate = rate;
     config.seconds = seconds;
     config.target = target == "all"              ? fs::protocol::Target::All
                     : target == "all_via_server" ? fs::protocol::Target::AllViaServer
                                                  : fs::protocol::Target::Others;
+    std::vector<LoadConfig> servers;
+    for (const std::string& url : urls) {
+        const std::string scheme = "ws://";
+        std::string authority = url.rfind(scheme, 0) == 0 ? url.substr(scheme.size()) : "";
+        authority = authority.substr(0, authority.find('/'));
+        std::size_t colon = authority.rfind(':');
+        if (colon == std::string::npos || colon == 0 || colon + 1 == authority.size()) {
+            std::cerr << "error: a server must be ws://HOST:PORT: " << url << "\n";
+            return 2;
+        }
+        LoadConfig one = config;
+        one.host = authority.substr(0, colon);
+        one.port = authority.substr(colon + 1);
+        servers.push_back(one);
+    }
     RaiseFileLimit();
 
+    // Each server's line, when there are several, then the total's.
+    auto run = [&](const std::vector<LoadConfig>& step, int count) {
+        std::vector<LoadResult> each;
+        RunFigures f = RunRooms(step, count, processes, serverPid, &each);
+        if (f.started && step.size() > 1) {
+            for (std::size_t k = 0; k < step.size(); ++k) {
+                RunFigures one;
+                one.total = each[k];
+                const int first =
+                    static_cast<int>(static_cast<long long>(count) * static_cast<long long>(k) /
+                                     static_cast<long long>(step.size()));
+                const int last =
+                    static_cast<int>(static_cast<long long>(count) * static_cast<long long>(k + 1) /
+                                     static_cast<long long>(step.size()));
+                PrintFigures(last - first, seconds, one, urls[k]);
+            }
+        }
+        return f;
+    };
     if (sweep.empty()) {
-        RunFigures f = RunRooms(config, rooms, processes, serverPid);
+        RunFigures f = run(servers, rooms);
         if (!f.started) {
             std::cerr << "error: cannot start a client process\n";
             return 1;
@@ -344,9 +413,10 @@ int main(int argc, char** argv) {
     int capacity = 0;
     const std::string prefix = config.roomPrefix;
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        LoadConfig step = config;
-        step.roomPrefix = prefix + "-s" + std::to_string(i);
-        RunFigures f = RunRooms(step, steps[i], processes, serverPid);
+        std::vector<LoadConfig> step = servers;
+        for (LoadConfig& one : step)
+            one.roomPrefix = prefix + "-s" + std::to_string(i);
+        RunFigures f = run(step, steps[i]);
         if (!f.started) {
             std::cerr << "error: cannot start a client process\n";
             return 1;

@@ -34,7 +34,7 @@ struct Request {
     std::string create;
     std::string join;
     std::string password;
-    int fee = NetManager::kRandomMatchFee;
+    std::optional<int> fee;  // --create: the room's; --join: the one agreed to (else the listed)
     int fillAt = 4;
 };
 
@@ -83,15 +83,18 @@ int RunPlayOnline(int argc, char** argv) {
     random->excludes(create)->excludes(join);
     create->excludes(join);
     app.add_option("--password", request.password, "The custom room's password");
-    auto* fee = app.add_option("--fee", request.fee, "The entrance fee of the room (--create)")
+    auto* fee = app.add_option("--fee", request.fee,
+                               "The entrance fee: of the room (--create, default 1500), or the "
+                               "one agreed to (--join, default the room's listed fee)")
                     ->check(CLI::Range(0, 1000000000));
     auto* fill = app.add_option("--fill-at", fillAt,
                                 "Host: fill the empty seats with bots once N people are in")
                      ->check(CLI::Range(1, 4));
-    fee->needs(create);
+    fee->excludes(random);
     fill->needs(create);
+    // Above 50 the master's calls pass the server's message rate and it is cut off.
     app.add_option("--time-scale", timeScale, "Game time per real second")
-        ->check(CLI::Range(0.01, 1000.0))
+        ->check(CLI::Range(0.01, 50.0))
         ->capture_default_str();
     LocalServicesConfig config;
     std::string envError;
@@ -154,11 +157,14 @@ int RunPlayOnline(int argc, char** argv) {
         if (request.random) {
             net.StartMultiplayer();
         } else if (!request.create.empty()) {
-            net.CreateCustomRoom(request.create, request.password, std::to_string(request.fee),
+            net.CreateCustomRoom(request.create, request.password,
+                                 std::to_string(request.fee.value_or(NetManager::kRandomMatchFee)),
                                  "CUSTOM");
-        } else {
+        } else if (request.fee) {
             NetManager::m_roomCode = "CUSTOM";
-            net.JoinCustomRoom(request.join, request.password, request.fee);
+            net.JoinCustomRoom(request.join, request.password, *request.fee);
+        } else {
+            net.JoinListedRoom(request.join, request.password);
         }
     };
     ask();

@@ -2,6 +2,8 @@
 #include "online/NetManager.h"
 
 #include <array>
+#include <map>
+#include <utility>
 
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
@@ -161,22 +163,49 @@ void NetManager::StartMultiplayer() {
         m_service->GetRoomList(m_defaultLobby, ROOM_CODE + " = 'ONLINE'");
 }
 
-void NetManager::GetCustomRooms() {
+void NetManager::GetCustomRooms(const std::string& search, int offset) {
     m_lastFailure.clear();
     m_ready = true;
     m_roomCode = "CUSTOM";
     if (m_service)
-        m_service->GetRoomList(m_defaultLobby, ROOM_CODE + " = 'ONLINE'");
+        m_service->GetRoomList(m_defaultLobby, ROOM_CODE + " = 'ONLINE'", search, offset);
 }
 
 void NetManager::CancelRequest() {
     m_ready = false;
 }
 
+void NetManager::JoinListedRoom(const std::string& roomName, const std::string& password) {
+    m_lastFailure.clear();
+    m_randomSearch = false;
+    m_roomCode = "CUSTOM";
+    m_listedJoin = roomName;
+    m_listedPassword = password;
+    m_ready = true;
+    if (m_service)
+        m_service->GetRoomList(m_defaultLobby, ROOM_CODE + " = 'ONLINE'", roomName);
+}
+
 void NetManager::OnRoomListUpdate(const std::vector<RoomListEntry>& rooms) {
     Log::Error("OnRoomListUpdate ", rooms.size());
     if (!m_ready || InRoom())
         return;
+    if (!m_listedJoin.empty()) {
+        const std::string name = std::exchange(m_listedJoin, std::string());
+        for (const RoomListEntry& room : rooms) {
+            if (room.name != name)
+                continue;
+            std::optional<int> fee = ParseFee(PropText(room.props, "FEE"));
+            if (!fee) {
+                Fail("The room has no valid fee.");
+                return;
+            }
+            Join(name, m_listedPassword, *fee);
+            return;
+        }
+        Fail(JoinFailureText(JoinFailure::NotFound));
+        return;
+    }
     if (m_roomCode == "MULTIPLAYER") {
         for (const RoomListEntry& room : rooms) {
             if (JoinableByRandomMatch(room)) {
@@ -303,11 +332,18 @@ void NetManager::OnJoinedRoom() {
     // The fee actually charged is the room's own; refuse the room when it exceeds the coins or
     // differs from the fee the player was shown.
     std::optional<int> fee = ParseFee(PropText(room.props, "FEE"));
-    if (!fee || (!m_service->IsMasterClient() && *fee != m_checkedFee) ||
-        CloudService::m_coin < *fee) {
+    std::string refused;
+    if (!fee) {
+        refused = "The room has no valid fee.";
+    } else if (!m_service->IsMasterClient() && *fee != m_checkedFee) {
+        refused = FeeDiffersText(*fee, m_checkedFee);
+    } else if (CloudService::m_coin < *fee) {
+        refused = NotEnoughCoinsText(*fee);
+    }
+    if (!refused.empty()) {
         m_service->LeaveRoom(false);
         gm.m_gameMode = GameMode::Menu;
-        Fail(fee ? NotEnoughCoinsText(*fee) : std::string("The room has no valid fee."));
+        Fail(refused);
         return;
     }
 
@@ -318,7 +354,8 @@ void NetManager::OnJoinedRoom() {
             seat->object().AddComponent<PlayerMultiplayer>();
     }
     const NetPlayer& me = m_service->LocalPlayer();
-    cm.m_player->m_playerMultiplayer->SetPlayerInfo(me.name, PropText(me.props, "NICK"),
+    // A seat is known by the user id the service assigned, which no member can choose.
+    cm.m_player->m_playerMultiplayer->SetPlayerInfo(me.userId, PropText(me.props, "NICK"),
                                                     PropText(me.props, "AVATAR"));
     Log::Error("OnJoinedRoom ", PropText(me.props, "NICK"));
     ChargeFee(*fee);
@@ -373,7 +410,7 @@ Player* NetManager::SeatOfArrival(int arrival) const {
 void NetManager::SeatPerson(Player* seat, const NetPlayer& person) {
     if (!seat->m_playerMultiplayer)
         seat->object().AddComponent<PlayerMultiplayer>();
-    seat->m_playerMultiplayer->SetPlayerInfo(person.name, PropText(person.props, "NICK"),
+    seat->m_playerMultiplayer->SetPlayerInfo(person.userId, PropText(person.props, "NICK"),
                                              PropText(person.props, "AVATAR"));
 }
 
@@ -382,8 +419,9 @@ void NetManager::OnPlayerEnteredRoom(const NetPlayer& player) {
         return;
     Log::Error("OnPlayerEnteredRoom id: ", player.name, " nick: ", PropText(player.props, "NICK"),
                " avatr:", PictureStandIn(PropText(player.props, "AVATAR")));
-    ++m_arrivals;
-    if (m_arrivals > 4 || m_matchStarted) {
+    // People sit by their order in the room (departures before the start close the gaps).
+    m_arrivals = ArrivalOf(player.actor);
+    if (m_arrivals > 4 || m_arrivals < 1 || m_matchStarted) {
         // The room is closed once the match starts; nobody can take a seat mid-match.
         Log::Error("NetManager arrival refused ", player.name);
         return;
@@ -480,22 +518,23 @@ void NetManager::OnPlayerLeftRoom(const NetPlayer& player, bool) {
         EndEarly("The host left the room; the match cannot go on. Your fee was refunded.", true);
         return;
     }
+    if (!m_matchStarted) {
+        // Nothing was dealt yet: the seat is free again and the room stays open.
+        ReseatBeforeStart();
+        return;
+    }
     if (!IsMaster())
         return;
     CardManager& cm = Cards();
     Player* seat = nullptr;
     for (Player* p : {cm.m_playerUp, cm.m_playerLeft, cm.m_playerRight}) {
-        if (p->m_playerMultiplayer && p->m_playerMultiplayer->m_userID == player.name) {
+        if (p->m_playerMultiplayer && p->m_playerMultiplayer->m_userID == player.userId) {
             seat = p;
             break;
         }
     }
     if (!seat)
         return;
-    if (!m_matchStarted) {
-        // Arrival numbers no longer match the seats: nobody else may come in.
-        m_service->SetRoomOpen(false);
-    }
     // The master plays the seat from now on; name and avatar stay the person's.
     PlayerAI* ai = seat->GetComponent<PlayerAI>();
     if (!ai)
@@ -509,10 +548,74 @@ void NetManager::OnPlayerLeftRoom(const NetPlayer& player, bool) {
         seat->Ready();
     }
     GameManager& gm = *GameManager::m_instance;
-    if (gm.GetOrderUserID() == player.name && m_activatedUserID == player.name) {
+    if (gm.GetOrderUserID() == player.userId && m_activatedUserID == player.userId) {
         // It was his turn and he had it: the bot plays at once.
         gm.PlayCard(seat);
     }
+}
+
+int NetManager::ArrivalOf(int actor) const {
+    const NetRoom* room = m_service ? m_service->CurrentRoom() : nullptr;
+    if (!room)
+        return 0;
+    for (size_t k = 0; k < room->players.size(); ++k) {
+        if (room->players[k].actor == actor)
+            return static_cast<int>(k) + 1;
+    }
+    return 0;
+}
+
+void NetManager::ReseatBeforeStart() {
+    const NetRoom* room = m_service->CurrentRoom();
+    if (!room)
+        return;
+    CardManager& cm = Cards();
+    std::map<std::string, Player*> before;
+    for (Player* seat : {cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft}) {
+        if (seat->m_playerMultiplayer && !seat->m_playerMultiplayer->m_userID.empty()) {
+            before[seat->m_playerMultiplayer->m_userID] = seat;
+            seat->m_playerMultiplayer->SetPlayerInfo("", "", "");
+        }
+    }
+    const int was = m_myArrival;
+    m_myArrival = ArrivalOf(m_service->LocalPlayer().actor);
+    m_arrivals = room->playerCount();
+    for (const NetPlayer& person : room->players) {
+        if (person.isLocal)
+            continue;
+        Player* seat = SeatOfArrival(ArrivalOf(person.actor));
+        if (!seat || seat == cm.m_player)
+            continue;
+        SeatPerson(seat, person);
+        // The master deals by seat: one who moved gets the hand of the seat now held.
+        auto old = before.find(person.userId);
+        if (IsMaster() && (old == before.end() || old->second != seat))
+            SendHand(person.actor, seat->m_myDeck);
+    }
+    if (!IsMaster() && m_myArrival != was) {
+        // This seat's hand is now another's: the master sends the new seat's, dealt afresh.
+        m_firstHandPlaced = false;
+        m_pendingHand.reset();
+        GameManager::m_instance->ResetMatch();
+    }
+    Log::Error("NetManager reseated ", m_myArrival, " of ", m_arrivals);
+}
+
+void NetManager::LeaveBeforeExit() {
+    if (!InRoom() || m_finished)
+        return;
+    if (!m_matchStarted && m_feePaid && !m_refunded && GameManager::m_instance) {
+        // No hand was dealt to this player: the fee comes back, once.
+        const int fee = GameManager::m_instance->m_entenceFee;
+        m_refunded = true;
+        if (CloudService::m_instance)
+            CloudService::m_instance->SetCoin(CloudService::m_coin + fee);
+        if (MatchView* view = MatchView::Current())
+            view->NewNotification(fee);
+        Log::Error("NetManager left before the start; fee refunded ", fee);
+    }
+    m_ready = false;
+    m_service->LeaveRoom(false);
 }
 
 void NetManager::OnMasterClientSwitched(const NetPlayer& newMaster) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -8,6 +9,7 @@
 #include "match/MatchHooks.h"
 #include "platform/engine/Component.h"
 #include "platform/services/Multiplayer.h"
+#include "protocol/RateLimiter.h"
 #include "rules/Card.h"
 
 namespace fs {
@@ -35,6 +37,9 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     static inline const std::string ROOM_CODE = "C0";
     static constexpr int kRandomMatchFee = 1500;
     static constexpr int kStartTimerSeconds = 30;
+    // The pace of one seat's emoji no person reaches: a few a second, a few at once.
+    static constexpr double kEmojiPerSecond = 2;
+    static constexpr double kEmojiBurst = 4;
 
     // --- process-wide flags (outlive a scene reload) ---
     static std::string m_roomCode;  // "MULTIPLAYER" (random match) or "CUSTOM"
@@ -47,8 +52,9 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     void SetPlayerProperties();
     // Random match: checks the coins against the random-match fee, then asks for the list.
     void StartMultiplayer();
-    // The custom-room list for the room screen.
-    void GetCustomRooms();
+    // The custom-room list for the room screen: the rooms whose names hold `search` (all for
+    // ""), from the `offset`th of the server's order on (rooms one can join come first).
+    void GetCustomRooms(const std::string& search = "", int offset = 0);
     void CancelRequest();
     void CreateMultiplayerRoom();
     // Creates a room. The password is a join credential kept by the server, never a property.
@@ -60,6 +66,12 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     // against it before joining and against the room's own fee on entry.
     void JoinCustomRoom(const std::string& roomName, const std::string& password = "",
                         int fee = kRandomMatchFee);
+    // Joins a room by name at the fee its room-list entry shows (found by asking the server
+    // for that name); "There is no room with that name." when none is listed.
+    void JoinListedRoom(const std::string& roomName, const std::string& password = "");
+    // The player leaves the room from the table (exit, home). Before the match has started
+    // the fee comes back, once; afterwards it is the stake, lost.
+    void LeaveBeforeExit();
     // The custom-room host seats bots in every empty seat and starts the match.
     void FillBotsButtoninCustomMode();
     // Master, between hands: deals the next hand and sends it (ISendNewHand).
@@ -159,10 +171,19 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
               int actor = 0);
     // A seat call may act only when its sender is the person of that seat or the master.
     bool SenderMayActFor(int sender, const std::string& userID) const;
+    // Counts one emoji of `key` (a seat's user id) against its pace, in real time; false when
+    // it is over.
+    bool TakeEmoji(const std::string& key);
     bool SenderIsMaster(int sender) const;
 
     // --- seating (NetManager.cpp) ---
     void SeatPerson(Player* seat, const NetPlayer& person);
+    // The arrival number of a member: its place in the room's order of actors (1 first); 0
+    // when it is not in the room.
+    int ArrivalOf(int actor) const;
+    // Before the match: every person sits again by its arrival number after a departure, the
+    // seats left over are empty, and the master sends a moved person its new seat's hand.
+    void ReseatBeforeStart();
     // Gives every seat without an identity a bot, right, top, left; returns them.
     std::vector<Player*> SeatBots(bool shownAsPerson);
     // Each bot's new id with its name and picture to the others, in the order given.
@@ -189,11 +210,14 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     int m_searchRetries = 0;  // random match: joins that found the room full meanwhile
     bool m_randomSearch = false;
     std::string m_roomName;
+    std::string m_listedJoin;  // JoinListedRoom: the room whose listing is awaited
+    std::string m_listedPassword;
     std::set<std::string> m_readyThisHand;
     std::string m_activatedUserID;  // master: the seat whose turn was given and not yet played
     long long m_handsStarted = 0;   // master: hands begun, so a timer knows its own hand
     long long m_turnsGiven = 0;     // master: turns given, so a timer knows its own turn
     std::optional<std::vector<Card>> m_pendingHand;
+    std::map<std::string, protocol::RateLimiter> m_emojiRate;  // by seat (sent: id + "\n")
     long long m_sentCalls = 0;
     long long m_sentBytes = 0;
 };

@@ -9,6 +9,7 @@
 #include "online/OnlineHooks.h"
 #include "online/PlayerMultiplayer.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Scene.h"
 #include "profile/CloudService.h"
 #include "protocol/Limits.h"
 #include "rules/Arrangement.h"
@@ -128,7 +129,15 @@ void NetManager::SendFinishGame() {
     Send("RPCFinishGame", {}, RpcTarget::Others);
 }
 
+bool NetManager::TakeEmoji(const std::string& userID) {
+    auto it = m_emojiRate.try_emplace(userID, kEmojiPerSecond, kEmojiBurst).first;
+    return it->second.Take(scene().time().realtime);
+}
+
 void NetManager::SendEmoji(const std::string& userID, int emojiID) {
+    // Above a pace no person reaches the emoji is dropped here; the receivers drop it too.
+    if (!TakeEmoji(userID + "\n"))
+        return;
     Send("RPCEmoji", {NetValue(userID), NetValue(static_cast<std::int64_t>(emojiID))},
          RpcTarget::AllViaServer);
 }
@@ -150,9 +159,10 @@ bool NetManager::SenderMayActFor(int sender, const std::string& userID) const {
         return false;
     if (sender == room->master)
         return true;
+    // The user id the service stamped on the sender, never the name it gave itself.
     for (const NetPlayer& p : room->players) {
         if (p.actor == sender)
-            return !userID.empty() && p.name == userID;
+            return !userID.empty() && p.userId == userID;
     }
     return false;
 }
@@ -419,6 +429,10 @@ void NetManager::RPCFinishGame() {
 }
 
 void NetManager::RPCEmoji(const std::string& userID, int emojiID, int) {
+    if (!TakeEmoji(userID)) {
+        Log::Error("NetManager RPCEmoji over its pace ", userID);
+        return;
+    }
     CardManager& cm = Cards();
     for (Player* p : {cm.m_player, cm.m_playerUp, cm.m_playerLeft, cm.m_playerRight}) {
         if (p->m_playerMultiplayer && p->m_playerMultiplayer->m_userID == userID) {
@@ -456,7 +470,7 @@ void NetManager::DistributeCardsAgain() {
         if (!seat->m_playerMultiplayer)
             continue;
         for (const NetPlayer& p : room->players) {
-            if (!p.isLocal && p.name == seat->m_playerMultiplayer->m_userID)
+            if (!p.isLocal && p.userId == seat->m_playerMultiplayer->m_userID)
                 SendHand(p.actor, seat->m_myDeck);
         }
     }

@@ -11,7 +11,19 @@ int RelativeSeat(int a, int b) {
 }
 
 std::string RandomRoomName(Random& random) {
-    return "room" + std::to_string(random.Range(0, 999999999)) + "#";
+    return "room#" + std::to_string(random.Range(0, 999999999)) + "#";
+}
+
+std::string ShownRoomName(const std::string& name) {
+    if (name.size() < 3 || name.back() != '#')
+        return name;
+    std::size_t at = name.size() - 1;
+    while (at > 0 && name[at - 1] >= '0' && name[at - 1] <= '9')
+        --at;
+    // `at` is the first digit of the suffix; a '#' must stand before it, and a name before that.
+    if (at < 2 || name[at - 1] != '#')
+        return name;
+    return name.substr(0, at - 1);
 }
 
 bool JoinableByRandomMatch(const RoomListEntry& room) {
@@ -81,6 +93,11 @@ std::string DisconnectText(DisconnectCause cause, const std::string& detail) {
             break;
     }
     return "The connection to the game server was lost.";
+}
+
+std::string FeeDiffersText(int roomFee, int agreedFee) {
+    return "This room's entrance fee is " + std::to_string(roomFee) + ", not the " +
+           std::to_string(agreedFee) + " you agreed to; nothing was charged.";
 }
 
 std::string NotEnoughCoinsText(int fee) {

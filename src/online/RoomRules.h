@@ -13,8 +13,13 @@ class Random;
 // order they entered the room): 0 own, 1 right, 2 top, 3 left.
 int RelativeSeat(int a, int b);
 
-// A random-match room name: "room", a whole number from 0 to 999999998, and "#".
+// A random-match room name: "room#", a whole number from 0 to 999999998, and "#".
 std::string RandomRoomName(Random& random);
+
+// A room's name as players see it: without the suffix that keeps names apart ("#", digits
+// if any, "#" at its end), so room#48213# shows as "room" and "friends#0123456#" as "friends".
+// A name without such a suffix shows whole.
+std::string ShownRoomName(const std::string& name);
 
 // A random match joins only an open room of this game with a free seat, no password and the
 // random-match fee, so that a search never charges a fee the player has not seen.
@@ -27,5 +32,7 @@ std::optional<int> ParseFee(const std::string& text);
 std::string JoinFailureText(JoinFailure reason);
 std::string DisconnectText(DisconnectCause cause, const std::string& detail);
 std::string NotEnoughCoinsText(int fee);
+// A room whose fee is not the one the player agreed to (shown, or given on the command line).
+std::string FeeDiffersText(int roomFee, int agreedFee);
 
 }  // namespace fs

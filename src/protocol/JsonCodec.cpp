@@ -227,7 +227,12 @@ json ToJson(const ClientMessage& m) {
             } else if constexpr (std::is_same_v<T, LeaveLobby>) {
                 return {{"t", "leave_lobby"}};
             } else if constexpr (std::is_same_v<T, ListRooms>) {
-                return {{"t", "list_rooms"}, {"lobby", x.lobby}, {"filter", x.filter}};
+                json j = {{"t", "list_rooms"}, {"lobby", x.lobby}, {"filter", x.filter}};
+                if (x.offset != 0)
+                    j["offset"] = x.offset;
+                if (!x.search.empty())
+                    j["search"] = x.search;
+                return j;
             } else if constexpr (std::is_same_v<T, CreateRoom>) {
                 json options = {
                     {"visible", x.options.visible},        {"open", x.options.open},
@@ -287,8 +292,16 @@ ClientMessage ClientFrom(const json& j) {
         return JoinLobby{Text(j, "lobby")};
     if (t == "leave_lobby")
         return LeaveLobby{};
-    if (t == "list_rooms")
-        return ListRooms{Text(j, "lobby"), Text(j, "filter")};
+    if (t == "list_rooms") {
+        ListRooms l{Text(j, "lobby"), Text(j, "filter"), 0, ""};
+        if (Optional(j, "offset")) {
+            l.offset = Whole(j, "offset");
+            if (l.offset < 0)
+                Fail("field 'offset' is negative");
+        }
+        l.search = TextOr(j, "search", "");
+        return l;
+    }
     if (t == "create_room") {
         CreateRoom c;
         c.room = Text(j, "room");
@@ -405,7 +418,7 @@ json ToJson(const ServerMessage& m) {
                                      {"has_password", e.hasPassword},
                                      {"props", ToJson(e.props)}});
                 }
-                return {{"t", "room_list"}, {"lobby", x.lobby}, {"rooms", rooms}};
+                return {{"t", "room_list"}, {"lobby", x.lobby}, {"rooms", rooms}, {"more", x.more}};
             } else if constexpr (std::is_same_v<T, RoomListRefused>) {
                 return {{"t", "room_list_refused"}, {"reason", x.reason}};
             } else if constexpr (std::is_same_v<T, JoinedRoom>) {
@@ -471,6 +484,7 @@ ServerMessage ServerFrom(const json& j) {
             r.props = PropsFrom(Object(e, "props"));
             l.rooms.push_back(std::move(r));
         }
+        l.more = FlagOr(j, "more", false);
         return l;
     }
     if (t == "room_list_refused")

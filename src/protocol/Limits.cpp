@@ -79,6 +79,8 @@ std::string CheckLimits(const Limits& limits) {
     }
     if (limits.maxListedBytes > limits.maxListBytes)
         return "the listed bytes of one room must fit one room list";
+    if (limits.relayBurstBytes < static_cast<double>(limits.maxMessageBytes))
+        return "the relay burst of a member must hold its largest message";
     return {};
 }
 

@@ -35,6 +35,12 @@ struct Limits {
     std::size_t maxListBytes = 128 * 1024;        // one room-list answer
     double listsPerSecond = 5;                    // room-list requests per connection
     double listBurst = 30;
+    // What one member may have relayed to its room-mates (calls, property changes), in encoded
+    // bytes: a sustained rate and a burst (at least one message). By default the bursts of three
+    // room-mates together stay well within one reader's queue and their rates far below what a
+    // reader takes, so a member that floods is refused, never its readers dropped.
+    double relayBytesPerSecond = 64 * 1024;
+    double relayBurstBytes = 192 * 1024;
 };
 
 // Why a set of limits cannot be served (a snapshot with its buffered calls, or a room list,

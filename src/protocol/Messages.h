@@ -23,6 +23,8 @@ struct LeaveLobby {};
 struct ListRooms {
     std::string lobby;
     std::string filter;
+    std::int64_t offset = 0;  // rooms of the list's order to pass over (paging)
+    std::string search = {};  // only rooms whose name holds it, ignoring case; empty: all
 };
 struct CreateRoom {
     std::string room;
@@ -80,6 +82,7 @@ struct LeftLobby {};
 struct RoomList {
     std::string lobby;
     std::vector<RoomListEntry> rooms;
+    bool more = false;  // rooms follow these in the list's order (ask again with an offset)
 };
 struct RoomListRefused {
     std::string reason;
@@ -144,6 +147,8 @@ inline constexpr const char* kNotInRoom = "not_in_room";
 inline constexpr const char* kNotMaster = "not_master";
 inline constexpr const char* kShutdown = "shutdown";
 inline constexpr const char* kSlowConsumer = "slow_consumer";
+inline constexpr const char* kRelayLimited = "relay_limited";
+inline constexpr const char* kNameRefused = "name_refused";
 }  // namespace errc
 
 }  // namespace fs::protocol

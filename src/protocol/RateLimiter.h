@@ -11,14 +11,17 @@ class RateLimiter {
     RateLimiter(double rate, double burst) : m_rate(rate), m_burst(burst), m_tokens(burst) {}
 
     // Takes one token at time `now`; false when none is left.
-    bool Take(double now) {
+    bool Take(double now) { return Take(now, 1); }
+    // Takes `amount` tokens at time `now`, all or none; false (nothing taken) when fewer are
+    // left.
+    bool Take(double now, double amount) {
         if (m_last >= 0 && now > m_last)
             m_tokens = std::min(m_burst, m_tokens + (now - m_last) * m_rate);
         if (now > m_last)
             m_last = now;
-        if (m_tokens < 1)
+        if (m_tokens < amount)
             return false;
-        m_tokens -= 1;
+        m_tokens -= amount;
         return true;
     }
 

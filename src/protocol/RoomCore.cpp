@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <cstdlib>
 
 namespace fs::protocol {
@@ -57,6 +58,14 @@ std::size_t CountAfter(const Properties& props, const PropertyChanges& changes) 
     return n;
 }
 
+// The bytes a change takes as encoded (a removal as its key and null).
+std::size_t ChangeBytes(const PropertyChanges& changes) {
+    std::size_t n = 2;
+    for (const auto& [k, v] : changes)
+        n += WireBytes(k) + 1 + (v ? WireBytes(*v) : 4) + 1;
+    return n;
+}
+
 void Apply(Properties& props, const PropertyChanges& changes) {
     for (const auto& [k, v] : changes) {
         if (v) {
@@ -93,7 +102,11 @@ RoomCore::RoomCore(std::string name, std::string lobby, RoomOptions options, con
       m_props(std::move(options.props)),
       m_lobbyProps(std::move(options.lobbyProps)),
       m_password(options.password),
-      m_serverRun(options.serverRun) {
+      m_serverRun(options.serverRun),
+      m_clock([] {
+          using namespace std::chrono;
+          return duration<double>(steady_clock::now().time_since_epoch()).count();
+      }) {
     assert(m_maxPlayers >= 1 && m_maxPlayers <= kMaxPlayers);
     m_propsBytes = WireBytes(m_props);
     if (m_serverRun) {
@@ -101,6 +114,42 @@ RoomCore::RoomCore(std::string name, std::string lobby, RoomOptions options, con
         m_players.push_back(PlayerInfo{m_nextActor++, id, id, {}});
         m_master = m_players.front().actor;
     }
+}
+
+bool RoomCore::NamesAnotherMember(const std::string& name, int actor) const {
+    for (const PlayerInfo& p : m_players) {
+        if (p.actor != actor && p.userId == name)
+            return true;
+    }
+    return false;
+}
+
+std::size_t RoomCore::Share(std::size_t whole, int actor) const {
+    if (m_maxPlayers <= 1)
+        return whole;
+    const std::size_t half = whole / 2;
+    if (actor == m_master)
+        return whole - half;
+    return half / static_cast<std::size_t>(m_maxPlayers - 1);
+}
+
+std::size_t RoomCore::BufferShareBytes(int actor) const {
+    return Share(m_limits.maxBufferedBytes, actor);
+}
+
+std::size_t RoomCore::BufferShareCalls(int actor) const {
+    return Share(m_limits.maxBufferedCalls, actor);
+}
+
+std::optional<Refusal> RoomCore::TakeRelay(int actor, std::size_t bytes) {
+    auto it = m_budgets.find(actor);
+    if (it == m_budgets.end())
+        return Refusal{errc::kNotInRoom, "not in a room", false};
+    if (!it->second.relay.Take(m_clock(), static_cast<double>(bytes))) {
+        return Refusal{errc::kRelayLimited,
+                       "more bytes a second than your room-mates are given; refused", false};
+    }
+    return std::nullopt;
 }
 
 std::string RoomCore::CheckCreate(const Limits& limits, const CreateRoom& c) {
@@ -179,6 +228,8 @@ RoomCore::JoinResult RoomCore::Join(const std::string& userId, PlayerSpec player
         r.failure = JoinFailure::Full;
     } else if (!m_password.Check(password)) {
         r.failure = JoinFailure::WrongPassword;
+    } else if (NamesAnotherMember(player.name, 0)) {
+        r.failure = JoinFailure::Invalid;  // a name that would pass for a member's id
     } else {
         r.actor = Admit(userId, std::move(player), out);
     }
@@ -189,14 +240,15 @@ int RoomCore::Admit(const std::string& userId, PlayerSpec player, Outbox& out) {
     PlayerInfo info{m_nextActor++, userId, std::move(player.name), std::move(player.props)};
     const int actor = info.actor;
     m_players.push_back(info);
+    m_budgets.emplace(actor, Budget(m_limits));
     if (m_master == 0)
         m_master = actor;
 
     out.push_back({{actor},
                    JoinedRoom{Snapshot(), actor, m_serverRun ? m_seatKeys.Issue(actor) : ""},
                    nullptr});
-    for (const auto& frame : m_buffer)
-        out.push_back({{actor}, LeftRoom{}, frame});
+    for (const BufferedCall& call : m_buffer)
+        out.push_back({{actor}, LeftRoom{}, call.frame});
     std::vector<int> others = Actors(actor);
     if (!others.empty())
         out.push_back({std::move(others), PlayerEntered{std::move(info)}, nullptr});
@@ -209,6 +261,14 @@ void RoomCore::Leave(int actor, bool inactive, Outbox& out) {
     if (it == m_players.end())
         return;
     m_players.erase(it);
+    m_budgets.erase(actor);
+    // Its buffered calls go with it, so that no one can fill the buffer by coming back anew.
+    std::erase_if(m_buffer, [&](const BufferedCall& call) {
+        if (call.actor != actor)
+            return false;
+        m_bufferBytes -= call.frame->size();
+        return true;
+    });
     m_seatKeys.Forget(actor);
     m_held.erase(actor);
     if (empty()) {
@@ -247,8 +307,8 @@ RoomCore::RejoinResult RoomCore::Rejoin(std::string_view seatKey, PlayerSpec pla
     seat->name = std::move(player.name);
     seat->props = std::move(player.props);
     out.push_back({{r.actor}, JoinedRoom{Snapshot(), r.actor, m_seatKeys.Issue(r.actor)}, nullptr});
-    for (const auto& frame : m_buffer)
-        out.push_back({{r.actor}, LeftRoom{}, frame});
+    for (const BufferedCall& call : m_buffer)
+        out.push_back({{r.actor}, LeftRoom{}, call.frame});
     if (!r.replaced) {
         std::vector<int> others = Actors(r.actor);
         out.push_back({std::move(others), PlayerEntered{*seat}, nullptr});
@@ -280,6 +340,10 @@ std::optional<Refusal> RoomCore::SetRoomProps(int actor, const PropertyChanges& 
                                               Outbox& out) {
     if (!HasMember(actor))
         return Refusal{errc::kNotInRoom, "not in the room", false};
+    if (actor != m_master) {
+        return Refusal{errc::kNotMaster, "only the master client changes the room's properties",
+                       false};
+    }
     if (auto e = CheckChanges(m_limits, changes); !e.empty())
         return OverLimit(e);
     if (CountAfter(m_props, changes) > m_limits.maxProperties) {
@@ -290,6 +354,8 @@ std::optional<Refusal> RoomCore::SetRoomProps(int actor, const PropertyChanges& 
         return OverLimit("room properties longer than " +
                          std::to_string(m_limits.maxRoomPropsBytes) + " bytes");
     }
+    if (auto refusal = TakeRelay(actor, ChangeBytes(changes) + 32))
+        return refusal;
     Apply(m_props, changes);
     m_propsBytes = bytes;
     out.push_back({Actors(), RoomPropsChanged{changes, actor}, nullptr});
@@ -320,6 +386,9 @@ std::optional<Refusal> RoomCore::SetPlayerProps(int actor,
         if (auto e = CheckName(m_limits, "player name", *change.name, true); !e.empty()) {
             return OverLimit(e);
         }
+        if (NamesAnotherMember(*change.name, actor)) {
+            return Refusal{errc::kNameRefused, "that name is another member's user id", false};
+        }
     }
     if (auto e = CheckChanges(m_limits, change.props); !e.empty())
         return OverLimit(e);
@@ -330,6 +399,10 @@ std::optional<Refusal> RoomCore::SetPlayerProps(int actor,
         return OverLimit("player properties longer than " +
                          std::to_string(m_limits.maxPlayerPropsBytes) + " bytes");
     }
+    const std::size_t relayed =
+        ChangeBytes(change.props) + (change.name ? WireBytes(*change.name) : 0) + 32;
+    if (auto refusal = TakeRelay(actor, relayed))
+        return refusal;
     if (change.name)
         p->name = *change.name;
     Apply(p->props, change.props);
@@ -370,26 +443,44 @@ std::optional<Refusal> RoomCore::Send(int actor, const Call& call, Outbox& out) 
     if (auto refusal = Receivers(actor, call.method, call.target, call.actor, to))
         return refusal;
     if (call.target == Target::AllBuffered) {
-        if (m_buffer.size() >= m_limits.maxBufferedCalls)
-            return Refusal{errc::kBufferFull, "the room's call buffer is full"};
+        Budget& budget = m_budgets.at(actor);
+        const Refusal full{errc::kBufferFull, "your share of the room's call buffer is full",
+                           false};
+        if (budget.bufferedCalls >= BufferShareCalls(actor) ||
+            m_buffer.size() >= m_limits.maxBufferedCalls)
+            return full;
         auto frame = std::make_shared<const std::string>(
             m_codec.Encode(ServerMessage{Rpc{actor, call.method, call.args}}));
-        if (m_bufferBytes + frame->size() > m_limits.maxBufferedBytes)
-            return Refusal{errc::kBufferFull, "the room's call buffer is full"};
+        if (budget.bufferedBytes + frame->size() > BufferShareBytes(actor) ||
+            m_bufferBytes + frame->size() > m_limits.maxBufferedBytes)
+            return full;
+        if (auto refusal = TakeRelay(actor, frame->size()))
+            return refusal;
+        budget.bufferedBytes += frame->size();
+        ++budget.bufferedCalls;
         m_bufferBytes += frame->size();
-        m_buffer.push_back(frame);
+        m_buffer.push_back({actor, frame});
         if (!to.empty())
             out.push_back({std::move(to), LeftRoom{}, std::move(frame)});
         return std::nullopt;
     }
+    std::size_t bytes = WireBytes(call.method) + 48;
+    for (const Value& v : call.args)
+        bytes += WireBytes(v) + 1;
+    if (auto refusal = TakeRelay(actor, bytes))
+        return refusal;
     if (!to.empty())
         out.push_back({std::move(to), Rpc{actor, call.method, call.args}, nullptr});
     return std::nullopt;
 }
 
 void RoomCore::ReleaseBuffer() {
-    std::vector<std::shared_ptr<const std::string>>().swap(m_buffer);
+    std::vector<BufferedCall>().swap(m_buffer);
     m_bufferBytes = 0;
+    for (auto& [actor, budget] : m_budgets) {
+        budget.bufferedBytes = 0;
+        budget.bufferedCalls = 0;
+    }
 }
 
 RoomListEntry RoomCore::ListEntry() const {

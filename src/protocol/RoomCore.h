@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "protocol/Codec.h"
 #include "protocol/Limits.h"
 #include "protocol/Messages.h"
+#include "protocol/RateLimiter.h"
 #include "protocol/SeatKeys.h"
 #include "protocol/Secrets.h"
 
@@ -26,11 +28,17 @@ using Outbox = std::vector<Delivery>;
 
 // The rules of one room, the same for the server and the in-process service: admission
 // (open, full, password), actor numbers from 1 in order of joining, the master client and
-// its hand-over to the lowest actor number, room and player properties within their bytes,
-// and remote calls with their targets and the room's call buffer (kept encoded, bounded by
-// count and bytes). Single-threaded: its owner serialises every
-// call. Each operation appends the messages it causes to an Outbox, in the order they must
-// be delivered.
+// its hand-over to the lowest actor number, room properties (the master's alone) and player
+// properties within their bytes, and remote calls with their targets and the room's call
+// buffer (kept encoded, bounded by count and bytes).
+//
+// No member can cost another its place: the call buffer is shared out (the master half of it,
+// every other member an equal part of the rest) and a call over its sender's share is refused
+// to that sender alone; what a member has relayed is limited in bytes a second
+// (Limits::relayBytesPerSecond), and its excess is refused rather than queued for readers who
+// could not take it; no member may take another member's user id as its name. A member's
+// buffered calls leave with it. Single-threaded: its owner serialises every call. Each
+// operation appends the messages it causes to an Outbox, in the order they must be delivered.
 class RoomCore {
   public:
     // `options` must have passed CheckCreate. The password is hashed and not kept. `codec`
@@ -83,6 +91,10 @@ class RoomCore {
     // The earliest end of a grace period, if any seat is held.
     std::optional<double> NextExpiry() const;
 
+    // The clock (seconds, monotonic) the relay limit counts by; the steady clock by default.
+    void SetClock(std::function<double()> clock) { m_clock = std::move(clock); }
+
+    // Only the master may change the room's properties.
     std::optional<Refusal> SetRoomProps(int actor, const PropertyChanges& changes, Outbox& out);
     // Visibility and openness; only the master may change them.
     std::optional<Refusal> SetFlags(int actor, const SetRoomFlags& flags, Outbox& out);
@@ -90,6 +102,9 @@ class RoomCore {
                                           Outbox& out);
     // Relays a call from `actor`, stamped with that actor as its sender.
     std::optional<Refusal> Send(int actor, const Call& call, Outbox& out);
+    // Counts `bytes` relayed from `actor` against its relay limit; the refusal (nothing
+    // counted) when they would pass it. For calls relayed without Send.
+    std::optional<Refusal> TakeRelay(int actor, std::size_t bytes);
     // The members a call from `actor` reaches (as Send delivers it, in actor order), or the
     // refusal of the call; `to` is cleared first. For relaying a call without decoding its
     // arguments; a Target::AllBuffered call must go through Send, which keeps it.
@@ -107,6 +122,9 @@ class RoomCore {
     bool HasMember(int actor) const { return Find(actor) != nullptr; }
     std::size_t bufferedCalls() const { return m_buffer.size(); }
     std::size_t bufferedBytes() const { return m_bufferBytes; }
+    // The bytes and calls of the buffer `actor` may hold.
+    std::size_t BufferShareBytes(int actor) const;
+    std::size_t BufferShareCalls(int actor) const;
     bool hasPassword() const { return !m_password.empty(); }
     // Drops the buffered calls (the room is gone); later joiners would get none.
     void ReleaseBuffer();
@@ -120,6 +138,22 @@ class RoomCore {
     PlayerInfo* Find(int actor);
     std::vector<int> Actors(int except = 0) const;
     int Admit(const std::string& userId, PlayerSpec player, Outbox& out);
+    // Whether `name` is the user id of a member other than `actor`.
+    bool NamesAnotherMember(const std::string& name, int actor) const;
+    std::size_t Share(std::size_t whole, int actor) const;
+
+    // What one member holds of the room's shared budgets.
+    struct Budget {
+        explicit Budget(const Limits& limits)
+            : relay(limits.relayBytesPerSecond, limits.relayBurstBytes) {}
+        RateLimiter relay;
+        std::size_t bufferedBytes = 0;
+        std::size_t bufferedCalls = 0;
+    };
+    struct BufferedCall {
+        int actor;
+        std::shared_ptr<const std::string> frame;
+    };
 
     const Limits& m_limits;
     const Codec& m_codec;
@@ -137,9 +171,11 @@ class RoomCore {
     int m_nextActor = 1;
     bool m_serverRun = false;
     SeatKeys m_seatKeys;
-    std::map<int, double> m_held;  // held seats by actor: the end of their grace
-    std::vector<std::shared_ptr<const std::string>> m_buffer;  // encoded rpc frames
+    std::map<int, double> m_held;        // held seats by actor: the end of their grace
+    std::vector<BufferedCall> m_buffer;  // encoded rpc frames, with their senders
     std::size_t m_bufferBytes = 0;
+    std::map<int, Budget> m_budgets;  // by actor, for every member
+    std::function<double()> m_clock;
 };
 
 }  // namespace fs::protocol

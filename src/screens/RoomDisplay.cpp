@@ -1,5 +1,6 @@
 #include "screens/RoomDisplay.h"
 
+#include "online/RoomRules.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Widgets.h"
@@ -13,7 +14,7 @@ void RoomDisplay::SetValues(const std::string& roomName, bool hasPassword,
     m_entranceFee = entranceFee;
     m_hasPassword = hasPassword;
     if (m_roomNameText)
-        m_roomNameText->text = roomName.substr(0, kShownNameLength);
+        m_roomNameText->text = ShownRoomName(roomName).substr(0, kShownNameLength);
     if (m_entranceFeeText)
         m_entranceFeeText->text = entranceFee;
     if (m_passwordInputFiled)

@@ -158,8 +158,9 @@ void UIManager::CloseCustomRoomButton() {
 void UIManager::RefreshCustomRoomButton() {
     ClearRows(m_joinRoomContent);
     Write(m_roomMessageText, "");
+    // The server searches all its rooms for the text, so a room beyond the first list is found.
     if (Net())
-        Net()->GetCustomRooms();
+        Net()->GetCustomRooms(m_searchRoomInputField ? m_searchRoomInputField->text() : "");
 }
 
 void UIManager::SetCustomRooms(const std::vector<RoomListEntry>& rooms) {
@@ -184,8 +185,9 @@ void UIManager::SearchRoomInputFieldOnValueChanged() {
     for (int i = 0; i < m_joinRoomContent->childCount(); ++i) {
         SceneObject* row = m_joinRoomContent->GetChild(i);
         auto* display = row->GetComponent<RoomDisplay>();
-        row->SetActive(search.empty() ||
-                       (display && ContainsIgnoringCase(display->GetRoomName(), search)));
+        row->SetActive(
+            search.empty() ||
+            (display && ContainsIgnoringCase(ShownRoomName(display->GetRoomName()), search)));
     }
 }
 
@@ -211,17 +213,17 @@ void UIManager::CreateCustomRoomButton() {
             m_entranceFeeInputField->SetTextWithoutNotify(std::to_string(*fee));
     }
     std::string name = m_roomNameInputField ? m_roomNameInputField->text() : "";
-    Random& random = Random::Default();
-    if (name.empty()) {
-        name = RandomRoomName(random);
-    } else {
-        name += "#";
-        while (name.size() <= 13)
-            name += static_cast<char>('0' + random.Range(0, 9));
-        name += "#";
+    if (name.find_first_not_of(' ') == std::string::npos) {
+        // A room is known by its name: nothing is created, nor charged, without one.
+        Write(m_roomMessageText, "Give the room a name.");
+        return;
     }
-    if (m_roomNameInputField)
-        m_roomNameInputField->SetTextWithoutNotify(name);
+    // The suffix keeps names apart; the player never sees it.
+    Random& random = Random::Default();
+    name += "#";
+    while (name.size() <= 13)
+        name += static_cast<char>('0' + random.Range(0, 9));
+    name += "#";
     if (CloudService::m_coin < *fee) {
         NotEnoughPanel();
         return;
@@ -237,7 +239,7 @@ void UIManager::NewInvite(const std::string& entranceFee, const std::string& roo
     m_inviteFee = entranceFee;
     m_inviteRoom = roomName;
     Write(m_entranceFeeTextRoomInvite, entranceFee);
-    Write(m_roomNameTextRoomInvite, roomName);
+    Write(m_roomNameTextRoomInvite, ShownRoomName(roomName));
     RoomInvitePanel();
 }
 
@@ -271,7 +273,7 @@ void UIManager::OnlineEnded(const std::string& message) {
 }
 
 void UIManager::SetMultiplayerRoomName(const std::string& roomName) {
-    Write(m_multiplayerRoomNameText, roomName);
+    Write(m_multiplayerRoomNameText, ShownRoomName(roomName));
 }
 
 void UIManager::OpenWaitingPlayers() {

@@ -7,6 +7,7 @@
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
 #include "match/Settlement.h"
+#include "online/NetManager.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Widgets.h"
 #include "rules/SetValue.h"
@@ -341,6 +342,8 @@ void UIManager::ActivePlayButton() {
 }
 
 void UIManager::HomeButton() {
+    if (NetManager::m_instance)
+        NetManager::m_instance->LeaveBeforeExit();
     if (AdService::m_instance)
         AdService::m_instance->ShowInterstitial();
     scene().RequestReload();
@@ -352,7 +355,13 @@ void UIManager::ExitQuestion() {
     if (m_exitCostText) {
         GameManager* gm = Game();
         const int stake = gm ? gm->m_entenceFee : 0;
-        m_exitCostText->text = "You lose your stake of " + PlainNumber(stake) + " coins.";
+        NetManager* net = NetManager::m_instance;
+        if (net && net->InRoom() && !net->MatchStarted()) {
+            m_exitCostText->text =
+                "Nothing was dealt yet: your fee of " + PlainNumber(stake) + " coins comes back.";
+        } else {
+            m_exitCostText->text = "You lose your stake of " + PlainNumber(stake) + " coins.";
+        }
     }
     ShowOverlay(m_exitPanel, true);
 }
@@ -362,6 +371,8 @@ void UIManager::StayButton() {
 }
 
 void UIManager::ExitGameButton() {
+    if (NetManager::m_instance)
+        NetManager::m_instance->LeaveBeforeExit();
     if (AdService::m_instance)
         AdService::m_instance->ShowInterstitial();
     scene().RequestReload();

@@ -36,7 +36,10 @@ TEST(PlayOnline, FourProcessesPlayOneMatchThroughTheServerAndAgree) {
         std::string cmd = "FOURSETS_ALIAS=Player" + std::to_string(i) + " '" +
                           std::string(FOURSETS_GAME_PATH) + "' play-online --server " +
                           server.url() + " --time-scale 50 --data-dir '" + data + "' " +
-                          (i == 0 ? "--create table1" : "--join table1");
+                          // The host's fee; a joiner agrees to it, or takes the listed one.
+                          (i == 0   ? "--create table1 --fee 3000"
+                           : i == 1 ? "--join table1 --fee 3000"
+                                    : "--join table1");
         runs[static_cast<size_t>(i)].pipe = ::popen(cmd.c_str(), "r");
         ASSERT_NE(runs[static_cast<size_t>(i)].pipe, nullptr);
     }
@@ -56,11 +59,11 @@ TEST(PlayOnline, FourProcessesPlayOneMatchThroughTheServerAndAgree) {
         nlohmann::json line = nlohmann::json::parse(runs[i].out, nullptr, false);
         ASSERT_FALSE(line.is_discarded()) << runs[i].out;
         EXPECT_EQ(line["room"], "table1");
-        EXPECT_EQ(line["fee"], 1500);
+        EXPECT_EQ(line["fee"], 3000);
         EXPECT_EQ(line["seats"][0]["name"], "Player" + std::to_string(i));
         masters += line["master"].get<bool>();
         EXPECT_EQ(line["coins_after"].get<long long>(),
-                  line["coins_before"].get<long long>() - 1500 + line["pay"].get<long long>());
+                  line["coins_before"].get<long long>() - 3000 + line["pay"].get<long long>());
         for (const auto& seat : line["seats"]) {
             auto hands = seat["hands"].get<std::vector<int>>();
             auto [it, fresh] = handsByName.emplace(seat["name"].get<std::string>(), hands);
@@ -70,6 +73,21 @@ TEST(PlayOnline, FourProcessesPlayOneMatchThroughTheServerAndAgree) {
     }
     EXPECT_EQ(masters, 1);
     EXPECT_EQ(handsByName.size(), 4u);
+}
+
+TEST(PlayOnline, ATimeScaleAboveTheServersPaceIsRefused) {
+    const std::string cmd = "'" + std::string(FOURSETS_GAME_PATH) +
+                            "' play-online --server ws://127.0.0.1:1 --random --time-scale 200 "
+                            "2>&1";
+    FILE* pipe = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, pipe))
+        out += buf;
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 2) << out;
+    EXPECT_NE(out.find("--time-scale"), std::string::npos) << out;
 }
 
 TEST(PlayOnline, AServerThatCannotBeReachedIsOneErrorLineAndExitOne) {

@@ -57,11 +57,31 @@ TEST(RoomRules, RandomRoomNamesHaveTheirForm) {
     Random random(5);
     for (int i = 0; i < 50; ++i) {
         std::string name = RandomRoomName(random);
-        ASSERT_TRUE(name.starts_with("room") && name.ends_with("#")) << name;
-        std::string digits = name.substr(4, name.size() - 5);
+        ASSERT_TRUE(name.starts_with("room#") && name.ends_with("#")) << name;
+        std::string digits = name.substr(5, name.size() - 6);
         ASSERT_FALSE(digits.empty());
+        ASSERT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << name;
         EXPECT_LE(std::stoll(digits), 999999998);
+        EXPECT_EQ(ShownRoomName(name), "room");
     }
+}
+
+TEST(RoomRules, TheSuffixThatKeepsNamesApartIsNeverShown) {
+    struct Case {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"friends#0123456#", "friends"},
+        {"room#48213#", "room"},
+        {"a#b#12#", "a#b"},
+        {"table", "table"},
+        {"#12#", "#12#"},
+        {"long-name-here##", "long-name-here"},
+        {"odd#12x#", "odd#12x#"},
+        {"lucky7#", "lucky7#"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShownRoomName(c.name), c.shown) << c.name;
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ TEST_F(RoomScreens, PlayOnlineGoesFromTheConnectingScreenToTheWaitingTable) {
     RunUntil([] { return false; }, 0.5);
     EXPECT_TRUE(Ui(0).m_gamePanel->activeSelf());
     EXPECT_TRUE(Ui(0).m_waitingPlayersPanel->activeSelf());
-    EXPECT_EQ(Ui(0).m_multiplayerRoomNameText->text, Net(0).RoomName());
-    EXPECT_FALSE(Ui(0).m_fillBotsButton->activeSelf());  // a random room fills by its timer
+    EXPECT_EQ(Ui(0).m_multiplayerRoomNameText->text, "room");  // room#N#, never its suffix
+    EXPECT_FALSE(Ui(0).m_fillBotsButton->activeSelf());        // a random room fills by its timer
 }
 
 TEST_F(RoomScreens, ALostConnectionIsMadeAgainWhenThePlayerAsksForTheRooms) {
@@ -110,7 +110,7 @@ TEST_F(RoomScreens, TheCustomRoomListSearchPasswordRowAndWrongPasswordMessage) {
     ASSERT_TRUE(RunUntil([&] { return Ui(1).m_joinRoomContent->childCount() == 1; }, 20));
     EXPECT_EQ(Shown(1), Ui(1).m_customRoomPanel);
     RoomDisplay* row = Rows(1).front();
-    EXPECT_EQ(row->m_roomNameText->text, "Locked#1#");
+    EXPECT_EQ(row->m_roomNameText->text, "Locked");  // never the suffix
     EXPECT_EQ(row->m_entranceFeeText->text, "2000");
     EXPECT_TRUE(row->m_passwordInputFiled->object().activeSelf());
     EXPECT_TRUE(row->m_passwordInputFiled->secret) << "a password is shown masked";
@@ -142,31 +142,41 @@ TEST_F(RoomScreens, TheCustomRoomListSearchPasswordRowAndWrongPasswordMessage) {
     EXPECT_EQ(Coins(1), devices[1].coinsAtStart - 2000);
 }
 
-TEST_F(RoomScreens, TheCreateFormCompletesFeeAndName) {
+TEST_F(RoomScreens, TheCreateFormCompletesFeeAndNameAndShowsOnlyTheName) {
     AddDevice();
     struct Case {
         const char* name;
         const char* fee;
         const char* fee_after;
-        size_t length;  // of the final name; 0: room#N#
-    } cases[] = {
-        {"abc", "", "1500", 15}, {"abcdefghijklmn", "1499", "1500", 16}, {"", "3000", "3000", 0}};
+        size_t length;  // of the room's full name; 0: refused, nothing charged
+    } cases[] = {{"abc", "", "1500", 15},
+                 {"abcdefghijklmn", "1499", "1500", 16},
+                 {"", "3000", "3000", 0},
+                 {"   ", "3000", "3000", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const double coins = Coins(0);
         OnDevice(0, [&] {
             Ui(0).m_roomNameInputField->SetTextWithoutNotify(c.name);
             Ui(0).m_entranceFeeInputField->SetTextWithoutNotify(c.fee);
             Ui(0).CreateCustomRoomButton();
         });
-        const std::string name = Ui(0).m_roomNameInputField->text();
         EXPECT_EQ(Ui(0).m_entranceFeeInputField->text(), c.fee_after);
-        EXPECT_TRUE(name.starts_with(c.length ? c.name : "room")) << name;
-        EXPECT_TRUE(name.ends_with("#"));
-        if (c.length) {
-            EXPECT_EQ(name.size(), c.length) << name;
+        // The form keeps what the player typed: the suffix is never shown.
+        EXPECT_EQ(Ui(0).m_roomNameInputField->text(), c.name);
+        if (!c.length) {
+            RunUntil([] { return false; }, 1);
+            EXPECT_FALSE(Net(0).InRoom());
+            EXPECT_EQ(Ui(0).m_roomMessageText->text, "Give the room a name.");
+            EXPECT_EQ(Coins(0), coins);
+            continue;
         }
         ASSERT_TRUE(RunUntil([&] { return Net(0).InRoom(); }, 5));
-        EXPECT_EQ(Net(0).RoomName(), name);
+        const std::string name = Net(0).RoomName();
+        EXPECT_TRUE(name.starts_with(std::string(c.name) + "#")) << name;
+        EXPECT_TRUE(name.ends_with("#"));
+        EXPECT_EQ(name.size(), c.length) << name;
+        EXPECT_EQ(Ui(0).m_multiplayerRoomNameText->text, c.name);
         OnDevice(0, [&] { devices[0].client->LeaveRoom(); });
         RunUntil([&] { return !Net(0).InRoom() && devices[0].client->InLobby(); }, 5);
     }

@@ -188,7 +188,7 @@ TEST_F(Rooms, FailuresShowTheServersReasonAndChargeNothing) {
         {[&] { Net(1).JoinCustomRoom("taken", "", 99999999); },
          "Not enough coins: this room's entrance fee is 99999999."},
         {[&] { Net(1).JoinCustomRoom("taken", "", 1000); },  // the fee shown was not the room's
-         "Not enough coins: this room's entrance fee is 1500."},
+         "This room's entrance fee is 1500, not the 1000 you agreed to; nothing was charged."},
         {[&] { Net(1).CreateCustomRoom("x", "", "15 coins", "CUSTOM"); },
          "The entrance fee must be a whole number of coins."},
     };

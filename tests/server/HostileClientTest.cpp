@@ -175,7 +175,8 @@ TEST_F(Hostile, RoomListsFitTheQueueWhateverTheRoomsList) {
 
 TEST_F(Hostile, TheLobbyCannotBePoisoned) {
     // Rooms allowed a megabyte of properties each, all of them listed.
-    StartServer({"--max-room-props-bytes", "1048576", "--max-queued-bytes", "2097152"});
+    StartServer({"--max-room-props-bytes", "1048576", "--max-queued-bytes", "2097152",
+                 "--relay-rate", "1e9", "--relay-burst", "1e9"});
     std::vector<std::unique_ptr<RawClient>> owners;
     for (int r = 0; r < 2; ++r) {
         owners.push_back(Greeted());
@@ -231,17 +232,25 @@ TEST_F(Hostile, AListIsCutToItsBytesAndListersAreRateLimited) {
 }
 
 TEST_F(Hostile, AMemberCannotFillARoomPastWhatAJoinerReceives) {
-    StartServer({});
+    StartServer({"--relay-rate", "1e9", "--relay-burst", "1e9"});
     auto owner = Greeted();
     auto filler = Greeted();
     ASSERT_TRUE(Create(*owner, "full"));
     ASSERT_EQ(Join(*filler, "full"), "joined");
+    // Only the master changes the room's properties: a member is refused and stays.
+    p::SetRoomProps fee;
+    fee.props["FEE"] = p::Value{std::string("99999")};
+    filler->Send(fee);
+    auto refused = filler->ReadUntil<p::Error>();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, "not_master");
+    EXPECT_FALSE(refused->fatal);
     for (int i = 0; i < 31; ++i) {
         p::SetRoomProps set;
         set.props["P" + std::to_string(i)] = p::Value{Zeros(32000)};
-        filler->Send(set);
+        owner->Send(set);
     }
-    auto error = filler->ReadUntil<p::Error>();
+    auto error = owner->ReadUntil<p::Error>();
     ASSERT_TRUE(error) << "the room took 31 values of 32000 bytes";
     EXPECT_EQ(error->code, "over_limit");
     auto joiner = Greeted();
@@ -255,14 +264,19 @@ TEST_F(Hostile, BufferedCallsAreBoundedByTheirBytes) {
     auto caller = Greeted();
     ASSERT_TRUE(Create(*owner, "calls"));
     ASSERT_EQ(Join(*caller, "calls"), "joined");
-    // A call of 32000 zeros: under 64 KB on the wire, far more once decoded.
+    // A call of 32000 zeros: under 64 KB on the wire, far more once decoded. A member's share
+    // of the buffer is a sixth of it, the master's half: each is refused past its own.
     const p::Call zeros{"Z", std::vector<p::Value>(32000, p::Value{std::int64_t{0}}),
                         p::Target::AllBuffered, 0};
-    for (int i = 0; i < 20; ++i)
-        caller->Send(zeros);
-    auto error = caller->ReadUntil<p::Error>();
-    ASSERT_TRUE(error) << "twenty calls of 64 KB were all kept";
-    EXPECT_EQ(error->code, "buffer_full");
+    for (int i = 0; i < 3; ++i)
+        owner->Send(zeros);
+    caller->Send(zeros);
+    for (RawClient* c : {owner.get(), caller.get()}) {
+        auto error = c->ReadUntil<p::Error>();
+        ASSERT_TRUE(error) << "more than its share was kept";
+        EXPECT_EQ(error->code, "buffer_full");
+        EXPECT_FALSE(error->fatal) << "refused, not cut off";
+    }
     ExpectBystandersUnhurt("buffered calls");
 
     auto joiner = Greeted();
@@ -278,13 +292,62 @@ TEST_F(Hostile, BufferedCallsAreBoundedByTheirBytes) {
     EXPECT_LE(replayed, 4) << "at most 256 KiB of calls";
 }
 
+TEST_F(Hostile, AFloodingMemberIsRefusedItsExcessAndItsRoomMatesKeepTheirSeats) {
+    StartServer({});
+    StartBystanders();
+    // Two mates that read nothing for now, with small windows, as readers far slower than the
+    // flood would be.
+    auto host = Greeted("127.0.0.3", 4096);
+    auto reader = Greeted("127.0.0.4", 4096);
+    auto flooder = Greeted("127.0.0.5");
+    ASSERT_TRUE(Create(*host, "flood"));
+    ASSERT_EQ(Join(*reader, "flood"), "joined");
+    ASSERT_EQ(Join(*flooder, "flood"), "joined");
+    // 4.8 MB at the message rate, far past what a reader's queue holds.
+    const std::string chunk(60000, 'f');
+    for (int i = 0; i < 80; ++i)
+        flooder->Send(p::Call{"Flood", {chunk}, p::Target::Others, 0});
+    flooder->Send(p::Call{"Barrier", {}, p::Target::AllViaServer, 0});
+    int refused = 0;
+    bool back = false;
+    while (auto m = flooder->Read()) {
+        if (auto* e = std::get_if<p::Error>(&*m)) {
+            EXPECT_EQ(e->code, "relay_limited");
+            EXPECT_FALSE(e->fatal);
+            ++refused;
+        } else if (auto* rpc = std::get_if<p::Rpc>(&*m); rpc && rpc->method == "Barrier") {
+            back = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(back) << "the flooder itself was cut off";
+    EXPECT_GT(refused, 70);
+    ExpectBystandersUnhurt("a flood within a room");
+    for (RawClient* mate : {host.get(), reader.get()}) {
+        mate->SetReceiveBuffer(1 << 20);  // now read quickly
+        int floods = 0;
+        bool barrier = false;
+        while (auto rpc = mate->ReadUntil<p::Rpc>()) {
+            if (rpc->method == "Barrier") {
+                barrier = true;
+                break;
+            }
+            ++floods;
+        }
+        EXPECT_TRUE(barrier) << "a mate was dropped for the flooder's calls";
+        EXPECT_LT(floods, 10);
+    }
+}
+
 TEST_F(Hostile, AFatalErrorReachesAClientThatIsStillSending) {
     // The caller reads nothing for now, with a small window: what the owner sends it first fills
-    // the TCP buffers and the server's queue. Then its fifth call overflows the room's buffer, a
-    // fatal error that waits behind that queue, while 24 MB of its calls are still to come. The
+    // the TCP buffers and the server's queue. Then its fifth call names a method longer than
+    // names may be, a fatal error that waits behind that queue, while 24 MB of its calls are
+    // still to come (its share of the buffer refuses the others, and not fatally). The
     // server reads and drops them meanwhile: otherwise the caller is blocked until the close
     // times out and the connection is reset under it, with the error unread.
-    StartServer({"--close-timeout", "20", "--max-queued-bytes", "16777216"});
+    StartServer({"--close-timeout", "20", "--max-queued-bytes", "16777216", "--relay-rate", "1e9",
+                 "--relay-burst", "1e9"});
     auto owner = Greeted();
     auto caller = Greeted("127.0.0.1", 4096);
     ASSERT_TRUE(Create(*owner, "calls"));
@@ -299,15 +362,20 @@ TEST_F(Hostile, AFatalErrorReachesAClientThatIsStillSending) {
     }
     const std::string big = p::MakeJsonCodec()->Encode(
         p::ClientMessage{p::Call{"Big", {chunk}, p::Target::AllBuffered, 0}});
+    const std::string misnamed = p::MakeJsonCodec()->Encode(
+        p::ClientMessage{p::Call{std::string(65, 'm'), {chunk}, p::Target::AllBuffered, 0}});
     for (int i = 0; i < 400; ++i)
-        caller->SendText(big);
+        caller->SendText(i == 4 ? misnamed : big);
     caller->SetReceiveBuffer(1 << 20);  // now read quickly
-    auto error = caller->ReadUntil<p::Error>();
+    std::optional<p::Error> error;
+    while ((error = caller->ReadUntil<p::Error>()) && !error->fatal) {
+        EXPECT_EQ(error->code, "buffer_full");  // its share of the buffer, refused
+    }
     ASSERT_TRUE(error) << "the error was lost";
-    EXPECT_EQ(error->code, "buffer_full");
+    EXPECT_EQ(error->code, "over_limit");
     while (caller->Read()) {
     }
-    EXPECT_EQ(caller->closeReason(), "buffer_full");
+    EXPECT_EQ(caller->closeReason(), "over_limit");
 }
 
 TEST_F(Hostile, ConnectionsThatHoldWithoutPlayingAreCut) {
@@ -475,7 +543,8 @@ TEST_F(Hostile, EveryFrameCountsTowardsTheRateLimit) {
 }
 
 TEST_F(Hostile, NothingOfTheRoomFollowsAFatalError) {
-    StartServer({"--max-queued-bytes", "16777216", "--burst", "150"});
+    StartServer({"--max-queued-bytes", "16777216", "--burst", "150", "--relay-rate", "1e9",
+                 "--relay-burst", "1e9"});
     // A reader that reads nothing for now, with a small window: what the mate sends fills the
     // TCP buffers, and the rest waits in the server's queue.
     auto flooder = Greeted("127.0.0.2", 4096);

@@ -284,28 +284,104 @@ class RoomRules : public ::testing::Test {
 TEST_F(RoomRules, AnOverLimitChangeIsRefusedWhole) {
     Outbox out;
     PropertyChanges changes = {{"C", Value{std::string("3")}}, {"D", Value{std::string("4")}}};
-    auto refusal = m_room->SetRoomProps(2, changes, out);
+    auto refusal = m_room->SetRoomProps(1, changes, out);
     ASSERT_TRUE(refusal);
     EXPECT_TRUE(refusal->fatal);
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(m_room->Snapshot().props.size(), 2u) << "nothing half-applied";
     // Removing one makes room for the other.
     changes = {{"A", std::nullopt}, {"C", Value{std::string("3")}}, {"D", Value{std::string("4")}}};
-    EXPECT_FALSE(m_room->SetRoomProps(2, changes, out));
+    EXPECT_FALSE(m_room->SetRoomProps(1, changes, out));
     EXPECT_EQ(m_room->Snapshot().props.size(), 3u);
 }
 
-TEST_F(RoomRules, AFullCallBufferRefusesTheCall) {
+TEST_F(RoomRules, OnlyTheMasterChangesTheRoomsProperties) {
     Outbox out;
-    Call call{"RPCReady", {std::string("x")}, Target::AllBuffered, 0};
-    EXPECT_FALSE(m_room->Send(1, call, out));
-    EXPECT_FALSE(m_room->Send(2, call, out));
-    out.clear();
-    auto refusal = m_room->Send(1, call, out);
+    auto refusal = m_room->SetRoomProps(2, {{"A", Value{std::string("99999")}}}, out);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->code, errc::kNotMaster);
+    EXPECT_FALSE(refusal->fatal) << "refused, not cut off";
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(std::get<std::string>(m_room->Snapshot().props.at("A")), "1");
+    // Once the master has gone, the new master may.
+    m_room->Leave(1, false, out);
+    EXPECT_FALSE(m_room->SetRoomProps(2, {{"A", Value{std::string("2")}}}, out));
+}
+
+TEST_F(RoomRules, NoMemberTakesAnotherMembersIdForItsName) {
+    Outbox out;
+    auto renamed = m_room->SetPlayerProps(2, {std::string("u1"), {}}, out);
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->code, errc::kNameRefused);
+    EXPECT_FALSE(renamed->fatal);
+    EXPECT_EQ(m_room->Snapshot().players[1].name, "");
+    EXPECT_FALSE(m_room->SetPlayerProps(2, {std::string("u2"), {}}, out)) << "its own id is fine";
+    EXPECT_EQ(m_room->Join("u3", {"u1", {}}, "", out).failure, JoinFailure::Invalid);
+    EXPECT_FALSE(m_room->Join("u3", {"Mallory", {}}, "", out).failure);
+}
+
+TEST(RoomBuffer, EachMemberHasItsShareAndAFullShareCostsOnlyItsOwner) {
+    auto codec = MakeJsonCodec();
+    Limits limits;
+    limits.maxBufferedCalls = 12;  // the master 6, each of the three others 2
+    RoomCore room("r", "", {}, limits, *codec);
+    Outbox out;
+    room.EnterCreator("u1", {}, out);
+    room.Join("u2", {}, "", out);
+    room.Join("u3", {}, "", out);
+    EXPECT_EQ(room.BufferShareCalls(1), 6u);
+    EXPECT_EQ(room.BufferShareCalls(2), 2u);
+    const Call call{"RPCReady", {std::string("x")}, Target::AllBuffered, 0};
+    EXPECT_FALSE(room.Send(2, call, out));
+    EXPECT_FALSE(room.Send(2, call, out));
+    auto refusal = room.Send(2, call, out);
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->code, errc::kBufferFull);
-    EXPECT_TRUE(out.empty());
-    EXPECT_EQ(m_room->bufferedCalls(), 2u);
+    EXPECT_FALSE(refusal->fatal) << "refused, not cut off";
+    // Its room-mates' calls still go, the master's to its whole share.
+    EXPECT_FALSE(room.Send(3, call, out));
+    for (int k = 0; k < 6; ++k)
+        EXPECT_FALSE(room.Send(1, call, out)) << k;
+    EXPECT_TRUE(room.Send(1, call, out));
+    // A member's calls go with it: coming back anew does not fill the buffer further.
+    EXPECT_EQ(room.bufferedCalls(), 9u);
+    room.Leave(2, false, out);
+    EXPECT_EQ(room.bufferedCalls(), 7u);
+    const int again = room.Join("u2", {}, "", out).actor;
+    EXPECT_FALSE(room.Send(again, call, out));
+    EXPECT_FALSE(room.Send(again, call, out));
+    EXPECT_TRUE(room.Send(again, call, out));
+    EXPECT_LE(room.bufferedCalls(), limits.maxBufferedCalls);
+}
+
+TEST(RoomRelay, AMemberIsRefusedWhatPassesItsBytesASecondAndNoOneElseIs) {
+    auto codec = MakeJsonCodec();
+    Limits limits;
+    limits.relayBytesPerSecond = 1000;
+    limits.relayBurstBytes = 3000;
+    RoomCore room("r", "", {}, limits, *codec);
+    double now = 100;
+    room.SetClock([&] { return now; });
+    Outbox out;
+    room.EnterCreator("u1", {}, out);
+    room.Join("u2", {}, "", out);
+    const Call big{"M", {std::string(900, 'x')}, Target::Others, 0};
+    int passed = 0;
+    std::optional<Refusal> refusal;
+    while (!(refusal = room.Send(2, big, out)))
+        ++passed;
+    EXPECT_EQ(passed, 3) << "the burst";
+    EXPECT_EQ(refusal->code, errc::kRelayLimited);
+    EXPECT_FALSE(refusal->fatal);
+    // Buffered calls, property changes and calls relayed as frames count alike.
+    EXPECT_TRUE(room.Send(2, Call{"M", {std::string(900, 'x')}, Target::AllBuffered, 0}, out));
+    EXPECT_TRUE(room.SetPlayerProps(2, {std::nullopt, {{"P", Value{std::string(900, 'p')}}}}, out));
+    EXPECT_TRUE(room.TakeRelay(2, 900));
+    // Its mate is not held back, and a second later it may send a second's worth again.
+    EXPECT_FALSE(room.Send(1, big, out));
+    now += 1;
+    EXPECT_FALSE(room.Send(2, big, out));
+    EXPECT_TRUE(room.Send(2, big, out));
 }
 
 TEST(RoomAdmission, EveryJoinerIsCheckedOnlyTheCreatorIsNot) {
@@ -335,7 +411,7 @@ TEST(RoomBytes, PropertiesListingsAndBufferedCallsStayWithinTheirBytes) {
     limits.maxRoomPropsBytes = 1000;
     limits.maxPlayerPropsBytes = 500;
     limits.maxListedBytes = 100;
-    limits.maxBufferedBytes = 300;
+    limits.maxBufferedBytes = 600;  // the master's share is 300
     RoomOptions options;
     options.props = {
         {"A", std::string(40, 'a')}, {"B", std::string(80, 'b')}, {"C", std::string(10, 'c')}};
@@ -370,7 +446,8 @@ TEST(RoomBytes, PropertiesListingsAndBufferedCallsStayWithinTheirBytes) {
     auto full = room.Send(1, call, out);
     ASSERT_TRUE(full);
     EXPECT_EQ(full->code, errc::kBufferFull);
-    EXPECT_LE(room.bufferedBytes(), 300u);
+    EXPECT_LE(room.bufferedBytes(), room.BufferShareBytes(1));
+    EXPECT_EQ(room.BufferShareBytes(1), 300u);
     // A joiner gets the buffered calls as they were encoded once.
     out.clear();
     auto joined = room.Join("v", {}, "", out);

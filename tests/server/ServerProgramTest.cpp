@@ -177,10 +177,11 @@ TEST(ServerProgram, AnIdleConnectionIsPingedThenDropped) {
 TEST(ServerProgram, AClientThatDoesNotReadIsDroppedAndTheRoomGoesOn) {
     ChildServer server;
     std::string error;
-    ASSERT_TRUE(server.Start({"--max-queued-bytes", "65536", "--max-room-props-bytes", "8192",
-                              "--max-player-props-bytes", "4096", "--max-buffered-bytes", "8192",
-                              "--max-list-bytes", "8192", "--rate", "100000", "--burst", "100000"},
-                             error))
+    ASSERT_TRUE(server.Start(
+        {"--max-queued-bytes", "65536", "--max-room-props-bytes", "8192",
+         "--max-player-props-bytes", "4096", "--max-buffered-bytes", "8192", "--max-list-bytes",
+         "8192", "--rate", "100000", "--burst", "100000", "--relay-rate", "1e9"},
+        error))
         << error;
     RawPeer slow(server.port());
     slow.Send(protocol::Hello{"foursets", "1", protocol::kProtocolVersion});
@@ -227,11 +228,11 @@ TEST(ServerProgram, SlowReadersCutOffInTheMiddleOfAWriteLeaveTheServerSound) {
     // server on any use after free.
     ChildServer server;
     std::string error;
-    ASSERT_TRUE(
-        server.Start({"--threads", "4", "--max-queued-bytes", "65536", "--max-room-props-bytes",
-                      "8192", "--max-player-props-bytes", "4096", "--max-buffered-bytes", "8192",
-                      "--max-list-bytes", "8192", "--rate", "100000", "--burst", "100000"},
-                     error))
+    ASSERT_TRUE(server.Start(
+        {"--threads", "4", "--max-queued-bytes", "65536", "--max-room-props-bytes", "8192",
+         "--max-player-props-bytes", "4096", "--max-buffered-bytes", "8192", "--max-list-bytes",
+         "8192", "--rate", "100000", "--burst", "100000", "--relay-rate", "1e9"},
+        error))
         << error;
     constexpr int kRooms = 6;
     std::vector<std::unique_ptr<RawPeer>> slow;

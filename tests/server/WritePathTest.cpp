@@ -108,7 +108,8 @@ class WritePath : public ::testing::TestWithParam<bool> {
 // flight, and the rest queues behind.
 constexpr int kFlood = 1500;  // 6 MB
 const std::vector<std::string> kLongQueue = {
-    "--max-queued-bytes", "16777216", "--rate", "100000", "--burst", "100000"};
+    "--max-queued-bytes", "16777216", "--rate", "100000", "--burst", "100000",
+    "--relay-rate",       "1e9"};
 
 TEST_P(WritePath, FramesQueuedBehindAWriteArriveWholeAndInOrderWithThePongBetween) {
     StartServer(kLongQueue);
@@ -158,7 +159,8 @@ TEST_P(WritePath, TheCloseComesAfterEveryFrameQueuedBeforeIt) {
 TEST_P(WritePath, AReaderTooSlowForItsQueueIsDroppedAndTheSenderGoesOn) {
     StartServer({"--max-queued-bytes", "65536", "--max-room-props-bytes", "8192",
                  "--max-player-props-bytes", "4096", "--max-buffered-bytes", "8192",
-                 "--max-list-bytes", "8192", "--rate", "100000", "--burst", "100000"});
+                 "--max-list-bytes", "8192", "--rate", "100000", "--burst", "100000",
+                 "--relay-rate", "1e9"});
     auto reader = Greeted(4096);
     auto sender = Greeted();
     Pair(*reader, *sender);

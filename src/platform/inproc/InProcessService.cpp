@@ -7,6 +7,7 @@
 #include "protocol/LobbyFilter.h"
 #include "protocol/RateLimiter.h"
 #include "protocol/RoomCore.h"
+#include "protocol/RoomListing.h"
 
 namespace fs {
 
@@ -36,6 +37,7 @@ struct InProcessService::Connection {
 
 struct InProcessService::Room {
     std::unique_ptr<p::RoomCore> core;
+    std::string owner;  // who created it, for the fair shares of room lists: its connection
     std::map<int, int> members;  // actor -> connection
 };
 
@@ -244,16 +246,35 @@ void InProcessService::Handle(Connection& c, p::ClientMessage& message) {
                 auto parsed = p::LobbyFilter::Parse(m.filter, limits.maxFilterBytes);
                 if (!parsed.ok())
                     return SendTo(c, p::RoomListRefused{parsed.error});
+                if (auto e = p::CheckName(limits, "search", m.search, true); !e.empty())
+                    return SendTo(c, p::RoomListRefused{e});
                 p::RoomList list{m.lobby, {}};
+                const std::size_t base = m_codec->Encode(list).size();
+                std::vector<p::RoomListEntry> entries;
+                std::vector<std::string> owners;
                 for (const auto& [name, room] : m_rooms) {
-                    if (list.rooms.size() >= limits.maxListedRooms)
-                        break;
-                    if (room->core->lobby() != m.lobby || !room->core->visible())
+                    if (room->core->lobby() != m.lobby || !room->core->visible() ||
+                        !p::NameHolds(name, m.search))
                         continue;
                     p::RoomListEntry entry = room->core->ListEntry();
-                    if (parsed.filter->Matches(entry.props))
-                        list.rooms.push_back(std::move(entry));
+                    if (parsed.filter->Matches(entry.props)) {
+                        entries.push_back(std::move(entry));
+                        owners.push_back(room->owner);
+                    }
                 }
+                std::vector<p::ListCandidate> candidates;
+                for (std::size_t i = 0; i < entries.size(); ++i) {
+                    const std::size_t bytes =
+                        m_codec->Encode(p::RoomList{{}, {entries[i]}}).size() -
+                        m_codec->Encode(p::RoomList{}).size() + 1;
+                    candidates.push_back({&entries[i], owners[i], bytes});
+                }
+                const p::ListPage page =
+                    p::ChooseRoomList(candidates, static_cast<std::size_t>(m.offset),
+                                      limits.maxListedRooms, base, limits.maxListBytes);
+                for (std::size_t i : page.rooms)
+                    list.rooms.push_back(entries[i]);
+                list.more = page.more;
                 SendTo(c, list);
             } else if constexpr (std::is_same_v<T, p::CreateRoom>) {
                 if (auto e = p::RoomCore::CheckCreate(limits, m); !e.empty()) {
@@ -271,6 +292,8 @@ void InProcessService::Handle(Connection& c, p::ClientMessage& message) {
                     auto room = std::make_unique<Room>();
                     room->core = std::make_unique<p::RoomCore>(
                         m.room, m.lobby, std::move(m.options), limits, *m_codec);
+                    room->core->SetClock([this] { return Now(); });
+                    room->owner = std::to_string(id);
                     Room& r = *room;
                     m_rooms.emplace(m.room, std::move(room));
                     p::Outbox out;

@@ -207,6 +207,7 @@ void ProtocolClient::HandleMessage(p::ServerMessage& message) {
                 if (l)
                     l->OnLeftLobby();
             } else if constexpr (std::is_same_v<T, p::RoomList>) {
+                m_listHasMore = m.more;
                 if (l)
                     l->OnRoomListUpdate(m.rooms);
             } else if constexpr (std::is_same_v<T, p::RoomListRefused>) {
@@ -335,10 +336,11 @@ void ProtocolClient::LeaveLobby() {
     Send(p::LeaveLobby{});
 }
 
-void ProtocolClient::GetRoomList(const std::string& lobby, const std::string& filter) {
+void ProtocolClient::GetRoomList(const std::string& lobby, const std::string& filter,
+                                 const std::string& search, std::int64_t offset) {
     if (!IsConnected())
         return;
-    Send(p::ListRooms{lobby, filter});
+    Send(p::ListRooms{lobby, filter, offset, search});
 }
 
 void ProtocolClient::SetPlayerName(const std::string& name) {

@@ -38,7 +38,9 @@ class ProtocolClient : public Multiplayer {
     void JoinLobby(const std::string& lobby) override;
     void LeaveLobby() override;
     bool InLobby() const override { return m_inLobby; }
-    void GetRoomList(const std::string& lobby, const std::string& filter) override;
+    void GetRoomList(const std::string& lobby, const std::string& filter,
+                     const std::string& search = "", std::int64_t offset = 0) override;
+    bool RoomListHasMore() const override { return m_listHasMore; }
 
     void SetPlayerName(const std::string& name) override;
     void SetPlayerProperties(const NetPropertyChanges& changes) override;
@@ -90,6 +92,7 @@ class ProtocolClient : public Multiplayer {
     bool m_inLobby = false;
     std::string m_userId;
     std::string m_fatalCode;  // the code of the last fatal error before the close
+    bool m_listHasMore = false;
     NetPlayer m_local;
     std::optional<NetRoom> m_room;
     std::deque<std::function<void()>> m_later;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -119,9 +120,14 @@ class Multiplayer {
     virtual void JoinLobby(const std::string& lobby) = 0;
     virtual void LeaveLobby() = 0;
     virtual bool InLobby() const = 0;
-    // Asks for the visible rooms of `lobby` whose listed properties match `filter`; then
-    // OnRoomListUpdate or OnRoomListRefused.
-    virtual void GetRoomList(const std::string& lobby, const std::string& filter) = 0;
+    // Asks for the visible rooms of `lobby` whose listed properties match `filter` and whose
+    // names hold `search` (ignoring case), passing over the first `offset` of the service's
+    // order (rooms one can join first, every creator in turn); then OnRoomListUpdate or
+    // OnRoomListRefused.
+    virtual void GetRoomList(const std::string& lobby, const std::string& filter,
+                             const std::string& search = "", std::int64_t offset = 0) = 0;
+    // Whether more rooms followed the last room list delivered (ask again with an offset).
+    virtual bool RoomListHasMore() const = 0;
 
     // --- the local player (sent with the next create or join, and to the room when in one) ---
     virtual void SetPlayerName(const std::string& name) = 0;

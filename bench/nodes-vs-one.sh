@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The rooms within a p99 bound at RATE calls a second per client: one foursets-server with one
+# I/O thread on one core, against NODES servers of one thread each on NODES cores of their own
+# (the machine's last cores), the load shared out among them by `foursets-load --servers`.
+# Prints each sweep's capacity and the ratio.
+# Usage: bench/nodes-vs-one.sh BUILD_DIR [NODES] [SWEEP] [RATE] [SECONDS] [P99_MS]
+set -euo pipefail
+build=${1:?usage: nodes-vs-one.sh BUILD_DIR [NODES] [SWEEP] [RATE] [SECONDS] [P99_MS]}
+nodes=${2:-3}
+sweep=${3:-100,200,300,400,600,800,1000,1200,1500}
+rate=${4:-10}
+seconds=${5:-10}
+bound=${6:-10}
+server=${SERVER:-$build/server/foursets-server}
+load=$build/server/load/foursets-load
+cores=$(nproc)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+
+# Starts one server on `core`; prints its URL.
+start() {
+  local log
+  log=$(mktemp)
+  taskset -c "$1" "$server" --threads 1 --max-rooms 100000 --max-connections-per-address 100000 \
+    --max-rooms-per-address 100000 >"$log" 2>&1 &
+  pids+=($!)
+  while ! grep -q '^listening on' "$log"; do sleep 0.1; done
+  echo "ws://127.0.0.1:$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$log")"
+  rm -f "$log"
+}
+
+capacity() {
+  taskset -c "0-$((cores - nodes - 1))" "$load" "$@" --sweep "$sweep" --rate "$rate" \
+    --seconds "$seconds" --p99-ms "$bound" --threads "${LOAD_THREADS:-8}" |
+    tee /dev/stderr | tail -1 | sed -n 's/.*"largest_rooms_within": *\([0-9]*\).*/\1/p'
+}
+
+one=$(start $((cores - 1)))
+single=$(capacity --server "$one")
+cleanup
+pids=()
+urls=()
+for ((i = 1; i <= nodes; i++)); do
+  urls+=("$(start $((cores - i)))")
+done
+several=$(capacity --servers "$(IFS=,; echo "${urls[*]}")")
+ratio=$(awk -v a="$several" -v b="$single" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
+echo "{\"one_node_rooms\": $single, \"nodes\": $nodes, \"nodes_rooms\": $several, \"ratio\": $ratio}"

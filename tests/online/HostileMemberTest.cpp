@@ -1,0 +1,221 @@
+// A member of a room that speaks the protocol but not by the game's rules, among real devices:
+// whatever it sends, every honest device finishes the match, and all agree on every hand, the
+// ranking and the pay. Also the departures before a match starts, with the fee on every device.
+#include "online/OnlineFixture.h"
+#include "online/PlayerMultiplayer.h"
+#include "rules/MatchSettlement.h"
+
+namespace fs::test {
+namespace {
+
+constexpr double kMatchLimit = 6 * 3600;
+
+class HostileMember : public OnlineFixture {
+  protected:
+    Player* Seat(int i, int arrival) {
+        return OnDevice(i, [&] { return Net(i).SeatOfArrival(arrival); });
+    }
+    std::string IdOf(const Player* p) {
+        return p->m_playerMultiplayer ? p->m_playerMultiplayer->m_userID : std::string();
+    }
+    bool AllFinished(const std::vector<int>& who) {
+        for (int i : who) {
+            if (!FinishShown(i))
+                return false;
+        }
+        return true;
+    }
+    static int HandsTotal(const Player* p) {
+        int sum = 0;
+        for (size_t k = 1; k < p->m_score.size(); ++k)
+            sum += p->m_score[k];
+        return sum;
+    }
+
+    // Devices `who` finished one match at `fee` and agree on it: the same people by arrival,
+    // the same hand scores, the same ranking; each was paid by its own place.
+    void ExpectAgreement(const std::vector<int>& who, int fee) {
+        ASSERT_TRUE(RunUntil([&] { return AllFinished(who); }, kMatchLimit));
+        const int ref = who.front();
+        std::vector<std::string> ranking;
+        OnDevice(ref, [&] {
+            for (Player* p : Game(ref).Ranking())
+                ranking.push_back(IdOf(p));
+        });
+        for (int i : who) {
+            SCOPED_TRACE("device " + std::to_string(i));
+            for (int a = 1; a <= 4; ++a) {
+                const Player* mine = Seat(i, a);
+                const Player* theirs = Seat(ref, a);
+                EXPECT_EQ(IdOf(mine), IdOf(theirs)) << "arrival " << a;
+                EXPECT_EQ(std::vector<int>(mine->m_score.begin() + 1, mine->m_score.end()),
+                          std::vector<int>(theirs->m_score.begin() + 1, theirs->m_score.end()))
+                    << "arrival " << a;
+            }
+            EXPECT_TRUE(Game(i).m_matchInStep);
+            EXPECT_TRUE(Game(i).m_match.IsOver());
+            std::vector<std::string> own;
+            OnDevice(i, [&] {
+                for (Player* p : Game(i).Ranking())
+                    own.push_back(IdOf(p));
+            });
+            EXPECT_EQ(own, ranking);
+            const std::string me = IdOf(Table(i).m_player);
+            const int place =
+                static_cast<int>(std::find(own.begin(), own.end(), me) - own.begin()) + 1;
+            EXPECT_EQ(Game(i).m_entenceFee, fee);
+            EXPECT_EQ(Coins(i),
+                      devices[static_cast<size_t>(i)].coinsAtStart - fee + PayForPlace(place, fee))
+                << "place " << place;
+        }
+        EXPECT_EQ(hiddenViolations, 0);
+        for (int i : who)
+            EXPECT_EQ(log.Count(i, "match model left: "), 0) << "device " << i;
+    }
+
+    void WaitForTheFirstTurn() {
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                for (int i = 0; i < 4; ++i) {
+                    if (!Net(i).MatchStarted() || Table(i).m_player->m_cardList.size() != 13)
+                        return false;
+                }
+                return Game(0).m_orderList.size() == 4 && Table(0).m_player->m_ready;
+            },
+            30));
+    }
+};
+
+// Device 3 plays its own seat honestly and, through the same connection, attacks.
+TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
+    struct Case {
+        const char* attack;
+        std::function<void()> run;
+        std::function<void()> check = [] {};
+    } cases[] = {
+        {"takes another's user id as its name and plays that seat",
+         [this] {
+             const std::string victim = IdOf(Table(1).m_player);
+             const std::string room = Net(3).RoomName();
+             ProtocolClient& c = *devices[3].client;
+             c.SetPlayerName(victim);
+             c.Call("RPCReady", {victim, room}, RpcTarget::AllBuffered);
+             c.Call("RPCPlayCard", {victim, std::vector<std::string>{"0-2", "1-2", "2-2"}, room},
+                    RpcTarget::AllBuffered);
+             c.Call("RPCEmoji", {victim, std::int64_t{2}, room}, RpcTarget::AllViaServer);
+         }},
+        {"sends emoji far faster than a person could",
+         [this] {
+             const std::string me = IdOf(Table(3).m_player);
+             const std::string room = Net(3).RoomName();
+             for (int k = 0; k < 30; ++k) {
+                 devices[3].client->Call("RPCEmoji", {me, std::int64_t{k % 5}, room},
+                                         RpcTarget::AllViaServer);
+             }
+         },
+         [this] {
+             // A few are shown; the rest are dropped on every device, nobody cut off.
+             for (int i = 0; i < 3; ++i) {
+                 EXPECT_GE(log.Count(i, "NetManager RPCEmoji over its pace"), 20) << i;
+             }
+         }},
+        {"fills the room's call buffer",
+         [this] {
+             const std::string room = Net(3).RoomName();
+             for (int k = 0; k < 8; ++k) {
+                 devices[3].client->Call("RPCNote", {std::string(31 * 1024, 'n'), room},
+                                         RpcTarget::AllBuffered);
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attack);
+        devices.clear();
+        log.lines.clear();
+        hiddenViolations = 0;
+        service = InProcessService::Create([this] {
+            InProcessService::Config config;
+            config.clock = [this] { return clockNow; };
+            return config;
+        }());
+        MeetInRandomRoom(4);
+        WaitForTheFirstTurn();
+        c.run();
+        ExpectAgreement({0, 1, 2, 3}, 1500);
+        c.check();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(log.Count(i, "NetManager disconnected"), 0) << "device " << i;
+        for (auto& d : devices) {
+            d.statics.Restore();
+            d.session.reset();
+        }
+    }
+}
+
+TEST_F(HostileMember, AMemberCannotChangeTheRoomsFee) {
+    for (int i = 0; i < 3; ++i)
+        AddDevice();
+    OnDevice(0, [&] { Net(0).CreateCustomRoom("friends", "", "1500", "CUSTOM"); });
+    ASSERT_TRUE(RunUntil([&] { return Net(0).InRoom(); }, 5));
+    OnDevice(1, [&] { Net(1).JoinCustomRoom("friends", "", 1500); });
+    ASSERT_TRUE(RunUntil([&] { return Net(1).InRoom(); }, 5));
+    devices[1].client->SetRoomProperties({{"FEE", NetValue(std::string("99999"))}});
+    RunUntil([] { return false; }, 1);
+    // The next joiner is charged the fee it was shown, and the match goes on.
+    OnDevice(2, [&] { Net(2).JoinCustomRoom("friends", "", 1500); });
+    ASSERT_TRUE(RunUntil([&] { return Net(2).InRoom(); }, 5)) << Net(2).LastFailure();
+    OnDevice(0, [&] { Ui(0).FillBotsButton(); });
+    ExpectAgreement({0, 1, 2}, 1500);
+}
+
+TEST_F(HostileMember, ADepartureBeforeTheStartFreesTheSeatAndRefundsTheLeaverOnce) {
+    for (int i = 0; i < 5; ++i)
+        AddDevice();
+    OnDevice(0, [&] { Net(0).CreateCustomRoom("club", "", "2000", "CUSTOM"); });
+    ASSERT_TRUE(RunUntil([&] { return Net(0).InRoom(); }, 5));
+    for (int i : {1, 2}) {
+        OnDevice(i, [&] { Net(i).JoinCustomRoom("club", "", 2000); });
+        ASSERT_TRUE(RunUntil([&] { return Net(i).InRoom(); }, 5));
+    }
+    EXPECT_EQ(Coins(1), devices[1].coinsAtStart - 2000);
+    // Device 1 leaves from the table before anything is dealt.
+    OnDevice(1, [&] { Ui(1).ExitGameButton(); });
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return OnDevice(1, [] { return GameSession::AtMainMenu(); }) &&
+                   Net(2).MyArrival() == 2 && IdOf(Seat(0, 3)).empty();
+        },
+        10));
+    RunUntil([] { return false; }, 2);
+    EXPECT_EQ(Coins(1), devices[1].coinsAtStart) << "refunded, once";
+    // The host shows device 2 in the freed seat and nobody in the one left over.
+    EXPECT_EQ(IdOf(Seat(0, 2)), IdOf(Table(2).m_player));
+    EXPECT_EQ(IdOf(Seat(2, 1)), IdOf(Table(0).m_player));
+    // The room is still listed and open, and a later joiner takes the next seat.
+    OnDevice(3, [&] { Net(3).GetCustomRooms(); });
+    ASSERT_TRUE(RunUntil([&] { return !Ui(3).m_customRooms.empty(); }, 5));
+    EXPECT_EQ(Ui(3).m_customRooms.front().name, "club");
+    EXPECT_TRUE(Ui(3).m_customRooms.front().open);
+    OnDevice(3, [&] { Net(3).JoinCustomRoom("club", "", 2000); });
+    ASSERT_TRUE(RunUntil([&] { return Net(3).InRoom(); }, 5)) << Net(3).LastFailure();
+    EXPECT_EQ(Net(3).MyArrival(), 3);
+    RunUntil([] { return false; }, 1);
+    EXPECT_EQ(IdOf(Seat(0, 3)), IdOf(Table(3).m_player));
+    EXPECT_EQ(IdOf(Seat(2, 3)), IdOf(Table(3).m_player));
+    OnDevice(0, [&] { Ui(0).FillBotsButton(); });
+    ExpectAgreement({0, 2, 3}, 2000);
+    EXPECT_EQ(Coins(1), devices[1].coinsAtStart);
+
+    // One who waited alone and leaves before any match gets the fee back too.
+    OnDevice(4, [&] { Net(4).CreateCustomRoom("solo", "", "3000", "CUSTOM"); });
+    ASSERT_TRUE(RunUntil([&] { return Net(4).InRoom(); }, 5));
+    EXPECT_EQ(Coins(4), devices[4].coinsAtStart - 3000);
+    OnDevice(4, [&] { Ui(4).ExitGameButton(); });
+    ASSERT_TRUE(
+        RunUntil([&] { return OnDevice(4, [] { return GameSession::AtMainMenu(); }); }, 10));
+    RunUntil([] { return false; }, 1);
+    EXPECT_EQ(Coins(4), devices[4].coinsAtStart);
+}
+
+}  // namespace
+}  // namespace fs::test
