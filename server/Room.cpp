@@ -17,6 +17,11 @@ namespace p = protocol;
 
 namespace {
 
+double Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
 // A room that kept this many bytes of calls gives them back to the system when it goes.
 constexpr std::size_t kTrimAfterBytes = 64 * 1024;
 
@@ -43,7 +48,9 @@ Room::Room(asio::io_context& io, Directory& directory, const p::Codec& codec,
       m_name(request.room),
       m_owner(std::move(owner)),
       m_hasPassword(!request.options.password.empty()),
-      m_core(request.room, request.lobby, request.options, limits, codec) {}
+      m_core(request.room, request.lobby, request.options, limits, codec),
+      m_limits(limits),
+      m_grace(m_executor) {}
 
 Room::Listing Room::MakeListing() const {
     Listing l;
@@ -144,6 +151,91 @@ void Room::Leave(std::shared_ptr<Session> session, bool inactive, bool tellLeave
                   self->Publish();
               }
           });
+}
+
+void Room::Refuse(const std::shared_ptr<Session>& session, p::JoinFailure reason) {
+    session->EnterFailed(
+        shared_from_this(), reason,
+        std::make_shared<const std::string>(m_codec.Encode(p::JoinFailed{false, reason, ""})));
+}
+
+void Room::Drop(std::shared_ptr<Session> session) {
+    RunOn(m_executor, m_inline, [self = shared_from_this(), session = std::move(session)] {
+        auto it = self->m_actors.find(session.get());
+        if (it == self->m_actors.end())
+            return;
+        const int actor = it->second;
+        p::Outbox out;
+        if (!self->m_core.Hold(actor, Now(), self->m_limits.rejoinSeconds, out)) {
+            // Not a seat the room keeps: the member leaves as it would by itself.
+            return self->Leave(session, false, false);
+        }
+        self->m_actors.erase(it);
+        self->m_members.erase(actor);
+        self->Deliver(out);
+        self->ArmGrace();
+    });
+}
+
+void Room::Rejoin(std::shared_ptr<Session> session, std::string seatKey, p::PlayerSpec player) {
+    RunOn(m_executor, m_inline,
+          [self = shared_from_this(), session = std::move(session), seatKey = std::move(seatKey),
+           player = std::move(player)]() mutable {
+              if (self->m_closed)
+                  return self->Refuse(session, p::JoinFailure::NotFound);
+              p::Outbox out;
+              auto back = self->m_core.Rejoin(seatKey, std::move(player), Now(), out);
+              if (back.failure)
+                  return self->Refuse(session, *back.failure);
+              if (back.replaced) {
+                  // The connection the room still holds for the seat lost it to this one.
+                  auto old = self->m_members.find(back.actor);
+                  if (old != self->m_members.end()) {
+                      if (auto previous = old->second.lock()) {
+                          self->m_actors.erase(previous.get());
+                          previous->Deliver(std::make_shared<const std::string>(
+                              self->m_codec.Encode(p::LeftRoom{})));
+                      }
+                  }
+              }
+              self->m_actors[session.get()] = back.actor;
+              self->m_members[back.actor] = session;
+              self->Deliver(out);
+              self->Publish();
+              self->ArmGrace();
+          });
+}
+
+void Room::StopTimers() {
+    RunOn(m_executor, m_inline, [self = shared_from_this()] {
+        self->m_timersStopped = true;
+        self->m_grace.cancel();
+    });
+}
+
+void Room::ArmGrace() {
+    m_grace.cancel();
+    if (m_timersStopped)
+        return;
+    std::optional<double> next = m_core.NextExpiry();
+    if (!next)
+        return;
+    m_grace.expires_after(std::chrono::duration_cast<asio::steady_timer::duration>(
+        std::chrono::duration<double>(std::max(0.0, *next - Now()))));
+    m_grace.async_wait([weak = weak_from_this()](const boost::system::error_code& ec) {
+        auto self = weak.lock();
+        if (ec || !self || self->m_closed)
+            return;
+        p::Outbox out;
+        self->m_core.ExpireHeld(Now(), out);
+        self->Deliver(out);
+        if (self->m_core.empty()) {
+            self->Close();
+        } else {
+            self->Publish();
+            self->ArmGrace();
+        }
+    });
 }
 
 std::optional<int> Room::ActorOf(Session& session) {
@@ -266,6 +358,17 @@ void Directory::Remove(const Room& room) {
     auto owned = m_roomsByAddress.find(room.owner());
     if (owned != m_roomsByAddress.end() && --owned->second == 0)
         m_roomsByAddress.erase(owned);
+}
+
+void Directory::StopTimers() {
+    std::vector<std::shared_ptr<Room>> rooms;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [name, room] : m_rooms)
+            rooms.push_back(room);
+    }
+    for (const auto& room : rooms)
+        room->StopTimers();
 }
 
 std::size_t Directory::size() {

@@ -2,6 +2,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <map>
 #include <memory>
@@ -55,6 +56,14 @@ class Room : public std::enable_shared_from_this<Room> {
     void Enter(std::shared_ptr<Session> session, std::string userId, protocol::PlayerSpec player,
                std::string password);
     void Leave(std::shared_ptr<Session> session, bool inactive, bool tellLeaver);
+    // The member's connection is gone: in a server-run room its seat is held for the grace
+    // period (limits.rejoinSeconds) and given up after it; otherwise as Leave.
+    void Drop(std::shared_ptr<Session> session);
+    // Takes back the seat `seatKey` opens (a held one, or one whose connection this replaces),
+    // or refuses as a join is refused (not_found).
+    void Rejoin(std::shared_ptr<Session> session, std::string seatKey, protocol::PlayerSpec player);
+    // The server is stopping: no timer of the room keeps it running (held seats end with it).
+    void StopTimers();
     void Apply(std::shared_ptr<Session> session, protocol::ClientMessage message);
     // Relays a call to the members it targets, stamped with the sender's actor number.
     void Relay(std::shared_ptr<Session> session, RelayedCall call);
@@ -75,8 +84,10 @@ class Room : public std::enable_shared_from_this<Room> {
     // On the room's executor.
     std::optional<int> ActorOf(Session& session);
     Listing MakeListing() const;
-    void Publish();  // refreshes the listing in the directory
-    void Close();    // the room emptied: out of the directory, refusing every later entry
+    void Publish();   // refreshes the listing in the directory
+    void Close();     // the room emptied: out of the directory, refusing every later entry
+    void ArmGrace();  // the timer of the earliest held seat's end of grace
+    void Refuse(const std::shared_ptr<Session>& session, protocol::JoinFailure reason);
 
     boost::asio::any_io_executor m_executor;
     bool m_inline;  // operations run at once (see RunOn)
@@ -90,6 +101,9 @@ class Room : public std::enable_shared_from_this<Room> {
     std::map<const Session*, int> m_actors;
     std::vector<int> m_receivers;  // of the call being relayed, kept for its capacity
     bool m_closed = false;
+    const protocol::Limits& m_limits;
+    boost::asio::steady_timer m_grace;
+    bool m_timersStopped = false;
 };
 
 // The rooms of the server by name, and their listings for room lists.
@@ -138,6 +152,8 @@ class Directory {
         more = page.more;
         return out;
     }
+    // Stops every room's timers (Room::StopTimers).
+    void StopTimers();
     std::size_t size();
     std::mutex& mutex() { return m_mutex; }
     // Counts in the server's metrics, when it has them.

@@ -138,6 +138,7 @@ void RoomServer::Stop() {
             return;
         m_stopping = true;
         m_drainTimer.cancel();
+        m_directory.StopTimers();
         if (m_onStop)
             m_onStop();
         for (auto& [ptr, entry] : m_sessions) {

@@ -31,6 +31,9 @@ struct ServerConfig {
     std::size_t maxRoomsPerAddress = 16;
     double passwordDelaySeconds = 0.5;  // after the first wrong password; doubles each time
     double passwordMaxDelaySeconds = 8;
+    // Rooms created with the option server_run have the server as their master (and the
+    // welcome says the server offers them); off, the option is ignored.
+    bool serverRun = false;  // (the grace of a dropped seat: limits.rejoinSeconds)
 
     // Both set: the server speaks TLS (wss://) with this certificate chain and private key (PEM
     // files); both empty: plain ws://.

@@ -335,7 +335,7 @@ void Session::Handle(p::ClientMessage& message) {
                 m_greeted = true;
                 m_deadline.cancel();
                 m_userId = p::NewUserId();
-                SendNow(p::Welcome{m_userId, p::kProtocolVersion});
+                SendNow(p::Welcome{m_userId, p::kProtocolVersion, config.serverRun});
             } else if constexpr (std::is_same_v<T, p::JoinLobby>) {
                 if (auto e = p::CheckName(limits, "lobby name", m.lobby, true); !e.empty()) {
                     return FailAndClose(p::errc::kOverLimit, e, kClosePolicy);
@@ -382,6 +382,8 @@ void Session::Handle(p::ClientMessage& message) {
                     return RefuseJoin(true, p::JoinFailure::AlreadyInRoom, "");
                 if (m_server.draining())
                     return RefuseJoin(true, p::JoinFailure::ServerFull, kDraining);
+                if (!config.serverRun)
+                    m.options.serverRun = false;
                 std::shared_ptr<Room> room;
                 switch (m_server.directory().Create(m_io, m_server.codec(), m, shared_from_this(),
                                                     m_userId, m_address, room)) {
@@ -408,6 +410,11 @@ void Session::Handle(p::ClientMessage& message) {
                     return RefuseJoin(false, p::JoinFailure::NotFound, "");
                 m_room = room;
                 m_inLobby = false;
+                if (!m.seatKey.empty()) {
+                    // The key is the credential: 256 random bits, no password wait.
+                    return room->Rejoin(shared_from_this(), std::move(m.seatKey),
+                                        std::move(m.player));
+                }
                 const double delay = room->hasPassword() ? m_server.passwordGuard().Book(
                                                                m_address, room->name(), Now())
                                                          : 0.0;
@@ -584,7 +591,7 @@ void Session::Finish() {
     if (m_account)
         std::exchange(m_account, nullptr)->Detach();
     if (m_room)
-        std::exchange(m_room, nullptr)->Leave(shared_from_this(), false, false);
+        std::exchange(m_room, nullptr)->Drop(shared_from_this());
     // Only the frames still waiting go; those being written live until their write completes.
     m_out.clear();
     m_outBytes = m_writingBytes;

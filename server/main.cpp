@@ -142,6 +142,12 @@ int main(int argc, char** argv) {
                    "longest wait after wrong passwords")
         ->check(CLI::Range(0.0, 3600.0))
         ->capture_default_str();
+    app.add_flag("--server-run", config.serverRun,
+                 "offer server-run rooms: the server is their master, seats survive a drop");
+    app.add_option("--rejoin-seconds", limits.rejoinSeconds,
+                   "seconds a dropped member's seat in a server-run room is held")
+        ->check(CLI::Range(0.0, 86400.0))
+        ->capture_default_str();
     CLI::Option* metricsOption =
         app.add_option("--metrics-port", metricsPort,
                        "serve /metrics and /healthz over HTTP on this port (0: a free one)");

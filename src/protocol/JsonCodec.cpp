@@ -238,16 +238,21 @@ json ToJson(const ClientMessage& m) {
                     {"visible", x.options.visible},        {"open", x.options.open},
                     {"max_players", x.options.maxPlayers}, {"props", ToJson(x.options.props)},
                     {"lobby_props", x.options.lobbyProps}, {"password", x.options.password}};
+                if (x.options.serverRun)
+                    options["server_run"] = true;
                 return {{"t", "create_room"},
                         {"room", x.room},
                         {"lobby", x.lobby},
                         {"options", options},
                         {"player", ToJson(x.player)}};
             } else if constexpr (std::is_same_v<T, JoinRoom>) {
-                return {{"t", "join_room"},
-                        {"room", x.room},
-                        {"password", x.password},
-                        {"player", ToJson(x.player)}};
+                json join = {{"t", "join_room"},
+                             {"room", x.room},
+                             {"password", x.password},
+                             {"player", ToJson(x.player)}};
+                if (!x.seatKey.empty())
+                    join["seat_key"] = x.seatKey;
+                return join;
             } else if constexpr (std::is_same_v<T, LeaveRoom>) {
                 return {{"t", "leave_room"}, {"inactive", x.inactive}};
             } else if constexpr (std::is_same_v<T, SetRoomProps>) {
@@ -310,6 +315,7 @@ ClientMessage ClientFrom(const json& j) {
         if (Optional(o, "lobby_props"))
             c.options.lobbyProps = TextsFrom(Array(o, "lobby_props"));
         c.options.password = TextOr(o, "password", "");
+        c.options.serverRun = FlagOr(o, "server_run", false);
         if (Optional(j, "player"))
             c.player = SpecFrom(Object(j, "player"));
         return c;
@@ -320,6 +326,7 @@ ClientMessage ClientFrom(const json& j) {
         r.password = TextOr(j, "password", "");
         if (Optional(j, "player"))
             r.player = SpecFrom(Object(j, "player"));
+        r.seatKey = TextOr(j, "seat_key", "");
         return r;
     }
     if (t == "leave_room")
@@ -390,7 +397,10 @@ json ToJson(const ServerMessage& m) {
         [](const auto& x) -> json {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, Welcome>) {
-                return {{"t", "welcome"}, {"user_id", x.userId}, {"protocol", x.protocol}};
+                json welcome = {{"t", "welcome"}, {"user_id", x.userId}, {"protocol", x.protocol}};
+                if (x.serverRun)
+                    welcome["server_run"] = true;
+                return welcome;
             } else if constexpr (std::is_same_v<T, Error>) {
                 return {
                     {"t", "error"}, {"code", x.code}, {"message", x.message}, {"fatal", x.fatal}};
@@ -412,7 +422,10 @@ json ToJson(const ServerMessage& m) {
             } else if constexpr (std::is_same_v<T, RoomListRefused>) {
                 return {{"t", "room_list_refused"}, {"reason", x.reason}};
             } else if constexpr (std::is_same_v<T, JoinedRoom>) {
-                return {{"t", "joined_room"}, {"room", ToJson(x.room)}, {"actor", x.actor}};
+                json joined = {{"t", "joined_room"}, {"room", ToJson(x.room)}, {"actor", x.actor}};
+                if (!x.seatKey.empty())
+                    joined["seat_key"] = x.seatKey;
+                return joined;
             } else if constexpr (std::is_same_v<T, JoinFailed>) {
                 return {{"t", "join_failed"},
                         {"op", x.create ? "create" : "join"},
@@ -449,7 +462,8 @@ json ToJson(const ServerMessage& m) {
 ServerMessage ServerFrom(const json& j) {
     const std::string t = Text(j, "t");
     if (t == "welcome")
-        return Welcome{Text(j, "user_id"), SmallWhole(j, "protocol")};
+        return Welcome{Text(j, "user_id"), SmallWhole(j, "protocol"),
+                       FlagOr(j, "server_run", false)};
     if (t == "error") {
         return Error{Text(j, "code"), TextOr(j, "message", ""), FlagOr(j, "fatal", false)};
     }
@@ -476,7 +490,8 @@ ServerMessage ServerFrom(const json& j) {
     if (t == "room_list_refused")
         return RoomListRefused{Text(j, "reason")};
     if (t == "joined_room")
-        return JoinedRoom{SnapshotFrom(Object(j, "room")), SmallWhole(j, "actor")};
+        return JoinedRoom{SnapshotFrom(Object(j, "room")), SmallWhole(j, "actor"),
+                          TextOr(j, "seat_key", "")};
     if (t == "join_failed") {
         auto reason = JoinFailureFromName(Text(j, "reason"));
         if (!reason)

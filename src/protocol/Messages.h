@@ -36,6 +36,7 @@ struct JoinRoom {
     std::string room;
     std::string password;
     PlayerSpec player;
+    std::string seatKey{};  // not empty: take back the seat this key opens (server-run rooms)
 };
 struct LeaveRoom {
     bool inactive = false;
@@ -66,6 +67,7 @@ using ClientMessage = std::variant<Hello, JoinLobby, LeaveLobby, ListRooms, Crea
 struct Welcome {
     std::string userId;
     int protocol = kProtocolVersion;
+    bool serverRun = false;  // the server offers server-run rooms
 };
 // A refusal. When fatal, the server closes the connection right after it.
 struct Error {
@@ -87,7 +89,8 @@ struct RoomListRefused {
 };
 struct JoinedRoom {
     RoomSnapshot room;
-    int actor = 0;  // the receiver's own actor number
+    int actor = 0;          // the receiver's own actor number
+    std::string seatKey{};  // server-run rooms: the receiver's seat key; empty otherwise
 };
 struct JoinFailed {
     bool create = false;  // refused a create (true) or a join (false)

@@ -1,8 +1,11 @@
 #include "protocol/RoomCore.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <cstdlib>
 
 namespace fs::protocol {
 
@@ -73,6 +76,18 @@ void Apply(Properties& props, const PropertyChanges& changes) {
     }
 }
 
+// A bot-style user id for the server's member: 16 characters of a-z and 0-9.
+std::string ServerUserId() {
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        std::abort();
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string id(16, ' ');
+    for (char& c : id)
+        c = kAlphabet[randombytes_uniform(36)];
+    return id;
+}
+
 }  // namespace
 
 RoomCore::RoomCore(std::string name, std::string lobby, RoomOptions options, const Limits& limits,
@@ -87,12 +102,18 @@ RoomCore::RoomCore(std::string name, std::string lobby, RoomOptions options, con
       m_props(std::move(options.props)),
       m_lobbyProps(std::move(options.lobbyProps)),
       m_password(options.password),
+      m_serverRun(options.serverRun),
       m_clock([] {
           using namespace std::chrono;
           return duration<double>(steady_clock::now().time_since_epoch()).count();
       }) {
     assert(m_maxPlayers >= 1 && m_maxPlayers <= kMaxPlayers);
     m_propsBytes = WireBytes(m_props);
+    if (m_serverRun) {
+        std::string id = ServerUserId();
+        m_players.push_back(PlayerInfo{m_nextActor++, id, id, {}});
+        m_master = m_players.front().actor;
+    }
 }
 
 bool RoomCore::NamesAnotherMember(const std::string& name, int actor) const {
@@ -160,6 +181,8 @@ std::string RoomCore::CheckJoin(const Limits& limits, const JoinRoom& j) {
         return e;
     if (j.password.size() > limits.maxPasswordBytes)
         return "password too long";
+    if (j.seatKey.size() > 64)
+        return "seat key too long";
     return CheckSpec(limits, j.player);
 }
 
@@ -186,7 +209,13 @@ std::vector<int> RoomCore::Actors(int except) const {
 }
 
 int RoomCore::EnterCreator(const std::string& userId, PlayerSpec player, Outbox& out) {
-    assert(m_nextActor == 1 && m_players.empty());
+    assert(m_nextActor == (m_serverRun ? 2 : 1) && empty());
+    if (m_serverRun) {
+        // The host is set before the entry, so the creator's snapshot names it.
+        Value host = userId;
+        m_propsBytes = BytesAfter(m_props, m_propsBytes, {{"HOST", host}});
+        m_props["HOST"] = std::move(host);
+    }
     return Admit(userId, std::move(player), out);
 }
 
@@ -215,7 +244,9 @@ int RoomCore::Admit(const std::string& userId, PlayerSpec player, Outbox& out) {
     if (m_master == 0)
         m_master = actor;
 
-    out.push_back({{actor}, JoinedRoom{Snapshot(), actor}, nullptr});
+    out.push_back({{actor},
+                   JoinedRoom{Snapshot(), actor, m_serverRun ? m_seatKeys.Issue(actor) : ""},
+                   nullptr});
     for (const BufferedCall& call : m_buffer)
         out.push_back({{actor}, LeftRoom{}, call.frame});
     std::vector<int> others = Actors(actor);
@@ -238,15 +269,71 @@ void RoomCore::Leave(int actor, bool inactive, Outbox& out) {
         m_bufferBytes -= call.frame->size();
         return true;
     });
-    if (m_players.empty()) {
+    m_seatKeys.Forget(actor);
+    m_held.erase(actor);
+    if (empty()) {
+        m_players.clear();
         m_master = 0;
         return;
     }
     out.push_back({Actors(), PlayerLeft{actor, inactive}, nullptr});
-    if (m_master == actor) {
+    if (m_master == actor && !m_serverRun) {
         m_master = m_players.front().actor;  // the lowest actor number left
         out.push_back({Actors(), MasterSwitched{m_master}, nullptr});
     }
+}
+
+bool RoomCore::Hold(int actor, double now, double graceSeconds, Outbox& out) {
+    if (!m_serverRun || actor == m_master || !HasMember(actor) || m_held.count(actor))
+        return false;
+    m_held[actor] = now + graceSeconds;
+    m_seatKeys.Hold(actor, now, graceSeconds);
+    out.push_back({Actors(actor), PlayerLeft{actor, true}, nullptr});
+    return true;
+}
+
+RoomCore::RejoinResult RoomCore::Rejoin(std::string_view seatKey, PlayerSpec player, double now,
+                                        Outbox& out) {
+    RejoinResult r;
+    std::optional<int> actor = m_serverRun ? m_seatKeys.Redeem(seatKey, now) : std::nullopt;
+    PlayerInfo* seat = actor ? Find(*actor) : nullptr;
+    if (!seat) {
+        r.failure = JoinFailure::NotFound;
+        return r;
+    }
+    r.actor = *actor;
+    r.userId = seat->userId;
+    r.replaced = m_held.erase(*actor) == 0;
+    seat->name = std::move(player.name);
+    seat->props = std::move(player.props);
+    out.push_back({{r.actor}, JoinedRoom{Snapshot(), r.actor, m_seatKeys.Issue(r.actor)}, nullptr});
+    for (const BufferedCall& call : m_buffer)
+        out.push_back({{r.actor}, LeftRoom{}, call.frame});
+    if (!r.replaced) {
+        std::vector<int> others = Actors(r.actor);
+        out.push_back({std::move(others), PlayerEntered{*seat}, nullptr});
+    }
+    return r;
+}
+
+std::vector<int> RoomCore::ExpireHeld(double now, Outbox& out) {
+    std::vector<int> gone;
+    for (const auto& [actor, until] : m_held) {
+        if (now >= until)
+            gone.push_back(actor);
+    }
+    for (int actor : gone)
+        Leave(actor, false, out);
+    return gone;
+}
+
+std::optional<double> RoomCore::NextExpiry() const {
+    std::optional<double> next;
+    for (const auto& [actor, until] : m_held) {
+        if (!next || until < *next)
+            next = until;
+    }
+    return next;
 }
 
 std::optional<Refusal> RoomCore::SetRoomProps(int actor, const PropertyChanges& changes,

@@ -12,6 +12,7 @@
 #include "protocol/Limits.h"
 #include "protocol/Messages.h"
 #include "protocol/RateLimiter.h"
+#include "protocol/SeatKeys.h"
 #include "protocol/Secrets.h"
 
 namespace fs::protocol {
@@ -57,13 +58,38 @@ class RoomCore {
         int actor = 0;
         std::optional<JoinFailure> failure;
     };
-    // The creator's entry, part of creating the room: actor 1 and master whatever the options.
+    // The creator's entry, part of creating the room: actor 1 and master whatever the options
+    // (in a server-run room: actor 2, the first after the server, and named in "HOST").
     // Only on a room nobody has entered yet.
     int EnterCreator(const std::string& userId, PlayerSpec player, Outbox& out);
     JoinResult Join(const std::string& userId, PlayerSpec player, std::string_view password,
                     Outbox& out);
-    // Removes a member; tells the others and hands the master over when it was the master.
+    // Removes a member; tells the others and hands the master over when it was the master
+    // (never in a server-run room, whose master is the server).
     void Leave(int actor, bool inactive, Outbox& out);
+
+    // --- server-run rooms ---
+    bool serverRun() const { return m_serverRun; }
+    // The member's connection dropped at `now`: in a server-run room its seat is held for
+    // `graceSeconds` (the others get player_left, inactive) and true is returned; otherwise
+    // nothing happens and the caller removes the member with Leave.
+    bool Hold(int actor, double now, double graceSeconds, Outbox& out);
+    // A member coming back with its seat key: while its seat is held, or while it is connected
+    // (the new connection takes the seat over; `replaced` says so and the caller drops the old
+    // one). The member keeps its actor number and user id and gets the snapshot, a new seat key
+    // and the buffered calls; the others get player_entered. A key that opens no seat of this
+    // room: failure NotFound.
+    struct RejoinResult {
+        int actor = 0;
+        bool replaced = false;
+        std::string userId;  // the seat's
+        std::optional<JoinFailure> failure;
+    };
+    RejoinResult Rejoin(std::string_view seatKey, PlayerSpec player, double now, Outbox& out);
+    // Gives up every held seat whose grace ended by `now`, as Leave does; returns their actors.
+    std::vector<int> ExpireHeld(double now, Outbox& out);
+    // The earliest end of a grace period, if any seat is held.
+    std::optional<double> NextExpiry() const;
 
     // The clock (seconds, monotonic) the relay limit counts by; the steady clock by default.
     void SetClock(std::function<double()> clock) { m_clock = std::move(clock); }
@@ -88,8 +114,10 @@ class RoomCore {
     const std::string& name() const { return m_name; }
     const std::string& lobby() const { return m_lobby; }
     bool visible() const { return m_visible; }
-    bool empty() const { return m_players.empty(); }
-    int playerCount() const { return static_cast<int>(m_players.size()); }
+    // No member is left but the server (held seats count as members).
+    bool empty() const { return m_players.size() <= (m_serverRun ? 1u : 0u); }
+    // The people of the room, held seats included, the server not.
+    int playerCount() const { return static_cast<int>(m_players.size()) - (m_serverRun ? 1 : 0); }
     int master() const { return m_master; }
     bool HasMember(int actor) const { return Find(actor) != nullptr; }
     std::size_t bufferedCalls() const { return m_buffer.size(); }
@@ -141,6 +169,9 @@ class RoomCore {
     std::vector<PlayerInfo> m_players;  // by actor number
     int m_master = 0;
     int m_nextActor = 1;
+    bool m_serverRun = false;
+    SeatKeys m_seatKeys;
+    std::map<int, double> m_held;        // held seats by actor: the end of their grace
     std::vector<BufferedCall> m_buffer;  // encoded rpc frames, with their senders
     std::size_t m_bufferBytes = 0;
     std::map<int, Budget> m_budgets;  // by actor, for every member

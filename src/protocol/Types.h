@@ -52,6 +52,10 @@ struct RoomOptions {
     Properties props;
     std::vector<std::string> lobbyProps;  // the keys of props shown in the lobby's room list
     std::string password;                 // empty: no password
+    // The server is the room's master: a member of its own (actor 1, never a device) that
+    // keeps the role; the creator is named in the room property "HOST"; members get seat keys
+    // and keep their seats for a grace period when their connection drops (RoomCore).
+    bool serverRun = false;
 };
 
 // What a client says about itself when it creates or joins a room.

@@ -288,6 +288,7 @@ void InProcessService::Handle(Connection& c, p::ClientMessage& message) {
                 } else if (m_rooms.size() >= limits.maxRooms) {
                     failed.reason = p::JoinFailure::ServerFull;
                 } else {
+                    m.options.serverRun = false;  // this service offers no server-run rooms
                     auto room = std::make_unique<Room>();
                     room->core = std::make_unique<p::RoomCore>(
                         m.room, m.lobby, std::move(m.options), limits, *m_codec);
@@ -313,7 +314,8 @@ void InProcessService::Handle(Connection& c, p::ClientMessage& message) {
                 auto it = m_rooms.find(m.room);
                 if (!c.room.empty()) {
                     failed.reason = p::JoinFailure::AlreadyInRoom;
-                } else if (it != m_rooms.end()) {
+                } else if (it != m_rooms.end() && m.seatKey.empty()) {
+                    // (a seat key opens no seat here: no room of this service holds seats)
                     Room& r = *it->second;
                     p::Outbox out;
                     auto joined = r.core->Join(c.userId, std::move(m.player), m.password, out);
