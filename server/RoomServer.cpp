@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+#include <cassert>
+
 #include <openssl/ssl.h>
 
 #include <boost/asio/post.hpp>
@@ -60,6 +62,8 @@ bool RoomServer::LoadTls(std::string& error) {
         error = "cannot use the TLS key " + m_config.tlsKeyFile + ": " + ec.message();
         return false;
     }
+    // A connection keeps no read or write buffer of its own while it has nothing buffered.
+    SSL_CTX_set_mode(tls->native_handle(), SSL_MODE_RELEASE_BUFFERS);
     if (SSL_CTX_check_private_key(tls->native_handle()) != 1) {
         error = "the TLS key " + m_config.tlsKeyFile + " does not match the certificate";
         return false;
@@ -183,6 +187,20 @@ void RoomServer::WatchDrain(std::chrono::steady_clock::time_point until) {
         if (!ec)
             WatchDrain(until);
     });
+}
+
+bool RoomServer::TakeHandshake() {
+    std::size_t now = m_handshakes.load();
+    do {
+        if (now >= m_config.maxTlsHandshakes)
+            return false;
+    } while (!m_handshakes.compare_exchange_weak(now, now + 1));
+    return true;
+}
+
+void RoomServer::GiveHandshake() {
+    [[maybe_unused]] const std::size_t before = m_handshakes.fetch_sub(1);
+    assert(before > 0);
 }
 
 std::size_t RoomServer::sessionCount() {

@@ -59,6 +59,10 @@ class RoomServer {
     Directory& directory() { return m_directory; }
     PasswordGuard& passwordGuard() { return m_passwords; }
     std::size_t sessionCount();
+    // A place among the TLS handshakes under way (config().maxTlsHandshakes of them); false
+    // when all are taken. Each place taken is given back exactly once.
+    bool TakeHandshake();
+    void GiveHandshake();
 
     // --- used by sessions ---
     void Unregister(const Session* session);
@@ -84,6 +88,7 @@ class RoomServer {
     boost::asio::steady_timer m_grace;
     boost::asio::steady_timer m_drainTimer;
     std::atomic<bool> m_draining{false};
+    std::atomic<std::size_t> m_handshakes{0};
     std::function<void()> m_onStop;
     boost::asio::ip::tcp::endpoint m_endpoint;
     std::mutex m_mutex;

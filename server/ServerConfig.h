@@ -28,6 +28,9 @@ struct ServerConfig {
     double closeTimeoutSeconds = 2;      // for the client to answer the server's close
     std::size_t descriptorReserve = 64;  // descriptors never used for connections
     std::size_t maxConnectionsPerAddress = 32;
+    // TLS handshakes under way at once; a connection past them is closed at once, so the
+    // memory of connections that have not finished their handshake stays bounded.
+    std::size_t maxTlsHandshakes = 256;
     std::size_t maxRoomsPerAddress = 16;
     double passwordDelaySeconds = 0.5;  // after the first wrong password; doubles each time
     double passwordMaxDelaySeconds = 8;

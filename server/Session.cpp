@@ -88,9 +88,15 @@ void Session::Start() {
     m_ws.set_option(Timeouts(config.helloTimeoutSeconds));
     m_ws.read_message_max(limits.maxMessageBytes);
     if (auto* tls = m_ws.next_layer().tls()) {
+        if (!m_server.TakeHandshake()) {
+            m_server.metrics().Refused("tls_handshakes");
+            return Finish();
+        }
+        m_inHandshake = true;
         // The TLS handshake counts within the hello deadline armed above.
         tls->async_handshake(asio::ssl::stream_base::server,
                              [self = shared_from_this()](beast::error_code e) {
+                                 self->EndHandshake();
                                  if (e || self->m_finished)
                                      return self->Finish();
                                  self->Accept();
@@ -584,10 +590,16 @@ void Session::CloseWhenFlushed() {
     m_ws.async_close(reason, [self = shared_from_this()](beast::error_code) { self->Finish(); });
 }
 
+void Session::EndHandshake() {
+    if (std::exchange(m_inHandshake, false))
+        m_server.GiveHandshake();
+}
+
 void Session::Finish() {
     if (m_finished)
         return;
     m_finished = true;
+    EndHandshake();
     if (m_account)
         std::exchange(m_account, nullptr)->Detach();
     if (m_room)

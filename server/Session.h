@@ -90,6 +90,8 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     void FailAndClose(const std::string& code, const std::string& message, int closeCode);
     void CloseWhenFlushed();
     void Finish();
+    // Gives back this connection's place among the TLS handshakes, if it holds one.
+    void EndHandshake();
 
     std::string m_address;
     boost::beast::websocket::stream<FrameMeter> m_ws;
@@ -116,6 +118,7 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     bool m_closing = false;  // no more reading; close once the queue is written
     bool m_closeSent = false;
     bool m_finished = false;
+    bool m_inHandshake = false;  // holds a place among the server's TLS handshakes
     int m_closeCode = 1000;
     std::string m_closeReason;
 

@@ -126,6 +126,9 @@ int main(int argc, char** argv) {
     app.add_option("--descriptor-reserve", config.descriptorReserve,
                    "open-file descriptors never used for connections")
         ->capture_default_str();
+    app.add_option("--max-tls-handshakes", config.maxTlsHandshakes,
+                   "wss:// connections in their TLS handshake at once; more are closed at once")
+        ->check(CLI::PositiveNumber);
     app.add_option("--max-connections-per-address", config.maxConnectionsPerAddress,
                    "connections from one IP address")
         ->check(CLI::PositiveNumber)
