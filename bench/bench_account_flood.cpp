@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "ServerChild.h"
 #include "protocol/AccountCodec.h"
 #include "protocol/Codec.h"
 
@@ -36,43 +37,7 @@ double Since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-struct Server {
-    pid_t pid = -1;
-    int port = 0;
-    Server(const std::string& path, const std::vector<std::string>& args) {
-        int out[2];
-        if (pipe(out) != 0)
-            std::exit(1);
-        pid = fork();
-        if (pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            std::vector<std::string> all = {path, "--port", "0"};
-            all.insert(all.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (auto& a : all)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        std::string line;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        port = std::atoi(line.substr(line.rfind(':') + 1).c_str());
-        std::thread([fd = out[0]] {
-            char buf[4096];
-            while (read(fd, buf, sizeof buf) > 0) {
-            }
-        }).detach();
-    }
-    ~Server() {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-};
+using Server = ServerChild;
 
 class Peer {
   public:

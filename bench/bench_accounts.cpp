@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "ServerChild.h"
 #include "protocol/AccountCodec.h"
 #include "protocol/Codec.h"
 
@@ -42,56 +43,7 @@ double Since(Clock::time_point t) {
 }
 
 // The server as a child process, its listening port read from its first line.
-struct Server {
-    pid_t pid = -1;
-    int port = 0;
-    Server(const std::vector<std::string>& args) {
-        int out[2];
-        if (pipe(out) != 0)
-            std::exit(1);
-        pid = fork();
-        if (pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            std::vector<std::string> all = {FOURSETS_SERVER_PATH, "--port", "0"};
-            all.insert(all.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (auto& a : all)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        std::string line;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        port = std::atoi(line.substr(line.rfind(':') + 1).c_str());
-        // The rest of its output (log lines) is drained so it never blocks.
-        std::thread([fd = out[0]] {
-            char buf[4096];
-            while (read(fd, buf, sizeof buf) > 0) {
-            }
-        }).detach();
-    }
-    ~Server() {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    long RssKiB() const {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string key;
-        while (status >> key) {
-            if (key == "VmRSS:") {
-                long kib = 0;
-                status >> kib;
-                return kib;
-            }
-        }
-        return 0;
-    }
-};
+using Server = ServerChild;
 
 class Peer {
   public:
@@ -170,9 +122,9 @@ int main(int argc, char** argv) {
 
     // 1. Sign-ins per second at the configured cost, from several connections at once.
     {
-        Server server({"--accounts", dir + "/a.sqlite", "--pwhash-ops", ops, "--pwhash-mem", mem,
-                       "--hashing-per-address", "1000000", "--rate", "1000000", "--burst",
-                       "1000000"});
+        Server server(FOURSETS_SERVER_PATH, {"--accounts", dir + "/a.sqlite", "--pwhash-ops", ops,
+                                             "--pwhash-mem", mem, "--hashing-per-address",
+                                             "1000000", "--rate", "1000000", "--burst", "1000000"});
         asio::io_context io;
         Peer(io, server.port).Ask(p::SignUp{1, "bench", password});
         std::atomic<long> done{0};
@@ -197,7 +149,8 @@ int main(int argc, char** argv) {
 
     // 2. Writes with many signed-in connections, one account each (the cheapest hash cost, so
     // that signing them all up is quick; writes do not hash).
-    Server server({"--accounts", dir + "/b.sqlite", "--pwhash-ops", "1", "--pwhash-mem", "1",
+    Server server(FOURSETS_SERVER_PATH,
+                  {"--accounts", dir + "/b.sqlite", "--pwhash-ops", "1", "--pwhash-mem", "1",
                    "--account-workers", "4", "--rate", "1000000", "--burst", "1000000",
                    "--max-connections-per-address", std::to_string(connections + 16)});
     const int threadsN = 8;
