@@ -6,6 +6,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/engine/WidgetStyle.h"
 #include "platform/engine/Widgets.h"
+#include "platform/sdl/Fnv.h"
 
 namespace fs {
 
@@ -29,29 +30,6 @@ BoxTransform BoxOf(const SceneObject& object, float w, float h) {
     b.origin.z = b.ax.z = b.ay.z = 0;
     return b;
 }
-
-namespace {
-
-struct Fnv {
-    std::uint64_t h = 1469598103934665603ull;
-    void Bytes(const void* p, size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) {
-            h ^= b[i];
-            h *= 1099511628211ull;
-        }
-    }
-    template <typename T>
-    void Add(const T& v) {
-        Bytes(&v, sizeof v);
-    }
-    void Add(const std::string& s) {
-        Add(s.size());
-        Bytes(s.data(), s.size());
-    }
-};
-
-}  // namespace
 
 std::uint64_t DrawSignature(const DrawItem& i) {
     Fnv f;

@@ -12,6 +12,7 @@
 #include "platform/engine/Widgets.h"
 #include "platform/sdl/CapturePng.h"
 #include "platform/sdl/DrawList.h"
+#include "platform/sdl/Fnv.h"
 #include "platform/sdl/PointerInput.h"
 #include "platform/sdl/SceneRenderer.h"
 #include "platform/sdl/SdlAudioOutput.h"
@@ -29,22 +30,6 @@ double Seconds(std::uint64_t ticks) {
 // A picture is taken as unchanged once this many frames in a row drew the same thing.
 constexpr int kIdleFrames = 30;
 constexpr double kIdleWait = 0.1;
-
-struct Fnv {
-    std::uint64_t h = 1469598103934665603ull;
-    void Bytes(const void* p, size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) {
-            h ^= b[i];
-            h *= 1099511628211ull;
-        }
-    }
-    template <typename T>
-    void Add(const T& v) {
-        Bytes(&v, sizeof v);
-    }
-    void Add(const std::string& s) { Bytes(s.data(), s.size()); }
-};
 
 }  // namespace
 
