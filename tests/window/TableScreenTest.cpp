@@ -452,36 +452,49 @@ TEST_F(TableWindow, EscapeClosesTheTopmostPanelAndOnTheBareTableAsksToLeave) {
 }
 
 // The table reuses its still layer between changes, and what it shows is what drawing every
-// item shows.
+// item shows: while cards fly in the deal (what moves is drawn over the layer every frame) and
+// once the table waits for the player's play.
 TEST_F(TableWindow, TheStillLayerShowsWhatDrawingEveryItemShows) {
     Open();
-    ToTable();
+    // This frame as the layer shows it against the same scene drawn whole; returns how many
+    // items came from the layer.
+    auto compare = [&](const std::string& moment) -> size_t {
+        app->Step(1.0 / 60);
+        const Picture layered = app->DrawPixels();
+        const size_t still = app->renderer().stillItems();
+        app->renderer().SetStillLayer(false);
+        const Picture whole = app->DrawPixels();
+        EXPECT_EQ(app->renderer().stillItems(), 0u);
+        app->renderer().SetStillLayer(true);
+        EXPECT_EQ(layered.rgba.size(), whole.rgba.size());
+        size_t differing = 0;
+        int x0 = whole.width, y0 = whole.height, x1 = -1, y1 = -1;
+        for (size_t i = 0; i < whole.rgba.size() && i < layered.rgba.size(); ++i) {
+            if (layered.rgba[i] == whole.rgba[i])
+                continue;
+            ++differing;
+            const int x = static_cast<int>(i / 4) % whole.width,
+                      y = static_cast<int>(i / 4) / whole.width;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+        EXPECT_EQ(differing, 0u) << moment << ": " << differing << " channels differ, within " << x0
+                                 << "," << y0 << " - " << x1 << "," << y1;
+        return still;
+    };
+    Click(*Ui().m_mainPanel->Find("PlayNowButton"));
+    Frames(30);  // the deal is under way
+    bool overMoving = false;
+    for (int i = 0; i < 12; ++i) {
+        const size_t still = compare("the deal, frame " + std::to_string(i));
+        overMoving |= still > 0 && still < BuildDrawList(session->scene()).size();
+    }
+    EXPECT_TRUE(overMoving) << "the flying cards were never drawn over the layer";
+    ASSERT_TRUE(
+        session->driver().RunUntil([&] { return Ui().m_readyGamePanel->activeInHierarchy(); }, 20));
     Click(*Ui().m_readyGamePanel->Find("ReadyButton"));
     ASSERT_TRUE(session->driver().RunUntil([&] { return Ui().playButtonActive(); }, 30));
     Frames(120);  // the fans settle; the table waits for the player's play
-    app->renderer().SetStillLayer(false);
-    for (int i = 0; i < 3; ++i)
-        app->Step(0);
-    EXPECT_EQ(app->renderer().stillItems(), 0u);
-    const Picture whole = app->ReadPixels();
-    app->renderer().SetStillLayer(true);
-    for (int i = 0; i < 3; ++i)
-        app->Step(0);
-    EXPECT_GT(app->renderer().stillItems(), 0u) << "every item drawn again";
-    const Picture layered = app->ReadPixels();
-    ASSERT_EQ(layered.rgba.size(), whole.rgba.size());
-    size_t differing = 0;
-    int x0 = whole.width, y0 = whole.height, x1 = -1, y1 = -1;
-    for (size_t i = 0; i < whole.rgba.size(); ++i) {
-        if (layered.rgba[i] == whole.rgba[i])
-            continue;
-        ++differing;
-        const int x = static_cast<int>(i / 4) % whole.width,
-                  y = static_cast<int>(i / 4) / whole.width;
-        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    }
-    EXPECT_EQ(differing, 0u) << differing << " channels differ, within " << x0 << "," << y0 << " - "
-                             << x1 << "," << y1;
+    EXPECT_GT(compare("waiting for the play"), 0u) << "every item drawn again";
 }
 
 // The daily reward waits shaking, is taken with the button's sound and a message of what it
