@@ -276,9 +276,11 @@ class UIManager : public Behaviour,
     void CloseSpinnerButton();
 
     // --- room screens and the online table (UIManagerRooms.cpp) ---
-    SceneObject* m_fillBotsButton = nullptr;  // the custom-room host's fill-with-bots button
-    SceneObject* m_emojiChoices = nullptr;    // the emoji button's choices
-    Text* m_menuMessageText = nullptr;        // why the last online match ended, on the menu
+    SceneObject* m_fillBotsButton = nullptr;     // the custom-room host's fill-with-bots button
+    SceneObject* m_backToMatchButton = nullptr;  // the main menu's way back into a kept seat
+    Text* m_tableNoticeText = nullptr;           // "Reconnecting…" and failed deal checks
+    SceneObject* m_emojiChoices = nullptr;       // the emoji button's choices
+    Text* m_menuMessageText = nullptr;           // why the last online match ended, on the menu
 
     void MultiplayerButton();
     void CustomRoomButton();
@@ -312,6 +314,10 @@ class UIManager : public Behaviour,
     void RoomFailed(const std::string& message) override;
     // The online match ended early; the menu after the reload shows why.
     void OnlineEnded(const std::string& message) override;
+    void SetBackToMatch(bool shown) override;
+    void SetTableNotice(const std::string& text) override;
+    void ShowServerSettlement(int pay) override;
+    void BackToMatchButton();
     void FillBotsButton();
     // The emoji button: shows or hides its choices.
     void EmojiChoicesButton();
