@@ -11,11 +11,13 @@
 #include <boost/beast/http.hpp>
 
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "cluster/RedisProcess.h"
 #include "net/ChildServer.h"
 #include "net/Harness.h"
+#include "net/TestCertificates.h"
 #include "platform/net/WebSocketTransport.h"
 
 namespace fs::testing {
@@ -28,11 +30,16 @@ namespace http = boost::beast::http;
 class ClusterBackend final : public Backend {
   public:
     std::unique_ptr<ProtocolClient> MakeClient() override { return MakeWebSocketMultiplayer(); }
-    std::string url() const override { return nodes.at(current)->url(); }
+    std::string url() const override {
+        return tls.count(current) ? "wss://127.0.0.1:" + std::to_string(nodes.at(current)->port())
+                                  : nodes.at(current)->url();
+    }
+    std::string caFile() const override { return Certificates().caFile; }
     void Stop() override {}
     bool EndedCleanly() override { return true; }
 
     std::vector<std::unique_ptr<ChildServer>> nodes;
+    std::set<std::size_t> tls;  // the nodes that speak wss://
     std::size_t current = 0;
 };
 
@@ -64,15 +71,17 @@ class ClusterServer : public ::testing::Test {
         std::string error;
         ASSERT_TRUE(m_redis.Start(error)) << error;
     }
-    // Starts `count` nodes on the test's Redis; the metrics port of each is in m_metrics.
-    void StartNodes(int count) {
+    // Starts `count` nodes on the test's Redis, each with `extra` options too; the metrics port
+    // of each is in m_metrics.
+    void StartNodes(int count, const std::vector<std::string>& extra = {}) {
         for (int i = 0; i < count; ++i) {
             auto node = std::make_unique<ChildServer>();
             std::string error;
-            ASSERT_TRUE(node->Start({"--threads", "2", "--cluster", m_redis.url(),
-                                     "--cluster-expiry", "1.5", "--metrics-port", "0"},
-                                    error))
-                << error;
+            std::vector<std::string> args{
+                "--threads",        "2",   "--cluster",      m_redis.url(),
+                "--cluster-expiry", "1.5", "--metrics-port", "0"};
+            args.insert(args.end(), extra.begin(), extra.end());
+            ASSERT_TRUE(node->Start(args, error)) << error;
             auto line = node->NextLine(20);
             std::smatch m;
             ASSERT_TRUE(line && std::regex_match(*line, m, std::regex(R"(metrics on .*:(\d+))")));
@@ -217,6 +226,37 @@ TEST_F(ClusterServer, ThreeNodesShareOneLobbyAndSendEveryoneWhereTheRoomLives) {
     copycat.rec.events.clear();
     copycat.mp->CreateRoom("beta", Listed(1), "");
     EXPECT_TRUE(Outcome(copycat, "created_room"));
+}
+
+TEST_F(ClusterServer, TheClientFollowsARedirectOnlyWhereItIsSound) {
+    const TestCertificates& certs = Certificates();
+    ASSERT_TRUE(certs.ok()) << certs.error;
+    StartNodes(1);                                                                  // 0: ws://
+    StartNodes(1, {"--tls-cert", certs.serverCert, "--tls-key", certs.serverKey});  // 1: wss://
+    m_backend.tls.insert(1);
+    // 2 names node 0's address as its own: a redirect there sends the client back to node 0.
+    StartNodes(1, {"--public-url", m_backend.nodes[0]->url()});
+    const std::vector<std::pair<std::size_t, std::string>> rooms = {
+        {0, "plain"}, {1, "secure"}, {2, "misnamed"}};
+    for (const auto& [node, name] : rooms) {
+        TestClient& host = At(node);
+        host.mp->CreateRoom(name, Listed(1), "");
+        ASSERT_TRUE(Outcome(host, "created_room")) << name;
+    }
+    // From ws:// to wss:// is followed; from wss:// to ws:// is not, nor a loop.
+    const struct {
+        std::size_t from;
+        std::string room;
+        std::string outcome;
+    } cases[] = {{0, "secure", "joined_room"},
+                 {1, "plain", "join_failed:not_found"},
+                 {0, "misnamed", "join_failed:not_found"}};
+    for (const auto& c : cases) {
+        TestClient& guest = At(c.from);
+        guest.mp->JoinRoom(c.room);
+        EXPECT_TRUE(Outcome(guest, c.outcome)) << c.room << ": " << guest.rec.events.back();
+        EXPECT_FALSE(guest.rec.disconnected) << c.room;
+    }
 }
 
 TEST_F(ClusterServer, TwoNodesRacingToCreateOneNameExactlyOneWins) {
