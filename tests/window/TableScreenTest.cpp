@@ -1013,6 +1013,10 @@ TEST_F(TableWindow, DISABLED_ScreensForTheDocs) {
     Ui().SetCustomRooms(rooms);
     Frames(5);
     save("custom-rooms");
+    Click(*Ui().panels().Get<CustomRoomScreen>()->root()->Find("NewRoomButton"));
+    Ui().panels().Get<CreateRoomScreen>()->nameField()->SetTextWithoutNotify("Friday cards");
+    Frames(5);
+    save("create-room");
     Ui().MainPanel();
     Ui().SpinnerButton();
     Frames(5);
