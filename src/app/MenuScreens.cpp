@@ -13,6 +13,7 @@
 #include "platform/engine/Widgets.h"
 #include "rules/BotLevel.h"
 #include "rules/CardContent.h"
+#include "screens/MenuPanels.h"
 #include "screens/ObjectShake.h"
 #include "screens/PanelStack.h"
 #include "screens/UIManager.h"
@@ -108,62 +109,6 @@ class MainMenuScreen : public UiPanel {
     }
 };
 
-// The profile: nickname, picture and the player's figures. Escape goes back to the menu.
-class ProfileScreen : public UiPanel {
-  public:
-    using UiPanel::UiPanel;
-    std::string Name() const override { return "ProfilePanel"; }
-    void Back() override { ui.CloseProfileButton(); }
-    SceneObject* Build(Scene& scene, SceneObject* root) override {
-        UIManager* u = &ui;
-        SceneObject* profile = ui.m_profilePanel = MenuBackdrop(scene, root, Name(), "Profile");
-        SceneObject* field =
-            &MakeBox(scene, profile, "NicknameInput", {150, 300, 0}, 600, 80, {1, 1, 1, 1})
-                 ->object();
-        ui.m_nicknameInputFieldProfile = field->AddComponent<InputField>();
-        ui.m_nicknameInputFieldProfile->characterLimit = 24;
-        ui.m_nicknameInputFieldProfile->onEndEdit = [u](const std::string&) {
-            u->NicknameInputFieldOnEditEnd();
-        };
-        ui.m_avatarImageProfile = MakeImage(scene, profile, "AvatarProfile", {-600, 300, 0});
-        SetSize(&ui.m_avatarImageProfile->object(), 200, 200);
-        MakeButton(scene, profile, "ChangeAvatarButton", {-600, 150, 0}, "Change picture",
-                   [u] { u->ChangeAvatarButton(); });
-        struct Row {
-            Text** field;
-            const char* name;
-            const char* label;
-        };
-        const Row rows[] = {{&ui.m_levelTextProfile, "Level", "Level"},
-                            {&ui.m_coinTextProfile, "Coins", "Coins"},
-                            {&ui.m_wonTextProfile, "Won", "Won"},
-                            {&ui.m_lostTextProfile, "Lost", "Lost"},
-                            {&ui.m_succesRateTextProfile, "SuccessRate", "Success rate"},
-                            {&ui.m_peakCoinTextProfile, "PeakCoin", "Peak coins"},
-                            {&ui.m_peakHandTextProfile, "PeakHand", "Peak hand"},
-                            {&ui.m_countryTextProfile, "Country", "Country"}};
-        // Labels right-aligned before the middle, values left-aligned after it, each in a box
-        // that cuts what does not fit.
-        float y = 180;
-        for (const Row& r : rows) {
-            Text* label =
-                MakeText(scene, profile, std::string(r.name) + "Label", {-240, y, 0}, r.label);
-            SetSize(&label->object(), 420, 56);
-            SetFont(label, 40, false);
-            label->object().GetComponent<TextStyle>()->align = TextAlign::Right;
-            label->color = {0.8f, 0.88f, 0.82f, 1};
-            *r.field = MakeText(scene, profile, std::string(r.name) + "Profile", {420, y, 0});
-            SetSize(&(*r.field)->object(), 760, 56);
-            SetFont(*r.field, 40, true);
-            (*r.field)->object().GetComponent<TextStyle>()->align = TextAlign::Left;
-            y -= 70;
-        }
-        MakeButton(scene, profile, "CloseProfileButton", {800, 450, 0}, "Back",
-                   [u] { u->CloseProfileButton(); });
-        return profile;
-    }
-};
-
 // How to play: the rules and a set of each kind. Escape goes back to the menu.
 class HowToScreen : public UiPanel {
   public:
@@ -206,51 +151,6 @@ class HowToScreen : public UiPanel {
     }
 };
 
-// The settings: sound, vibration, invitations, pace, colours, bots. Escape goes back to the
-// menu.
-class SettingsScreen : public UiPanel {
-  public:
-    using UiPanel::UiPanel;
-    std::string Name() const override { return "SettingsPanel"; }
-    void Back() override { ui.CloseSettingsButton(); }
-    SceneObject* Build(Scene& scene, SceneObject* root) override {
-        UIManager* u = &ui;
-        SceneObject* settings = ui.m_settingsPanel = MenuBackdrop(scene, root, Name(), "Settings");
-        ui.m_soundSliderSettings =
-            MakeSlider(scene, settings, "SoundSlider", {0, 300, 0}, "Music", 0, 1, true,
-                       [u](float) { u->SoundSliderOnValueChanged(); });
-        ui.m_audioSliderSettings =
-            MakeSlider(scene, settings, "AudioSlider", {0, 200, 0}, "Effects", 0, 1, true,
-                       [u](float) { u->AudioSliderOnValueChanged(); });
-        ui.m_vibrateSliderSettings =
-            MakeSlider(scene, settings, "VibrateSlider", {0, 100, 0}, "Vibration", 0, 1, true,
-                       [u](float) { u->VibrateSliderOnValueChanged(); });
-        ui.m_gameInviteSliderSettings =
-            MakeSlider(scene, settings, "GameInviteSlider", {0, 0, 0}, "Invitations", 0, 1, true,
-                       [u](float) { u->GameInviteSliderOnValueChanged(); });
-        ui.m_speedSliderSettings = MakeSlider(
-            scene, settings, "SpeedSlider", {0, -100, 0}, "Pause between turns", layout::kSpeedMin,
-            layout::kSpeedMax, false, [u](float) { u->SpeedSliderOnValueChanged(); }, " s");
-        // A display setting of this device: the window draws the suits in four colours.
-        Slider* colours = MakeSlider(
-            scene, settings, "FourColourSlider", {0, -200, 0}, "Four-colour suits", 0, 1, true,
-            [](float v) { LocalSettings::Current().SetInt(kFourColourSuitsKey, v != 0); });
-        colours->SetValueWithoutNotify(LocalSettings::Current().GetInt(kFourColourSuitsKey) != 0);
-        // The bots of offline matches: classic, or strong when on.
-        Slider* strongBots = MakeSlider(
-            scene, settings, "BotLevelSlider", {0, -300, 0}, "Strong bots", 0, 1, true,
-            [](float v) { StoreBotLevel(v != 0 ? BotLevel::Strong : BotLevel::Classic); });
-        strongBots->SetValueWithoutNotify(StoredBotLevel() == BotLevel::Strong);
-        MakeButton(scene, settings, "PrivacyPolicyButton", {-200, -420, 0}, "Privacy policy",
-                   [u] { u->PrivacyPolicyButton(); });
-        MakeButton(scene, settings, "RateUsButton", {200, -420, 0}, "Rate us",
-                   [u] { u->RateUsButton(); });
-        MakeButton(scene, settings, "CloseSettingsButton", {800, 450, 0}, "Back",
-                   [u] { u->CloseSettingsButton(); });
-        return settings;
-    }
-};
-
 // The privacy policy over the settings. Escape closes it.
 class PrivacyOverlay : public UiPanel {
   public:
@@ -272,30 +172,6 @@ class PrivacyOverlay : public UiPanel {
         MakeButton(scene, privacy, "ClosePrivacyButton", {800, 450, 0}, "Close",
                    [u] { u->ClosePrivacyPolicyButton(); });
         return privacy;
-    }
-};
-
-// Not enough coins, with the one-time social rewards. Escape goes back to the menu.
-class NotEnoughScreen : public UiPanel {
-  public:
-    using UiPanel::UiPanel;
-    std::string Name() const override { return "NotEnoughPanel"; }
-    void Back() override { ui.CloseNotEnoughButton(); }
-    SceneObject* Build(Scene& scene, SceneObject* root) override {
-        UIManager* u = &ui;
-        SceneObject* notEnough = ui.m_notEnoughPanel =
-            MenuBackdrop(scene, root, Name(), "Not enough coins");
-        ui.m_instagramButton = MakeButton(scene, notEnough, "InstagramButton", {-450, 0, 0},
-                                          "Follow us +1000", [u] { u->InstagramButton(); });
-        ui.m_facebookButton = MakeButton(scene, notEnough, "FacebookButton", {-150, 0, 0},
-                                         "Like us +1000", [u] { u->FacebookButton(); });
-        ui.m_youtubeButton = MakeButton(scene, notEnough, "YoutubeButton", {150, 0, 0},
-                                        "Subscribe +1000", [u] { u->YoutubeButton(); });
-        ui.m_mailButton = MakeButton(scene, notEnough, "MailButton", {450, 0, 0}, "Mail us +250",
-                                     [u] { u->MailButton(); });
-        MakeButton(scene, notEnough, "CloseNotEnoughButton", {800, 450, 0}, "Back",
-                   [u] { u->CloseNotEnoughButton(); });
-        return notEnough;
     }
 };
 
@@ -333,11 +209,14 @@ void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
     PanelStack& panels = ui.panels();
     panels.Add<LoginScreen>(scene, root, ui);
     panels.Add<MainMenuScreen>(scene, root, ui);
-    panels.Add<ProfileScreen>(scene, root, ui);
+    ui.m_profilePanel = panels.Add<ProfileScreen>(scene, root, ui).root();
     panels.Add<HowToScreen>(scene, root, ui);
-    panels.Add<SettingsScreen>(scene, root, ui);
+    ui.m_settingsPanel = panels
+                             .Add<SettingsScreen>(scene, root, ui, kFourColourSuitsKey,
+                                                  layout::kSpeedMin, layout::kSpeedMax)
+                             .root();
     panels.Add<PrivacyOverlay>(scene, root, ui);
-    panels.Add<NotEnoughScreen>(scene, root, ui);
+    ui.m_notEnoughPanel = panels.Add<NotEnoughScreen>(scene, root, ui).root();
     BuildRoomScreens(scene, root, ui);
     // The spinner lies over the main menu: it comes after everything the menu holds, the room
     // screens' buttons included, so that it is drawn over them and takes their clicks.

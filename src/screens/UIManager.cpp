@@ -13,6 +13,7 @@
 #include "profile/CloudService.h"
 #include "profile/GameService.h"
 #include "screens/AudioManager.h"
+#include "screens/MenuPanels.h"
 #include "screens/ObjectShake.h"
 #include "seats/AvatarNick.h"
 
@@ -88,65 +89,39 @@ void UIManager::Start() {
 void UIManager::SetAvatarPictures(const Sprite& picture) {
     if (m_avatarImageMain)
         m_avatarImageMain->sprite = picture;
-    if (m_avatarImageProfile)
-        m_avatarImageProfile->sprite = picture;
+    if (auto* profile = Screen<ProfileScreen>())
+        profile->SetAvatar(picture);
 }
 
 void UIManager::RefreshCoinTexts() {
-    const std::string coins = PlainNumber(static_cast<long long>(CloudService::m_coin));
-    SetText(m_coinTextMain, coins);
-    SetText(m_coinTextProfile, coins);
-    SetText(m_peakCoinTextProfile, PlainNumber(static_cast<long long>(CloudService::m_peakCoin)));
+    SetText(m_coinTextMain, PlainNumber(static_cast<long long>(CloudService::m_coin)));
+    if (auto* profile = Screen<ProfileScreen>())
+        profile->RefreshCoins();
 }
 
 void UIManager::FillMenus() {
     if (AvatarNick::m_instance)
         SetAvatarPictures(AvatarNick::m_instance->GetPlayerAvatar());
-    const std::string level = PlainNumber(LevelOf(CloudService::m_experience));
     SetText(m_nicknameTextMain, CloudService::m_nickname);
-    SetText(m_levelTextMain, level);
+    SetText(m_levelTextMain, PlainNumber(LevelOf(CloudService::m_experience)));
     SetText(m_coinTextMain, PlainNumber(static_cast<long long>(CloudService::m_coin)));
-    if (m_nicknameInputFieldProfile) {
-        m_nicknameInputFieldProfile->SetTextWithoutNotify(CloudService::m_nickname);
-    }
-    SetText(m_wonTextProfile, PlainNumber(static_cast<long long>(CloudService::m_won)));
-    SetText(m_lostTextProfile, PlainNumber(static_cast<long long>(CloudService::m_lost)));
-    SetText(m_succesRateTextProfile, SuccessRateText(CloudService::m_won, CloudService::m_lost));
-    SetText(m_peakCoinTextProfile, PlainNumber(static_cast<long long>(CloudService::m_peakCoin)));
-    SetText(m_peakHandTextProfile, CloudService::m_peakHand);
-    SetText(m_countryTextProfile, CountryText(CloudService::m_country));
+    if (auto* profile = Screen<ProfileScreen>())
+        profile->Fill();
     if (m_welcomeMain) {
         m_welcomeMain->SetActive(CloudService::m_newProfile);
         if (CloudService::m_newProfile && m_welcomeNicknameMain)
             m_welcomeNicknameMain->SetTextWithoutNotify(CloudService::m_nickname);
     }
-    SetText(m_coinTextProfile, PlainNumber(static_cast<long long>(CloudService::m_coin)));
-    SetText(m_levelTextProfile, level);
 }
-
-namespace {
-// Display only: positioning from code never reaches the change handlers.
-void Position(Slider* slider, float value) {
-    if (slider)
-        slider->SetValueWithoutNotify(value);
-}
-}  // namespace
 
 void UIManager::PositionSoundSliders() {
-    Position(m_soundSliderSettings, CloudService::m_sound);
-    Position(m_audioSliderSettings, CloudService::m_audio);
-    Position(m_vibrateSliderSettings, CloudService::m_vibrate);
+    if (auto* settings = Screen<SettingsScreen>())
+        settings->Position(true);
 }
 
 void UIManager::PositionSliders() {
-    PositionSoundSliders();
-    if (m_gameInviteSliderSettings) {
-        m_gameInviteSliderSettings->SetValueWithoutNotify(CloudService::m_gameInvite);
-    }
-    if (m_speedSliderSettings) {
-        m_speedSliderSettings->SetValueWithoutNotify(
-            static_cast<float>(std::trunc(CloudService::m_gameSpeed)));
-    }
+    if (auto* settings = Screen<SettingsScreen>())
+        settings->Position();
 }
 
 bool UIManager::AtTheTable() const {
@@ -174,8 +149,6 @@ void UIManager::DeActivatePanels() {
 }
 
 void UIManager::ShowPanel(SceneObject* panel) {
-    if (panel == m_notEnoughPanel)
-        SetNotEnoughPanel();
     if (Panel* screen = m_stack.PanelOf(panel)) {
         m_stack.Show(*screen);
         return;
@@ -290,9 +263,8 @@ void UIManager::LeaderboardButton() {
 }
 
 void UIManager::NicknameInputFieldOnEditEnd() {
-    if (CloudService::m_instance && m_nicknameInputFieldProfile) {
-        CloudService::m_instance->SetNickname(m_nicknameInputFieldProfile->text());
-    }
+    if (auto* profile = Screen<ProfileScreen>())
+        profile->NicknameEdited();
 }
 
 void UIManager::WelcomeButton() {
@@ -331,35 +303,28 @@ void UIManager::CloseProfileButton() {
 }
 
 void UIManager::SoundSliderOnValueChanged() {
-    if (!CloudService::m_instance || !m_soundSliderSettings)
-        return;
-    CloudService::m_instance->SetSound(m_soundSliderSettings->value() != 0);
-    if (AudioManager::m_instance)
-        AudioManager::m_instance->StartBackgroundMusic();
+    if (auto* settings = Screen<SettingsScreen>())
+        settings->SoundChanged();
 }
 
 void UIManager::AudioSliderOnValueChanged() {
-    if (CloudService::m_instance && m_audioSliderSettings) {
-        CloudService::m_instance->SetAudio(m_audioSliderSettings->value() != 0);
-    }
+    if (auto* settings = Screen<SettingsScreen>())
+        settings->AudioChanged();
 }
 
 void UIManager::VibrateSliderOnValueChanged() {
-    if (CloudService::m_instance && m_vibrateSliderSettings) {
-        CloudService::m_instance->SetVibrate(m_vibrateSliderSettings->value() != 0);
-    }
+    if (auto* settings = Screen<SettingsScreen>())
+        settings->VibrateChanged();
 }
 
 void UIManager::GameInviteSliderOnValueChanged() {
-    if (CloudService::m_instance && m_gameInviteSliderSettings) {
-        CloudService::m_instance->SetGameInvite(m_gameInviteSliderSettings->value() != 0);
-    }
+    if (auto* settings = Screen<SettingsScreen>())
+        settings->GameInviteChanged();
 }
 
 void UIManager::SpeedSliderOnValueChanged() {
-    if (CloudService::m_instance && m_speedSliderSettings) {
-        CloudService::m_instance->SetGameSpeed(m_speedSliderSettings->value());
-    }
+    if (auto* settings = Screen<SettingsScreen>())
+        settings->SpeedChanged();
 }
 
 void UIManager::PrivacyPolicyButton() {
@@ -380,18 +345,6 @@ void UIManager::RateUsButton() {
 void UIManager::CloseSettingsButton() {
     PositionSoundSliders();
     MainPanel();
-}
-
-void UIManager::SetNotEnoughPanel() {
-    LocalSettings& s = LocalSettings::Current();
-    if (m_instagramButton)
-        m_instagramButton->interactable = s.GetInt("INSTAGRAM") == 0;
-    if (m_facebookButton)
-        m_facebookButton->interactable = s.GetInt("FACEBOOK") == 0;
-    if (m_mailButton)
-        m_mailButton->interactable = s.GetInt("MAIL") == 0;
-    if (m_youtubeButton)
-        m_youtubeButton->interactable = s.GetInt("YOUTUBE") == 0;
 }
 
 void UIManager::SocialReward(const char* flag, int coins, const std::string* url) {

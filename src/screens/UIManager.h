@@ -77,31 +77,8 @@ class UIManager : public Behaviour,
     // The nickname question's answer: the typed nickname (the one filled in when left empty).
     void WelcomeButton();
 
-    // --- profile screen ---
-    InputField* m_nicknameInputFieldProfile = nullptr;
-    Image* m_avatarImageProfile = nullptr;
-    Text* m_wonTextProfile = nullptr;
-    Text* m_lostTextProfile = nullptr;
-    Text* m_succesRateTextProfile = nullptr;
-    Text* m_peakCoinTextProfile = nullptr;
-    Text* m_peakHandTextProfile = nullptr;
-    Text* m_countryTextProfile = nullptr;
-    Text* m_levelTextProfile = nullptr;
-    Text* m_coinTextProfile = nullptr;
-
-    // --- settings screen ---
-    Slider* m_soundSliderSettings = nullptr;
-    Slider* m_audioSliderSettings = nullptr;
-    Slider* m_vibrateSliderSettings = nullptr;
-    Slider* m_speedSliderSettings = nullptr;
-    Slider* m_gameInviteSliderSettings = nullptr;
+    // --- privacy policy: the movable block of its text ---
     SceneObject* m_privacyPolicyText = nullptr;
-
-    // --- not-enough-coins screen ---
-    Button* m_instagramButton = nullptr;
-    Button* m_facebookButton = nullptr;
-    Button* m_mailButton = nullptr;
-    Button* m_youtubeButton = nullptr;
 
     // --- table screen ---
     Text* m_multiplayerRoomNameText = nullptr;
@@ -358,7 +335,6 @@ class UIManager : public Behaviour,
     void SetScoreboard();
     // Places the row of `hand` (1-based) of `hands` rows in its column.
     void PlaceScoreRow(SceneObject& row, int hand, int hands) const;
-    void SetNotEnoughPanel();
     void ShowAutoPlay();
     // Readies the hand being arranged a frame later, while auto play is on; `arrange` puts it
     // into the automatic arrangement first.

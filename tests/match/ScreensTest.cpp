@@ -8,6 +8,7 @@
 #include "rules/BotLevel.h"
 #include "rules/StrongArrangement.h"
 #include "screens/AudioManager.h"
+#include "screens/MenuPanels.h"
 #include "screens/ScoreDisplay.h"
 #include "seats/PlayerAI.h"
 
@@ -50,12 +51,12 @@ TEST_F(Screens, SlidersWriteTheProfileOnlyWhenThePlayerMovesThem) {
     CloudService::m_instance->SetAudio(false);
     ui().Initialize();  // positions the sliders from the cache
     EXPECT_FALSE(CloudService::m_audio);
-    EXPECT_EQ(ui().m_audioSliderSettings->value(), 0);
-    ui().m_audioSliderSettings->SetValueFromUser(1);
+    EXPECT_EQ(ui().panels().Get<SettingsScreen>()->audio()->value(), 0);
+    ui().panels().Get<SettingsScreen>()->audio()->SetValueFromUser(1);
     EXPECT_TRUE(CloudService::m_audio);
-    ui().m_speedSliderSettings->SetValueFromUser(3.5f);
+    ui().panels().Get<SettingsScreen>()->speed()->SetValueFromUser(3.5f);
     EXPECT_DOUBLE_EQ(CloudService::m_gameSpeed, 3.5);
-    ui().m_soundSliderSettings->SetValueFromUser(0);
+    ui().panels().Get<SettingsScreen>()->sound()->SetValueFromUser(0);
     EXPECT_FALSE(CloudService::m_sound);
     EXPECT_GE(session->audio().StopCount("m_backgroundMusic"), 1);
 }
@@ -63,14 +64,14 @@ TEST_F(Screens, SlidersWriteTheProfileOnlyWhenThePlayerMovesThem) {
 TEST_F(Screens, SocialRewardsPayOncePerDevice) {
     const double coins = CloudService::m_coin;
     ui().NotEnoughPanel();
-    EXPECT_TRUE(ui().m_instagramButton->Press());
+    EXPECT_TRUE(ui().panels().Get<NotEnoughScreen>()->instagram()->Press());
     EXPECT_EQ(CloudService::m_coin, coins + 1000);
     EXPECT_EQ(ui().lastNotification(), "+1000");
     EXPECT_EQ(session->shell().openedUrls.size(), 1u);
     EXPECT_EQ(ui().ShownPanel(), ui().m_mainPanel);
     ui().NotEnoughPanel();
-    EXPECT_FALSE(ui().m_instagramButton->Press());
-    EXPECT_TRUE(ui().m_mailButton->Press());
+    EXPECT_FALSE(ui().panels().Get<NotEnoughScreen>()->instagram()->Press());
+    EXPECT_TRUE(ui().panels().Get<NotEnoughScreen>()->mail()->Press());
     EXPECT_EQ(CloudService::m_coin, coins + 1250);
     EXPECT_EQ(session->shell().openedUrls.size(), 1u);  // mail opens no link
     EXPECT_EQ(LocalSettings::Current().GetInt("INSTAGRAM"), 1);

@@ -34,6 +34,7 @@
 #include "profile/CloudService.h"
 #include "protocol/Types.h"
 #include "rules/CardContent.h"
+#include "screens/MenuPanels.h"
 #include "screens/ObjectShake.h"
 #include "screens/PanelStack.h"
 #include "screens/RoomPanels.h"
@@ -599,7 +600,8 @@ TEST_F(TableWindow, ANewProfileIsAskedForItsNicknameAndShowsNoMadeUpCountry) {
     EXPECT_EQ(CountryText(""), "Not set");
     EXPECT_EQ(CountryText("English (United Kingdom)"), "English (United Kingdom)");
     Ui().ProfileButton();
-    EXPECT_EQ(Ui().m_countryTextProfile->text, CountryText(CloudService::m_country));
+    EXPECT_EQ(Ui().panels().Get<ProfileScreen>()->country()->text,
+              CountryText(CloudService::m_country));
 }
 
 // Online: the emoji choices open inside the screen, clear of the player's avatar, and the room

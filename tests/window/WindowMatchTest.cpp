@@ -22,6 +22,7 @@
 #include "platform/sdl/SdlDevice.h"
 #include "profile/CloudService.h"
 #include "rules/StrongArrangement.h"
+#include "screens/MenuPanels.h"
 #include "screens/UIManager.h"
 #include "seats/Player.h"
 
@@ -202,7 +203,7 @@ TEST_F(WindowInput, SliderMovedByTheMouseWritesTheProfileButtonsObeyInteractable
         app->Step(1.0 / 60);  // the panel's show animation ends
     ASSERT_TRUE(CloudService::m_audio);
     // An on/off option is a switch: each press turns it over once, whatever the pointer does.
-    SceneObject& slider = ui.m_audioSliderSettings->object();
+    SceneObject& slider = ui.panels().Get<SettingsScreen>()->audio()->object();
     app->PushClick(slider.position());
     for (int i = 0; i < 10; ++i)
         app->Step(1.0 / 60);
@@ -212,7 +213,7 @@ TEST_F(WindowInput, SliderMovedByTheMouseWritesTheProfileButtonsObeyInteractable
         app->Step(1.0 / 60);
     EXPECT_TRUE(CloudService::m_audio);
     // The game speed is a slider that shows its value.
-    SceneObject& speed = ui.m_speedSliderSettings->object();
+    SceneObject& speed = ui.panels().Get<SettingsScreen>()->speed()->object();
     app->PushDrag(speed.position(), speed.position() + Vec3{250, 0, 0}, 6);
     for (int i = 0; i < 10; ++i)
         app->Step(1.0 / 60);
@@ -224,7 +225,7 @@ TEST_F(WindowInput, SliderMovedByTheMouseWritesTheProfileButtonsObeyInteractable
     LocalSettings::Current().SetInt("MAIL", 1);
     ui.NotEnoughPanel();
     const double coins = CloudService::m_coin;
-    app->PushClick(ui.m_mailButton->object().position());
+    app->PushClick(ui.panels().Get<NotEnoughScreen>()->mail()->object().position());
     for (int i = 0; i < 5; ++i)
         app->Step(1.0 / 60);
     EXPECT_EQ(CloudService::m_coin, coins);
