@@ -25,12 +25,6 @@ class HostileMember : public OnlineFixture {
         }
         return true;
     }
-    static int HandsTotal(const Player* p) {
-        int sum = 0;
-        for (size_t k = 1; k < p->m_score.size(); ++k)
-            sum += p->m_score[k];
-        return sum;
-    }
 
     // Devices `who` finished one match at `fee` and agree on it: the same people by arrival,
     // the same hand scores, the same ranking; each was paid by its own place.
@@ -48,12 +42,9 @@ class HostileMember : public OnlineFixture {
                 const Player* mine = Seat(i, a);
                 const Player* theirs = Seat(ref, a);
                 EXPECT_EQ(IdOf(mine), IdOf(theirs)) << "arrival " << a;
-                EXPECT_EQ(std::vector<int>(mine->m_score.begin() + 1, mine->m_score.end()),
-                          std::vector<int>(theirs->m_score.begin() + 1, theirs->m_score.end()))
-                    << "arrival " << a;
+                EXPECT_EQ(HandScores(i, mine), HandScores(ref, theirs)) << "arrival " << a;
             }
-            EXPECT_TRUE(Game(i).m_matchInStep);
-            EXPECT_TRUE(Game(i).m_match.IsOver());
+            EXPECT_TRUE(Game(i).Model().IsOver());
             std::vector<std::string> own;
             OnDevice(i, [&] {
                 for (Player* p : Game(i).Ranking())
@@ -70,7 +61,7 @@ class HostileMember : public OnlineFixture {
         }
         EXPECT_EQ(hiddenViolations, 0);
         for (int i : who)
-            EXPECT_EQ(log.Count(i, "match model left: "), 0) << "device " << i;
+            EXPECT_EQ(log.Count(i, "match step refused: "), 0) << "device " << i;
     }
 
     void WaitForTheFirstTurn() {
