@@ -149,6 +149,8 @@ class GameManager : public Behaviour, public CardEvents, public SeatEvents {
     // A set played on another device, given to the driver before its cards move: a refusal is
     // returned (and the match stays as it was).
     Result<> OnRemotePlayed(const Player* seat, const CardList& cards);
+    // Whether the driver would take that set now (tried on a copy; nothing changes).
+    Result<> CheckRemotePlayed(const Player* seat, const CardList& cards) const;
     void OnHandClosed() override;
 
   protected:

@@ -141,6 +141,14 @@ Result<> GameManager::OnRemotePlayed(const Player* player, const CardList& cards
     return played;
 }
 
+Result<> GameManager::CheckRemotePlayed(const Player* player, const CardList& cards) const {
+    std::optional<Seat> seat = SeatOf(player);
+    if (!seat)
+        return Result<>::Fail("a set from a seat that is not at the table");
+    MatchDriver trial = m_driver;
+    return trial.Play(*seat, cards);
+}
+
 void GameManager::OnHandClosed() {
     // The first reset of a table opens the score sheets; no hand is closed by it.
     m_sheetsOpen = true;

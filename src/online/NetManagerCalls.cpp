@@ -341,7 +341,7 @@ void NetManager::RPCActivatePlay(const std::string& userID) {
 }
 
 void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::string>& cards,
-                             int) {
+                             int sender) {
     CardManager& cm = Cards();
     Player* seat = nullptr;
     for (Seat at : kTrickTieOrder) {
@@ -361,7 +361,7 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
         Log::Error("NetManager RPCPlayCard refused: a card code does not decode");
         return;
     }
-    // A set of a seat played at another device goes to the match first, before anything
+    // A set of a seat played at another device is checked against the match before anything
     // moves (the turn loop included): the seat must hold the cards as far as this device knows,
     // be the one to play, and play a set of the size due. A refused set changes nothing; on the
     // master the seat keeps its turn until a legal set or its timer. A seat played here has
@@ -374,6 +374,25 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
             Log::Error("remote set refused: a card that is not of the pack");
             return;
         }
+        // Only the master sees every hand, so only the master's word makes a member's set
+        // played: the master takes one set per turn it gave and sends it on to every device
+        // (itself included), which then plays it. The member's own call moves nothing.
+        if (!SenderIsMaster(sender)) {
+            if (Result<> legal = Game().CheckRemotePlayed(seat, called); !legal) {
+                Log::Error("remote set refused: ", legal.error());
+                return;
+            }
+            if (!IsMaster())
+                return;
+            if (m_activatedUserID != userID) {
+                Log::Error("remote set refused: not the turn the master gave");
+                return;
+            }
+            m_activatedUserID.clear();  // its turn timer has nothing more to do
+            Send("RPCPlayCard", {NetValue(userID), NetValue(cards)}, RpcTarget::AllBuffered);
+            return;
+        }
+        // The master's word: the set goes into the match once, then its cards move.
         if (Result<> played = Game().OnRemotePlayed(seat, called); !played) {
             Log::Error("remote set refused: ", played.error());
             return;
