@@ -273,11 +273,13 @@ void GameManager::FinishMatch() {
         UI()->SetFinishPanel(ranking, settlement);
     if (!m_settled) {
         m_settled = settlement;
-        bool paid = false;
-        if (MatchLedger* ledger = MatchLedger::Current())
-            paid = ledger->Settle(settlement, m_gameMode, m_entenceFee);
-        if (paid && UI())
-            UI()->NewNotification(settlement.pay);
+        if (!LeaveSettlementToServer()) {
+            bool paid = false;
+            if (MatchLedger* ledger = MatchLedger::Current())
+                paid = ledger->Settle(settlement, m_gameMode, m_entenceFee);
+            if (paid && UI())
+                UI()->NewNotification(settlement.pay);
+        }
     }
     if (UI())
         UI()->ShowFinishPanel();

@@ -85,6 +85,10 @@ class MatchNet : public Registered<MatchNet> {
     virtual int MyArrival() const = 0;
     // The seat of arrival `arrival` on this device.
     virtual Player* SeatOfArrival(int arrival) const = 0;
+    // In a room whose server settles the match for this account: the finish panel shows the
+    // server's settlement (now, or when it comes) and true is returned; this device records
+    // nothing. False elsewhere.
+    virtual bool LeaveSettlementToServer() = 0;
 
   protected:
     ~MatchNet() = default;
