@@ -84,6 +84,10 @@ TEST_F(OnlineMatch, FourDevicesPlayOneMatchAndAgreeOnEveryTotal) {
         OnDevice(i, [&] { ranked = Game(i).Ranking(); });
         EXPECT_TRUE(std::equal(ranked.begin(), ranked.end(), order.begin(), order.end()))
             << "device " << i;
+        EXPECT_EQ(Game(i).Model().Fault(), "") << "device " << i;
+        // The finish panel shows the settlement the device's own match gave it.
+        ASSERT_TRUE(Game(i).Settled()) << "device " << i;
+        EXPECT_EQ(Game(i).Settled()->place, place) << "device " << i;
         EXPECT_EQ(Game(i).m_entenceFee, 1500);
         EXPECT_EQ(Coins(i),
                   devices[static_cast<size_t>(i)].coinsAtStart - 1500 + PayForPlace(place, 1500))
