@@ -422,7 +422,10 @@ void UIManager::ShowFinishPanel() {
 void UIManager::FinishGamePanel() {
     Show(m_finishPanelFinish, true);
     Show(m_sharePanelFinish, false);
-    ShowPanel(m_finishGamePanel);
+    // Over the table, in place of whatever else lay over it.
+    ShowOverlay(m_scoreboardPanel, false);
+    ShowOverlay(m_exitPanel, false);
+    ShowOverlay(m_finishGamePanel, true);
 }
 
 void UIManager::SetTurnTimerFill(float fill) {
