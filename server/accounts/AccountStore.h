@@ -84,10 +84,12 @@ class AccountStore {
     // A write numbered `op` (> 0) by `device` that was applied before changes nothing: the
     // answer is the key's stored entry alone and `repeated` is set. With `range`, an addition
     // whose total would leave it changes nothing: the answer is empty and `outOfRange` set.
-    virtual std::vector<protocol::ProfileEntry> Write(
-        std::int64_t account, const std::string& key, bool add, const protocol::ProfileValue& value,
-        const std::string& device = "", std::int64_t op = 0, bool* repeated = nullptr,
-        const TotalRange* range = nullptr, bool* outOfRange = nullptr) = 0;
+    virtual std::vector<protocol::ProfileEntry> Write(std::int64_t account, const std::string& key,
+                                                      bool add, const protocol::ProfileValue& value,
+                                                      const std::string& device = "",
+                                                      std::int64_t op = 0, bool* repeated = nullptr,
+                                                      const TotalRange* range = nullptr,
+                                                      bool* outOfRange = nullptr) = 0;
 
     // Unlocks an achievement once, keeping the first time; `first` tells whether this call did.
     virtual std::optional<protocol::AchievementEntry> Unlock(std::int64_t account,

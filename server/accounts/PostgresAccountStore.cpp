@@ -120,7 +120,8 @@ std::unique_ptr<PostgresAccountStore> PostgresAccountStore::Open(const std::stri
         w.exec(kSchema);
         w.commit();
     } catch (const std::exception& e) {
-        error = "cannot make the tables of the accounts database " + where + ": " + OneLine(e.what());
+        error =
+            "cannot make the tables of the accounts database " + where + ": " + OneLine(e.what());
         return nullptr;
     }
     return store;
@@ -248,15 +249,17 @@ std::optional<std::int64_t> PostgresAccountStore::Create(const std::string& name
 
 std::optional<AccountRow> PostgresAccountStore::Find(const std::string& name, bool& failed) {
     std::optional<AccountRow> row;
-    failed = !Transact([&](Tx& tx) {
-        auto r =
-            tx.t.exec_params("SELECT id, name, pwhash FROM accounts WHERE folded = $1", FoldedName(name));
-        row.reset();
-        if (!r.empty())
-            row = AccountRow{r[0][0].as<std::int64_t>(), r[0][1].as<std::string>(),
-                             r[0][2].as<std::string>()};
-        return false;
-    }, true);
+    failed = !Transact(
+        [&](Tx& tx) {
+            auto r = tx.t.exec_params("SELECT id, name, pwhash FROM accounts WHERE folded = $1",
+                                      FoldedName(name));
+            row.reset();
+            if (!r.empty())
+                row = AccountRow{r[0][0].as<std::int64_t>(), r[0][1].as<std::string>(),
+                                 r[0][2].as<std::string>()};
+            return false;
+        },
+        true);
     return failed ? std::nullopt : row;
 }
 
@@ -291,19 +294,21 @@ bool PostgresAccountStore::AddSession(std::int64_t account, const TokenHash& tok
 
 std::optional<SessionRow> PostgresAccountStore::FindSession(const TokenHash& token) {
     std::optional<SessionRow> session;
-    const bool ok = Transact([&](Tx& tx) {
-        auto r = tx.t.exec_params(
-            "SELECT a.id, a.name, a.pwhash, s.expires FROM sessions s JOIN accounts a "
-            "ON a.id = s.account WHERE s.token_hash = $1 AND s.expires > $2",
-            Hex(token), Now());
-        session.reset();
-        if (!r.empty()) {
-            session = SessionRow{{r[0][0].as<std::int64_t>(), r[0][1].as<std::string>(),
-                                  r[0][2].as<std::string>()},
-                                 r[0][3].as<std::int64_t>()};
-        }
-        return false;
-    }, true);
+    const bool ok = Transact(
+        [&](Tx& tx) {
+            auto r = tx.t.exec_params(
+                "SELECT a.id, a.name, a.pwhash, s.expires FROM sessions s JOIN accounts a "
+                "ON a.id = s.account WHERE s.token_hash = $1 AND s.expires > $2",
+                Hex(token), Now());
+            session.reset();
+            if (!r.empty()) {
+                session = SessionRow{{r[0][0].as<std::int64_t>(), r[0][1].as<std::string>(),
+                                      r[0][2].as<std::string>()},
+                                     r[0][3].as<std::int64_t>()};
+            }
+            return false;
+        },
+        true);
     return ok ? session : std::nullopt;
 }
 
@@ -317,26 +322,27 @@ bool PostgresAccountStore::EndSessions(std::int64_t account, const std::optional
 
 std::vector<p::ProfileEntry> PostgresAccountStore::Profile(std::int64_t account) {
     std::vector<p::ProfileEntry> out;
-    Transact([&](Tx& tx) {
-        out.clear();
-        auto r = tx.t.exec_params(
-            "SELECT key, num, txt, seq FROM profile WHERE account = $1 ORDER BY key COLLATE \"C\"",
-            account);
-        for (const pqxx::row& row : r) {
-            if (p::FindProfileKey(row[0].as<std::string>()))
-                out.push_back(Entry(row));
-        }
-        return false;
-    }, true);
+    Transact(
+        [&](Tx& tx) {
+            out.clear();
+            auto r = tx.t.exec_params(
+                "SELECT key, num, txt, seq FROM profile WHERE account = $1 ORDER BY key COLLATE "
+                "\"C\"",
+                account);
+            for (const pqxx::row& row : r) {
+                if (p::FindProfileKey(row[0].as<std::string>()))
+                    out.push_back(Entry(row));
+            }
+            return false;
+        },
+        true);
     return out;
 }
 
-std::vector<p::ProfileEntry> PostgresAccountStore::Write(std::int64_t account, const std::string& key,
-                                                         [[maybe_unused]] bool add,
-                                                         const p::ProfileValue& value,
-                                                         const std::string& device, std::int64_t op,
-                                                         bool* repeated, const TotalRange* range,
-                                                         bool* outOfRange) {
+std::vector<p::ProfileEntry> PostgresAccountStore::Write(
+    std::int64_t account, const std::string& key, [[maybe_unused]] bool add,
+    const p::ProfileValue& value, const std::string& device, std::int64_t op, bool* repeated,
+    const TotalRange* range, bool* outOfRange) {
     std::vector<p::ProfileEntry> changed;
     bool again = false, outside = false;
     const bool ok = Transact([&](Tx& tx) {
@@ -444,24 +450,30 @@ std::optional<p::AchievementEntry> PostgresAccountStore::Unlock(std::int64_t acc
 
 std::int64_t PostgresAccountStore::AchievementCount(std::int64_t account) {
     std::int64_t count = 0;
-    Transact([&](Tx& tx) {
-        count = tx.t.exec_params("SELECT COUNT(*) FROM achievements WHERE account = $1", account)[0][0]
-                    .as<std::int64_t>();
-        return false;
-    }, true);
+    Transact(
+        [&](Tx& tx) {
+            count = tx.t.exec_params("SELECT COUNT(*) FROM achievements WHERE account = $1",
+                                     account)[0][0]
+                        .as<std::int64_t>();
+            return false;
+        },
+        true);
     return count;
 }
 
 std::vector<p::AchievementEntry> PostgresAccountStore::Achievements(std::int64_t account) {
     std::vector<p::AchievementEntry> out;
-    Transact([&](Tx& tx) {
-        out.clear();
-        auto r = tx.t.exec_params(
-            "SELECT id, unlocked_at FROM achievements WHERE account = $1 ORDER BY ord", account);
-        for (const pqxx::row& row : r)
-            out.push_back({row[0].as<std::string>(), row[1].as<std::int64_t>()});
-        return false;
-    }, true);
+    Transact(
+        [&](Tx& tx) {
+            out.clear();
+            auto r = tx.t.exec_params(
+                "SELECT id, unlocked_at FROM achievements WHERE account = $1 ORDER BY ord",
+                account);
+            for (const pqxx::row& row : r)
+                out.push_back({row[0].as<std::string>(), row[1].as<std::int64_t>()});
+            return false;
+        },
+        true);
     return out;
 }
 
@@ -476,9 +488,9 @@ std::optional<std::int64_t> PostgresAccountStore::ReportScore(const std::string&
             "ON CONFLICT(leaderboard, account, day) DO UPDATE SET best = "
             "GREATEST(scores.best, excluded.best)",
             leaderboard, account, today, score);
-        auto r = tx.t.exec_params(
-            "SELECT MAX(best) FROM scores WHERE leaderboard = $1 AND account = $2", leaderboard,
-            account);
+        auto r =
+            tx.t.exec_params("SELECT MAX(best) FROM scores WHERE leaderboard = $1 AND account = $2",
+                             leaderboard, account);
         best = r[0][0].as<std::int64_t>();
         return true;
     });
@@ -495,42 +507,44 @@ p::LeaderboardPage PostgresAccountStore::Leaderboard(const std::string& leaderbo
         "JOIN accounts a ON a.id = s.account "
         "LEFT JOIN profile n ON n.account = s.account AND n.key = 'NICKNAME' "
         "WHERE s.leaderboard = $1 AND s.day BETWEEN $2 AND $3 ";
-    Transact([&](Tx& tx) {
-        page = {};
-        page.leaderboard = leaderboard;
-        page.scope = scope;
-        auto rows = tx.t.exec_params(std::string(kBest) +
-                                         "GROUP BY s.account, a.name, a.folded, n.txt "
-                                         "ORDER BY score DESC, a.folded COLLATE \"C\" LIMIT $4",
-                                     leaderboard, first, last, std::int64_t{top});
-        int index = 0;
-        for (const pqxx::row& r : rows) {
-            ++index;
-            p::LeaderboardRow row{index, r[1].as<std::string>(), r[2].as<std::string>(),
-                                  r[3].as<std::int64_t>()};
-            if (!page.rows.empty() && page.rows.back().score == row.score)
-                row.rank = page.rows.back().rank;
-            if (r[0].as<std::int64_t>() == account)
-                page.own = row;
-            page.rows.push_back(std::move(row));
-        }
-        if (page.own)
+    Transact(
+        [&](Tx& tx) {
+            page = {};
+            page.leaderboard = leaderboard;
+            page.scope = scope;
+            auto rows = tx.t.exec_params(std::string(kBest) +
+                                             "GROUP BY s.account, a.name, a.folded, n.txt "
+                                             "ORDER BY score DESC, a.folded COLLATE \"C\" LIMIT $4",
+                                         leaderboard, first, last, std::int64_t{top});
+            int index = 0;
+            for (const pqxx::row& r : rows) {
+                ++index;
+                p::LeaderboardRow row{index, r[1].as<std::string>(), r[2].as<std::string>(),
+                                      r[3].as<std::int64_t>()};
+                if (!page.rows.empty() && page.rows.back().score == row.score)
+                    row.rank = page.rows.back().rank;
+                if (r[0].as<std::int64_t>() == account)
+                    page.own = row;
+                page.rows.push_back(std::move(row));
+            }
+            if (page.own)
+                return false;
+            auto own = tx.t.exec_params(
+                std::string(kBest) + "AND s.account = $4 GROUP BY s.account, a.name, n.txt",
+                leaderboard, first, last, account);
+            if (own.empty())
+                return false;
+            p::LeaderboardRow row{0, own[0][1].as<std::string>(), own[0][2].as<std::string>(),
+                                  own[0][3].as<std::int64_t>()};
+            auto above = tx.t.exec_params(
+                "SELECT COUNT(*) FROM (SELECT account FROM scores WHERE leaderboard = $1 AND day "
+                "BETWEEN $2 AND $3 GROUP BY account HAVING MAX(best) > $4) AS higher",
+                leaderboard, first, last, row.score);
+            row.rank = static_cast<int>(above[0][0].as<std::int64_t>()) + 1;
+            page.own = row;
             return false;
-        auto own = tx.t.exec_params(std::string(kBest) +
-                                        "AND s.account = $4 GROUP BY s.account, a.name, n.txt",
-                                    leaderboard, first, last, account);
-        if (own.empty())
-            return false;
-        p::LeaderboardRow row{0, own[0][1].as<std::string>(), own[0][2].as<std::string>(),
-                              own[0][3].as<std::int64_t>()};
-        auto above = tx.t.exec_params(
-            "SELECT COUNT(*) FROM (SELECT account FROM scores WHERE leaderboard = $1 AND day "
-            "BETWEEN $2 AND $3 GROUP BY account HAVING MAX(best) > $4) AS higher",
-            leaderboard, first, last, row.score);
-        row.rank = static_cast<int>(above[0][0].as<std::int64_t>()) + 1;
-        page.own = row;
-        return false;
-    }, true);
+        },
+        true);
     return page;
 }
 

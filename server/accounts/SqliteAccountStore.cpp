@@ -111,7 +111,7 @@ std::string Damage(sqlite3* db) {
 }  // namespace
 
 std::unique_ptr<SqliteAccountStore> SqliteAccountStore::Open(const std::string& path, Clock clock,
-                                                 std::string& error) {
+                                                             std::string& error) {
     sqlite3* db = nullptr;
     auto fail = [&](const std::string& why) {
         error = why;
@@ -151,7 +151,8 @@ SqliteAccountStore::~SqliteAccountStore() {
 }
 
 std::optional<std::int64_t> SqliteAccountStore::Create(const std::string& name,
-                                                 const std::string& passwordHash, bool& failed) {
+                                                       const std::string& passwordHash,
+                                                       bool& failed) {
     failed = true;
     Transaction tx(m_db);
     if (!tx.ok())
@@ -189,7 +190,7 @@ std::optional<AccountRow> SqliteAccountStore::Find(const std::string& name, bool
 }
 
 bool SqliteAccountStore::ChangePassword(std::int64_t account, const std::string& passwordHash,
-                                  const TokenHash& token, std::int64_t expiresAt) {
+                                        const TokenHash& token, std::int64_t expiresAt) {
     Transaction tx(m_db);
     if (!tx.ok())
         return false;
@@ -203,7 +204,7 @@ bool SqliteAccountStore::ChangePassword(std::int64_t account, const std::string&
 }
 
 bool SqliteAccountStore::AddSession(std::int64_t account, const TokenHash& token,
-                              std::int64_t expiresAt) {
+                                    std::int64_t expiresAt) {
     // Expired sessions of the account go with each new one, so the table stays small.
     SqliteStatement purge(m_db, "DELETE FROM sessions WHERE account = ? AND expires <= ?");
     purge.Bind(1, account).Bind(2, Now());
@@ -254,7 +255,8 @@ std::vector<p::ProfileEntry> SqliteAccountStore::Profile(std::int64_t account) {
     return out;
 }
 
-std::optional<p::ProfileValue> SqliteAccountStore::Stored(std::int64_t account, const std::string& key) {
+std::optional<p::ProfileValue> SqliteAccountStore::Stored(std::int64_t account,
+                                                          const std::string& key) {
     for (p::ProfileEntry& e : Profile(account)) {
         if (e.key == key)
             return std::move(e.value);
@@ -262,8 +264,8 @@ std::optional<p::ProfileValue> SqliteAccountStore::Stored(std::int64_t account, 
     return std::nullopt;
 }
 
-bool SqliteAccountStore::Put(std::int64_t account, const std::string& key, const p::ProfileValue& value,
-                       std::int64_t seq) {
+bool SqliteAccountStore::Put(std::int64_t account, const std::string& key,
+                             const p::ProfileValue& value, std::int64_t seq) {
     SqliteStatement st(m_db,
                        "INSERT INTO profile(account, key, value, seq) VALUES(?, ?, ?, ?) "
                        "ON CONFLICT(account, key) DO UPDATE SET value = excluded.value, "
@@ -281,11 +283,11 @@ bool SqliteAccountStore::Put(std::int64_t account, const std::string& key, const
 }
 
 std::vector<p::ProfileEntry> SqliteAccountStore::Write(std::int64_t account, const std::string& key,
-                                                 [[maybe_unused]] bool add,
-                                                 const p::ProfileValue& value,
-                                                 const std::string& device, std::int64_t op,
-                                                 bool* repeated, const TotalRange* range,
-                                                 bool* outOfRange) {
+                                                       [[maybe_unused]] bool add,
+                                                       const p::ProfileValue& value,
+                                                       const std::string& device, std::int64_t op,
+                                                       bool* repeated, const TotalRange* range,
+                                                       bool* outOfRange) {
     if (repeated)
         *repeated = false;
     if (outOfRange)
@@ -359,8 +361,8 @@ std::vector<p::ProfileEntry> SqliteAccountStore::Write(std::int64_t account, con
     return changed;
 }
 
-std::optional<p::AchievementEntry> SqliteAccountStore::Unlock(std::int64_t account, const std::string& id,
-                                                        bool& first) {
+std::optional<p::AchievementEntry> SqliteAccountStore::Unlock(std::int64_t account,
+                                                              const std::string& id, bool& first) {
     SqliteStatement ins(
         m_db,
         "INSERT OR IGNORE INTO achievements(account, id, unlocked_at, ord) "
@@ -393,7 +395,8 @@ std::vector<p::AchievementEntry> SqliteAccountStore::Achievements(std::int64_t a
 }
 
 std::optional<std::int64_t> SqliteAccountStore::ReportScore(const std::string& leaderboard,
-                                                      std::int64_t account, std::int64_t score) {
+                                                            std::int64_t account,
+                                                            std::int64_t score) {
     const std::int64_t today = Days(p::LeaderboardScope::Today).first;
     SqliteStatement st(m_db,
                        "INSERT INTO scores(leaderboard, account, day, best) VALUES(?, ?, ?, ?) "
@@ -411,8 +414,8 @@ std::optional<std::int64_t> SqliteAccountStore::ReportScore(const std::string& l
 }
 
 p::LeaderboardPage SqliteAccountStore::Leaderboard(const std::string& leaderboard,
-                                             p::LeaderboardScope scope, int top,
-                                             std::int64_t account) {
+                                                   p::LeaderboardScope scope, int top,
+                                                   std::int64_t account) {
     p::LeaderboardPage page;
     page.leaderboard = leaderboard;
     page.scope = scope;

@@ -395,7 +395,8 @@ TEST(AccountLocationTest, PasswordsNeverReachALogLine) {
          "postgres://fs:***@db/accounts?sslmode=require"},
         {"postgresql://db/accounts?user=fs&password=s3cret&sslmode=require",
          "postgresql://db/accounts?user=fs&password=***&sslmode=require"},
-        {"postgresql://db:5432/accounts?Password=s3cret", "postgresql://db:5432/accounts?Password=***"},
+        {"postgresql://db:5432/accounts?Password=s3cret",
+         "postgresql://db:5432/accounts?Password=***"},
         {"/var/lib/fs:secret@x/accounts.sqlite", "/var/lib/fs:secret@x/accounts.sqlite"},  // a file
     };
     for (const auto& [given, logged] : cases) {

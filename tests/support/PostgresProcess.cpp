@@ -93,8 +93,8 @@ pid_t PostgresProcess::Spawn(const std::vector<std::string>& args,
     const std::string dir = m_dir.string();
     const pid_t pid = fork();
     if (pid == 0) {
-        if (m_switchUser && (setgroups(0, nullptr) != 0 || setgid(m_gid) != 0 ||
-                             setuid(m_uid) != 0)) {
+        if (m_switchUser &&
+            (setgroups(0, nullptr) != 0 || setgid(m_gid) != 0 || setuid(m_uid) != 0)) {
             _exit(126);
         }
         dup2(out, 1);
@@ -132,22 +132,14 @@ bool PostgresProcess::Start(std::string& error) {
     }
     // A port taken by someone else between asking and binding: another one, a few times.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        std::vector<std::string> args = {std::string(kBin) + "postgres",
-                                         "-D",
-                                         data.string(),
-                                         "-p",
-                                         std::to_string(m_port),
-                                         "-k",
-                                         m_dir.string(),
-                                         "-c",
-                                         "listen_addresses=127.0.0.1",
-                                         "-c",
-                                         "max_connections=40",
-                                         "-c",
-                                         "shared_buffers=16MB"};
+        std::vector<std::string> args = {
+            std::string(kBin) + "postgres", "-D", data.string(),        "-p",
+            std::to_string(m_port),         "-k", m_dir.string(),       "-c",
+            "listen_addresses=127.0.0.1",   "-c", "max_connections=40", "-c",
+            "shared_buffers=16MB"};
         if (!m_durable) {
-            for (const char* setting : {"fsync=off", "synchronous_commit=off",
-                                        "full_page_writes=off"}) {
+            for (const char* setting :
+                 {"fsync=off", "synchronous_commit=off", "full_page_writes=off"}) {
                 args.push_back("-c");
                 args.push_back(setting);
             }
