@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, AccountServerTest,
                              return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
                          });
 
-// A damaged file is SQLite's alone.
+// A damaged file and one that can only be read are SQLite's alone.
 class SqliteServerTest : public AccountServerTest {};
 INSTANTIATE_TEST_SUITE_P(File, SqliteServerTest, ::testing::Values(Backend::Sqlite));
 
@@ -466,7 +466,7 @@ TEST_P(SqliteServerTest, ADamagedDatabaseStopsTheServerAndSaysWhatToDo) {
     EXPECT_NE(out.find("restore it from a backup"), std::string::npos) << out;
 }
 
-TEST_F(AccountServerTest, AStoreThatCanOnlyBeReadIsNamedAtStartAndEveryChangeIsRefused) {
+TEST_P(SqliteServerTest, AStoreThatCanOnlyBeReadIsNamedAtStartAndEveryChangeIsRefused) {
     SignedIn("alice", nullptr, true);
     m_server->Signal(SIGTERM);
     ASSERT_TRUE(m_server->WaitExit(10));
