@@ -324,21 +324,35 @@ void AccountLink::WatchExpiry() {
         });
 }
 
+bool AccountLink::RefuseBeforeHashing(std::shared_ptr<Hashing>& hashing, std::int64_t rid,
+                                      const char* code, std::string message, double retryAfter) {
+    // Its places in the limits are free before its answer goes, so the client's next request
+    // finds them free.
+    hashing.reset();
+    Refuse(rid, code, std::move(message), retryAfter);
+    return true;
+}
+
 bool AccountLink::SignUp(p::SignUp& r, std::shared_ptr<Hashing> hashing) {
     AccountService& s = m_service;
     if (auto e = CheckAccountName(r.account); !e.empty())
-        return Refuse(r.rid, p::acc::kBadName, e), true;
+        return RefuseBeforeHashing(hashing, r.rid, p::acc::kBadName, e);
     if (auto e = CheckPassword(r.password); !e.empty())
-        return Refuse(r.rid, p::acc::kBadPassword, e), true;
+        return RefuseBeforeHashing(hashing, r.rid, p::acc::kBadPassword, e);
+    bool taken = false, failed = false;
+    std::string failure;
     {
         // A taken name costs no hash.
         std::lock_guard lock(s.m_mutex);
-        bool failed = false;
-        if (s.m_store->Find(r.account, failed))
-            return Refuse(r.rid, p::acc::kNameTaken, "that account name is taken"), true;
+        taken = s.m_store->Find(r.account, failed).has_value();
         if (failed)
-            return Refuse(r.rid, p::acc::kInternal, s.StoreFailure()), true;
+            failure = s.StoreFailure();
     }
+    if (taken)
+        return RefuseBeforeHashing(hashing, r.rid, p::acc::kNameTaken,
+                                   "that account name is taken");
+    if (failed)
+        return RefuseBeforeHashing(hashing, r.rid, p::acc::kInternal, failure);
     auto hash = std::make_shared<std::optional<std::string>>();
     Hash(
         0, std::move(hashing),
@@ -373,8 +387,8 @@ bool AccountLink::SignUp(p::SignUp& r, std::shared_ptr<Hashing> hashing) {
 bool AccountLink::SignIn(p::SignIn& r, std::shared_ptr<Hashing> hashing) {
     AccountService& s = m_service;
     if (!CheckAccountName(r.account).empty() || r.password.size() > kMaxPassword) {
-        Refuse(r.rid, p::acc::kWrongPassword, "wrong account name or password");
-        return true;
+        return RefuseBeforeHashing(hashing, r.rid, p::acc::kWrongPassword,
+                                   "wrong account name or password");
     }
     const std::string key = FoldedName(r.account);
     GuessGuard::Booking booking;
@@ -384,9 +398,8 @@ bool AccountLink::SignIn(p::SignIn& r, std::shared_ptr<Hashing> hashing) {
     }
     if (!booking.booked) {
         s.Log("sign-in held back for " + r.account + " from " + m_address + ": too many attempts");
-        Refuse(r.rid, p::acc::kTooManyAttempts, "too many wrong passwords; try again later",
-               booking.wait);
-        return true;
+        return RefuseBeforeHashing(hashing, r.rid, p::acc::kTooManyAttempts,
+                                   "too many wrong passwords; try again later", booking.wait);
     }
     struct Check {
         std::optional<AccountRow> row;
@@ -447,23 +460,30 @@ bool AccountLink::ChangePassword(p::ChangePassword& r, std::shared_ptr<Hashing> 
     std::optional<AccountRow> row;
     GuessGuard::Booking booking;
     std::string key;
+    const char* refusal = nullptr;
+    std::string why;
     {
         std::lock_guard lock(s.m_mutex);
-        if (m_account == 0 || EndIfExpired())
-            return Refuse(r.rid, p::acc::kNotSignedIn, "sign in first"), true;
-        if (auto e = CheckPassword(r.newPassword); !e.empty())
-            return Refuse(r.rid, p::acc::kBadPassword, e), true;
         bool failed = false;
-        row = s.m_store->Find(m_accountName, failed);
-        if (!row)
-            return Refuse(r.rid, p::acc::kInternal, s.StoreFailure()), true;
-        key = FoldedName(row->name);
-        booking = s.m_guesses.Book(m_address, key, s.Seconds());
+        if (m_account == 0 || EndIfExpired()) {
+            refusal = p::acc::kNotSignedIn;
+            why = "sign in first";
+        } else if (auto e = CheckPassword(r.newPassword); !e.empty()) {
+            refusal = p::acc::kBadPassword;
+            why = e;
+        } else if (row = s.m_store->Find(m_accountName, failed); !row) {
+            refusal = p::acc::kInternal;
+            why = s.StoreFailure();
+        } else {
+            key = FoldedName(row->name);
+            booking = s.m_guesses.Book(m_address, key, s.Seconds());
+        }
     }
+    if (refusal)
+        return RefuseBeforeHashing(hashing, r.rid, refusal, why);
     if (!booking.booked) {
-        Refuse(r.rid, p::acc::kTooManyAttempts, "too many wrong passwords; try again later",
-               booking.wait);
-        return true;
+        return RefuseBeforeHashing(hashing, r.rid, p::acc::kTooManyAttempts,
+                                   "too many wrong passwords; try again later", booking.wait);
     }
     struct Change {
         bool ok = false;

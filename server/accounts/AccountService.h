@@ -99,6 +99,10 @@ class AccountLink : public std::enable_shared_from_this<AccountLink> {
     void Reply(const protocol::AccountReply& reply);
     void Refuse(std::int64_t rid, const char* code, std::string message, double retryAfter = 0);
     void RefuseLater(std::int64_t rid, const char* code, std::string message);
+    // Refuses a request that hashes before it hashes: its places in the limits are given back
+    // first. Returns true (the request is done).
+    bool RefuseBeforeHashing(std::shared_ptr<Hashing>& hashing, std::int64_t rid, const char* code,
+                             std::string message, double retryAfter = 0);
 
     AccountService& m_service;
     std::string m_address;
