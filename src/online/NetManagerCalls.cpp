@@ -400,7 +400,7 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
                 return;
             }
             m_activatedUserID.clear();  // its turn timer has nothing more to do
-            Send("RPCPlayCard", {NetValue(userID), NetValue(cards)}, RpcTarget::AllBuffered);
+            Send("RPCPlayCard", {NetValue(userID), NetValue(cards)}, RpcTarget::All);
             return;
         }
     }
