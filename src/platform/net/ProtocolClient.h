@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,7 @@ class ProtocolClient : public Multiplayer {
         return m_state != State::Disconnected && m_state != State::Connecting;
     }
     const std::string& UserId() const override { return m_userId; }
+    bool OffersServerRun() const override { return m_offersServerRun && IsConnected(); }
 
     void JoinLobby(const std::string& lobby) override;
     void LeaveLobby() override;
@@ -49,6 +51,7 @@ class ProtocolClient : public Multiplayer {
     void CreateRoom(const std::string& name, const RoomOptions& options,
                     const std::string& lobby) override;
     void JoinRoom(const std::string& name, const std::string& password = "") override;
+    void RejoinRoom(const std::string& name, const std::string& seatKey) override;
     void LeaveRoom(bool becomeInactive = false) override;
     const NetRoom* CurrentRoom() const override { return m_room ? &*m_room : nullptr; }
     bool IsMasterClient() const override;
@@ -78,6 +81,11 @@ class ProtocolClient : public Multiplayer {
     void Later(std::function<void()> task) { m_later.push_back(std::move(task)); }
     void RefreshFlags();
     NetPlayer* FindPlayer(int actor);
+    // A create or join answered with a redirect: the same request to the node at `url`, on a
+    // new connection, without the game seeing anything but the request's outcome.
+    void Follow(const protocol::Redirect& redirect);
+    // The create or join being carried out fails with `reason`.
+    void EnterFailed(JoinFailure reason, const std::string& message);
 
     TransportFactory m_factory;
     std::unique_ptr<protocol::Codec> m_codec;
@@ -90,11 +98,19 @@ class ProtocolClient : public Multiplayer {
     State m_state = State::Disconnected;
     bool m_creating = false;
     bool m_inLobby = false;
+    std::string m_lobby;                                // the lobby last joined
+    std::optional<protocol::ClientMessage> m_entering;  // the create or join being carried out
+    std::string m_url;                                  // of the connection (redirects change it)
+    int m_redirects = 0;        // followed for the request being carried out
+    bool m_following = false;   // connecting to the node of a redirect
+    bool m_quietLobby = false;  // the lobby joined again after a redirect: no callback
     std::string m_userId;
+    bool m_offersServerRun = false;
     std::string m_fatalCode;  // the code of the last fatal error before the close
     bool m_listHasMore = false;
     NetPlayer m_local;
     std::optional<NetRoom> m_room;
+    std::map<int, NetPlayer> m_held;  // server-run: members whose seat is held after a drop
     std::deque<std::function<void()>> m_later;
     std::function<void(const std::string&)>
         m_frameObserver;  // callbacks made by requests, for the next Poll
