@@ -395,8 +395,10 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
         }
         // Only the master sees every hand, so only the master's word makes a member's set
         // played: the master takes one set per turn it gave and sends it on to every device
-        // (itself included), which then plays it. The member's own call moves nothing.
-        if (!SenderIsMaster(sender)) {
+        // (itself included), which then plays it. The member's own call moves nothing. In a
+        // server-run room the server, which sees every hand, has checked the set before it
+        // passed it on.
+        if (!SenderIsMaster(sender) && !ServerRunRoom()) {
             if (!IsMaster())
                 return;
             if (m_activatedUserID != userID) {
