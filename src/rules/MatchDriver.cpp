@@ -23,11 +23,11 @@ constexpr double kScoreboard = 7;
 // A bot's ready delay when the driver draws none (its deals come from outside).
 constexpr float kBotReadyDelay = 1;
 
-const CardList& PackRecords() {
-    static const CardList pack = [] {
-        CardList cards;
-        for (const Card& c : CardContent::Pack())
-            cards.push_back(&c);
+const std::array<const Card*, 52>& PackRecords() {
+    static const std::array<const Card*, 52> pack = [] {
+        std::array<const Card*, 52> cards;
+        for (std::size_t i = 0; i < cards.size(); ++i)
+            cards[i] = &CardContent::Pack()[i];
         return cards;
     }();
     return pack;
@@ -253,7 +253,8 @@ void MatchDriver::Step() {
     switch (m_stage) {
         case Stage::Deal: {
             assert(m_rng && m_config.decides);
-            Result<> dealt = m_state.Deal(DealRandom(PackRecords(), *m_rng));
+            const DealtHands hands = DealRandomHands(PackRecords(), *m_rng);
+            Result<> dealt = m_state.Deal({hands[0], hands[1], hands[2], hands[3]});
             assert(dealt && "a random deal of the pack is always legal");
             (void)dealt;
             Dealt();
@@ -288,23 +289,22 @@ void MatchDriver::Step() {
             break;
         }
         case Stage::Trick: {
-            // Why the trick goes where it goes: the sets valued in the trick tie order.
+            // Why the trick goes where it goes: the value of every set, and the winning set as
+            // it lay on the table.
+            std::array<CardRow<4>, kSeatCount> tables;
+            for (Seat s : kPlayOrder)
+                tables[Index(s)] = m_state.Cards(s).table;
             std::array<int, kSeatCount> values{};
-            std::size_t best = 0;
-            for (std::size_t i = 0; i < kTrickTieOrder.size(); ++i) {
-                values[i] = SetValue(m_state.Cards(kTrickTieOrder[i]).table.view());
-                if (values[i] > values[best])
-                    best = i;
-            }
-            const auto set = m_state.Cards(kTrickTieOrder[best]).table;
-            Result<Seat> won = m_state.TakeTrick();
-            assert(won && *won == kTrickTieOrder[best]);
+            Result<Seat> won = m_state.TakeTrick(&values);
+            assert(won);
+            const CardRow<4>& set = tables[Index(*won)];
+            const int best = values[Index(*won)];
             MatchEvent& e = Emit(EventKind::TrickTaken, *won);
             std::copy(set.cards.begin(), set.cards.begin() + set.size, e.cards.begin());
             e.count = set.size;
             e.setKind = SetKindOf(set.view()).value_or(SetKind::Indi);
-            e.value = values[best];
-            e.byTieOrder = std::count(values.begin(), values.end(), values[best]) > 1;
+            e.value = best;
+            e.byTieOrder = std::count(values.begin(), values.end(), best) > 1;
             m_stage = Stage::Shown;
             m_due = m_time + kTrickShown;
             break;
