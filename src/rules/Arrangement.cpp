@@ -296,8 +296,10 @@ class PositionArrangement {
         m_left = hand.size() == kMaxPositions ? ~Mask{0} : Bit(hand.size()) - 1;
     }
 
+    // Writes the arrangement into `out` (room for the hand's cards).
     template <bool kLogged>
-    CardList Arrange() {
+    void Arrange(std::span<const Card*> out) {
+        assert(out.size() == m_hand.size());
         for (int n = 0; n < 6; ++n) {
             const std::size_t from = m_out.size;
             switch (n) {
@@ -331,10 +333,9 @@ class PositionArrangement {
                            " sor:", m_out.size);
             }
         }
-        CardList arranged(m_out.size);
+        assert(m_out.size == out.size());
         for (std::size_t i = 0; i < m_out.size; ++i)
-            arranged[i] = m_hand[m_out.at[i]];
-        return arranged;
+            out[i] = m_hand[m_out.at[i]];
     }
 
   private:
@@ -511,20 +512,49 @@ CardList Collect(void (*finder)(CardSpan, CardList&), const CardList& list) {
 
 }  // namespace
 
-CardList ArrangeHand(std::span<const Card* const> unsorted) {
-    if (DistinctAndFew(unsorted))
-        return PositionArrangement(unsorted).Arrange<true>();
+namespace {
+
+template <bool kLogged>
+CardList ArrangeList(CardSpan unsorted) {
+    if (DistinctAndFew(unsorted)) {
+        CardList arranged(unsorted.size());
+        PositionArrangement(unsorted).Arrange<kLogged>(arranged);
+        return arranged;
+    }
     if (unsorted.size() <= 52)
-        return Arrange<HandList, true>(unsorted);
-    return Arrange<CardList, true>(unsorted);
+        return Arrange<HandList, kLogged>(unsorted);
+    return Arrange<CardList, kLogged>(unsorted);
+}
+
+template <bool kLogged>
+std::size_t ArrangeInto(CardSpan unsorted, std::span<const Card*> out) {
+    assert(out.size() >= unsorted.size());
+    if (DistinctAndFew(unsorted)) {
+        PositionArrangement(unsorted).Arrange<kLogged>(out.first(unsorted.size()));
+        return unsorted.size();
+    }
+    const CardList arranged = ArrangeList<kLogged>(unsorted);
+    assert(arranged.size() <= out.size());
+    std::copy(arranged.begin(), arranged.end(), out.begin());
+    return arranged.size();
+}
+
+}  // namespace
+
+CardList ArrangeHand(std::span<const Card* const> unsorted) {
+    return ArrangeList<true>(unsorted);
 }
 
 CardList ArrangeHandQuietly(std::span<const Card* const> unsorted) {
-    if (DistinctAndFew(unsorted))
-        return PositionArrangement(unsorted).Arrange<false>();
-    if (unsorted.size() <= 52)
-        return Arrange<HandList, false>(unsorted);
-    return Arrange<CardList, false>(unsorted);
+    return ArrangeList<false>(unsorted);
+}
+
+std::size_t ArrangeHandInto(std::span<const Card* const> hand, std::span<const Card*> out) {
+    return ArrangeInto<true>(hand, out);
+}
+
+std::size_t ArrangeHandQuietlyInto(std::span<const Card* const> hand, std::span<const Card*> out) {
+    return ArrangeInto<false>(hand, out);
 }
 
 CardList FindTroy(const CardList& unsorted) {

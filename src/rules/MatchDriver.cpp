@@ -154,7 +154,7 @@ Result<> MatchDriver::TakeOver(Seat seat) {
     if (!m_config.decides)
         return Refuse("this device does not decide for the " + Name(seat) + " seat");
     if (m_stage == Stage::Arrange && !m_state.Cards(seat).ready)
-        return ReadyWith(seat, BotOrder(seat));
+        return ReadyWith(seat, BotOrder(seat).view());
     if (m_stage == Stage::Play && m_state.ToPlay() == seat)
         return PlayCards(seat, {});
     return Refuse("the " + Name(seat) + " seat has no decision to make");
@@ -271,8 +271,14 @@ void MatchDriver::Step() {
             }
             const bool automatic =
                 m_config.control[Index(next)] == SeatControl::Auto && !m_left[Index(next)];
-            Result<> r = ReadyWith(
-                next, automatic ? ArrangeHand(m_state.Cards(next).hand.view()) : BotOrder(next));
+            CardRow<kHandSize> order;
+            if (automatic) {
+                order.size = static_cast<std::uint8_t>(
+                    ArrangeHandInto(m_state.Cards(next).hand.view(), order.cards));
+            } else {
+                order = BotOrder(next);
+            }
+            Result<> r = ReadyWith(next, order.view());
             assert(r && "a bot's arrangement is always legal");
             (void)r;
             break;
@@ -389,15 +395,22 @@ double MatchDriver::DecisionDue(Seat seat, double from, bool ready) const {
     return kNever;
 }
 
-CardList MatchDriver::BotOrder(Seat seat) const {
-    const auto held = m_state.Cards(seat).hand.view();
-    if (std::find(held.begin(), held.end(), nullptr) != held.end())
-        return CardList(held.begin(), held.end());  // a hand this device cannot see
+CardRow<kHandSize> MatchDriver::BotOrder(Seat seat) const {
+    const CardRow<kHandSize>& held = m_state.Cards(seat).hand;
+    if (std::find(held.view().begin(), held.view().end(), nullptr) != held.view().end())
+        return held;  // a hand this device cannot see
+    CardRow<kHandSize> order;
     if (m_config.botLevel == BotLevel::Strong) {
-        return ArrangeForLevel(m_config.botLevel, CardList(held.begin(), held.end()),
-                               TrickTieRank(seat), m_seeds[Index(seat)], m_config.strongSamples);
+        for (const Card* c :
+             ArrangeForLevel(m_config.botLevel, CardList(held.view().begin(), held.view().end()),
+                             TrickTieRank(seat), m_seeds[Index(seat)], m_config.strongSamples))
+            order.push(c);
+        return order;
     }
-    return m_config.logArrangements ? ArrangeHand(held) : ArrangeHandQuietly(held);
+    order.size = static_cast<std::uint8_t>(m_config.logArrangements
+                                               ? ArrangeHandInto(held.view(), order.cards)
+                                               : ArrangeHandQuietlyInto(held.view(), order.cards));
+    return order;
 }
 
 Result<> MatchDriver::ReadyWith(Seat seat, std::span<const Card* const> order) {
