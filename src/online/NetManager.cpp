@@ -493,7 +493,7 @@ void NetManager::OnPlayerEnteredRoom(const NetPlayer& player) {
     if (!IsMaster())
         return;
     // That person's hand goes to that person alone.
-    SendHand(player.actor, seat->m_myDeck);
+    SendHand(player.actor, seat->CardsInPlayOrder());
     if (m_arrivals == 4) {
         StartMatch();
     }
@@ -681,7 +681,7 @@ void NetManager::ReseatBeforeStart() {
         // The master deals by seat: one who moved gets the hand of the seat now held.
         auto old = before.find(person.userId);
         if (IsMaster() && (old == before.end() || old->second != seat))
-            SendHand(person.actor, seat->m_myDeck);
+            SendHand(person.actor, seat->CardsInPlayOrder());
     }
     if (!IsMaster() && m_myArrival != was) {
         // This seat's hand is now another's: the master sends the new seat's, dealt afresh.

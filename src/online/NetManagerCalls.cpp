@@ -507,7 +507,7 @@ void NetManager::DistributeCardsAgain() {
             continue;
         for (const NetPlayer& p : room->players) {
             if (!p.isLocal && p.userId == seat->m_playerMultiplayer->m_userID)
-                SendHand(p.actor, seat->m_myDeck);
+                SendHand(p.actor, seat->CardsInPlayOrder());
         }
     }
     StartCoroutine(ISendNewHand());
