@@ -287,6 +287,7 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     bool m_finishShown = false;
     bool m_reconnecting = false;
     bool m_rejoining = false;     // a RejoinRoom is under way
+    bool m_catchingUp = false;    // applying the sets a seat taken back had missed
     double m_reconnectUntil = 0;  // real time: the grace the server holds the seat
     int m_rejoins = 0;
     double m_rejoinAskedAt = 0;

@@ -94,6 +94,12 @@ void NetManager::ActivatePlay(const std::string& userID) {
 
 void NetManager::SendPlayCard(const std::string& userID, const CardList& playedCrads) {
     Log::Error("NetManager SendPlayCard ", userID);
+    if (playedCrads.empty() && ServerRunRoom()) {
+        // A seat taken back in the middle of a hand holds nothing here until the next deal;
+        // the server's bot plays its turn.
+        Log::Error("NetManager no cards to play; the server's bot plays the turn");
+        return;
+    }
     Send("RPCPlayCard", {NetValue(userID), NetValue(ListToString(playedCrads))},
          RpcTarget::AllBuffered);
 }
@@ -249,6 +255,8 @@ void NetManager::RPCInviteGame(const std::string& entranceFee, const std::string
 
 void NetManager::RPCStartRoom() {
     Log::Error("NetManager RPCStartRoom ", RoomName());
+    if (ServerRunRoom() && UI() && !m_reconnecting)
+        UI()->SetTableNotice("");
     m_matchStarted = true;
     m_readyThisHand.clear();
     if (!IsMaster() && !m_firstHandPlaced) {
@@ -396,7 +404,9 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
         // Only the master sees every hand, so only the master's word makes a member's set
         // played: the master takes one set per turn it gave and sends it on to every device
         // (itself included), which then plays it. The member's own call moves nothing.
-        if (!SenderIsMaster(sender)) {
+        // In a server-run room the server is the master and has checked the set already: it
+        // passes on only the sets its match took.
+        if (!SenderIsMaster(sender) && !ServerRunRoom()) {
             if (!IsMaster())
                 return;
             if (m_activatedUserID != userID) {
@@ -414,7 +424,8 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
         Game().PlayCardSimulation(seat);
     }
     if (ServerRunRoom()) {
-        m_deals.Played(m_deals.SeatOf(userID), cards);
+        if (!m_catchingUp)  // a set caught up after a drop is in the record already
+            m_deals.Played(m_deals.SeatOf(userID), cards);
         if (m_activatedUserID == userID)
             m_activatedUserID.clear();
     }
