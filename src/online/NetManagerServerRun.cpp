@@ -374,6 +374,7 @@ void NetManager::RPCRejoinState(int hand, const std::vector<std::string>& cards,
         return;
     Log::Error("NetManager RPCRejoinState hand ", hand, " sets ", sets.size(), " turn ", turn);
     m_lastRejoinSeconds = scene().time().realtime - m_rejoinAskedAt;
+    Log::Error("NetManager seat back in play ", m_lastRejoinSeconds, " s after asking");
     std::vector<protocol::JournalSet> played;
     for (const std::string& text : sets) {
         auto set = SplitSet(text);
