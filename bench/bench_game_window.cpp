@@ -132,9 +132,11 @@ int main(int argc, char** argv) {
     std::printf(
         "{\"renderer\": \"%s\", \"still_layer\": %s, \"frames\": %zu, \"frame_ms_median\": %.2f, "
         "\"frame_ms_p99\": "
-        "%.2f, \"start_to_main_menu_ms\": %.0f, \"peak_rss_mb\": %.1f, \"hands\": %d}\n",
+        "%.2f, \"start_to_main_menu_ms\": %.0f, \"peak_rss_mb\": %.1f, \"hands\": %d, "
+        "\"layer_renders\": %llu}\n",
         options.softwareRenderer ? "software" : "default", stillLayer ? "true" : "false",
         frames.size(), Quantile(frames, 0.5), Quantile(frames, 0.99), startMs,
-        usage.ru_maxrss / 1024.0, GameManager::m_instance->m_gameCount);
+        usage.ru_maxrss / 1024.0, GameManager::m_instance->m_gameCount,
+        static_cast<unsigned long long>(app->renderer().layerRenders()));
     return 0;
 }

@@ -420,7 +420,10 @@ void UIManager::SetFinishPanel(const std::vector<Player*>& players) {
 void UIManager::FinishGamePanel() {
     Show(m_finishPanelFinish, true);
     Show(m_sharePanelFinish, false);
-    ShowPanel(m_finishGamePanel);
+    // Over the table, in place of whatever else lay over it.
+    ShowOverlay(m_scoreboardPanel, false);
+    ShowOverlay(m_exitPanel, false);
+    ShowOverlay(m_finishGamePanel, true);
 }
 
 void UIManager::SetTurnTimerFill(float fill) {

@@ -5,6 +5,7 @@
 #include "online/PlayerMultiplayer.h"
 #include "rules/CardCode.h"
 #include "rules/MatchSettlement.h"
+#include "screens/RoomPanels.h"
 
 namespace fs::test {
 namespace {
@@ -309,9 +310,10 @@ TEST_F(HostileMember, ADepartureBeforeTheStartFreesTheSeatAndRefundsTheLeaverOnc
     EXPECT_EQ(IdOf(Seat(2, 1)), IdOf(Table(0).m_player));
     // The room is still listed and open, and a later joiner takes the next seat.
     OnDevice(3, [&] { Net(3).GetCustomRooms(); });
-    ASSERT_TRUE(RunUntil([&] { return !Ui(3).m_customRooms.empty(); }, 5));
-    EXPECT_EQ(Ui(3).m_customRooms.front().name, "club");
-    EXPECT_TRUE(Ui(3).m_customRooms.front().open);
+    ASSERT_TRUE(
+        RunUntil([&] { return !Ui(3).panels().Get<CustomRoomScreen>()->rooms().empty(); }, 5));
+    EXPECT_EQ(Ui(3).panels().Get<CustomRoomScreen>()->rooms().front().name, "club");
+    EXPECT_TRUE(Ui(3).panels().Get<CustomRoomScreen>()->rooms().front().open);
     OnDevice(3, [&] { Net(3).JoinCustomRoom("club", "", 2000); });
     ASSERT_TRUE(RunUntil([&] { return Net(3).InRoom(); }, 5)) << Net(3).LastFailure();
     EXPECT_EQ(Net(3).MyArrival(), 3);
