@@ -40,14 +40,13 @@ double Quantile(std::vector<double> v, double q) {
 }
 
 bool AllSetsOnTable() {
-    CardManager& cm = *CardManager::m_instance;
     GameManager& gm = *GameManager::m_instance;
     for (SceneObject* place :
          {gm.m_playerTable, gm.m_playerUpTable, gm.m_playerLeftTable, gm.m_playerRightTable}) {
         if (place->childCount() < 3)
             return false;
     }
-    return cm.m_player->m_score.size() >= 3;  // a table with won piles, from the third hand
+    return gm.Model().HandsPlayed() >= 2;  // a table with won piles, from the third hand
 }
 
 }  // namespace

@@ -387,7 +387,7 @@ void NetManager::RPCRejoinState(int hand, const std::vector<std::string>& cards,
     }
     (void)points;  // the totals are shown from this device's own match
     m_deals.Rejoined(hand, played, cards);
-    const MatchState& match = Game().m_match;
+    const MatchState& match = Game().Model();
     if (!m_firstHandPlaced || match.HandsPlayed() + 1 != hand) {
         // Started again (or back after the hand changed): the seat plays on from the next
         // hand; until then the server's bot keeps it.
@@ -415,6 +415,17 @@ void NetManager::RPCRejoinState(int hand, const std::vector<std::string>& cards,
     m_catchingUp = false;
     if (!turn.empty() && turn != m_activatedUserID)
         RPCActivatePlay(turn);
+}
+
+bool NetManager::LeaveSettlementToServer() {
+    if (!ServerSettles())
+        return false;
+    // The server settles this match for the account, once; the device shows what it is told
+    // (ShowServerSettlement) and adds nothing of its own.
+    Log::Error("NetManager settlement left to the server");
+    if (std::optional<int> pay = FinishShown(); pay && RoomView::Current())
+        RoomView::Current()->ShowServerSettlement(*pay);
+    return true;
 }
 
 }  // namespace fs

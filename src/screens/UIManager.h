@@ -247,8 +247,9 @@ class UIManager : public Behaviour,
     void ExitGameButton();
     // The exit question's "Stay": back to the table.
     void StayButton();
-    // Settles the match for the local seat and shows the finish screen.
-    void SetFinishPanel(const std::vector<Player*>& players) override;
+    // The finish panel's ranking, totals and the local seat's pay.
+    void SetFinishPanel(const std::vector<Player*>& players, const Settlement& settlement) override;
+    void ShowFinishPanel() override;
     void FinishGamePanel();
     // The online turn timer ring of the local seat (0 to 1).
     void SetTurnTimerFill(float fill) override;
@@ -364,8 +365,6 @@ class UIManager : public Behaviour,
     // into the automatic arrangement first.
     Routine IAutoReady(bool arrange);
     void SocialReward(const char* flag, int coins, const std::string* url);
-    // The profile side of the settlement: pay, won or lost, experience and the reports.
-    void SettleLocalSeat(const Settlement& settlement);
 
     Routine IHideNotification();
     static constexpr double kNoticeSeconds = 2.5;

@@ -128,17 +128,17 @@ class TableWindow : public ::testing::Test {
 int PlayHands(GameSession& s, SdlApp& app, int hands, const std::function<void(int hand)>& arrange,
               const std::function<void()>& moment = nullptr) {
     UIManager& ui = *UIManager::m_instance;
-    const Player& local = *CardManager::m_instance->m_player;
     int hand = 0;
-    size_t arranged = 0;  // the local score sheet's length at the hand last arranged
+    const MatchState& match = GameManager::m_instance->Model();
+    int arranged = -1;  // the hands closed when a hand was last arranged
     for (int i = 0; i < 200000; ++i) {
         if (moment)
             moment();
         if (ui.m_finishGamePanel->activeSelf())
             break;
         if (ui.m_readyGamePanel->activeInHierarchy()) {
-            if (local.m_score.size() != arranged) {
-                arranged = local.m_score.size();
+            if (match.HandsPlayed() != arranged) {
+                arranged = match.HandsPlayed();
                 if (++hand > hands)
                     return hands;
                 arrange(hand);
@@ -182,15 +182,15 @@ TEST_F(TableWindow, AutoPlayPlaysTheRestOfTheMatchUntilSwitchedOff) {
     Open();
     ToTable();
     UIManager& ui = Ui();
-    const Player& local = *CardManager::m_instance->m_player;
     SceneObject& button = ui.m_autoPlayButton->object();
     Text* label = button.Find("AutoPlayButtonLabel")->GetComponent<Text>();
     EXPECT_EQ(label->text, "Auto: off");
     Click(button);
     EXPECT_EQ(label->text, "Auto: on");
-    const size_t closed = local.m_score.size();
+    const MatchState& match = GameManager::m_instance->Model();
+    const int closed = match.HandsPlayed();
     ASSERT_TRUE(session->driver().RunUntil(
-        [&] { return local.m_score.size() >= closed + 2 || ui.m_finishGamePanel->activeSelf(); },
+        [&] { return match.HandsPlayed() >= closed + 2 || ui.m_finishGamePanel->activeSelf(); },
         900))
         << "auto play left the hands to the player";
     ASSERT_FALSE(ui.m_finishGamePanel->activeSelf());
@@ -285,17 +285,25 @@ TEST_F(TableWindow, ScoreboardShowsOneLinePerHandTotalsAtTheFootOnAnOpaquePanel)
     Open();
     ToTable();
     UIManager& ui = Ui();
-    CardManager& cm = *CardManager::m_instance;
-    // Twenty hands played, the points of seat s in hand k being 10 k + s.
-    const int hands = 20;
-    std::array<Player*, 4> seats{cm.m_player, cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft};
-    for (int s = 0; s < 4; ++s) {
-        seats[s]->m_score.assign(1, 0);
-        for (int k = 1; k <= hands; ++k) {
-            seats[s]->m_score.push_back(10 * k + s);
-            seats[s]->m_score[0] += 10 * k + s;
+    // The longest match, 19 hands, nobody at the target before the last: the points of seat s in
+    // hand k are 60 and 50 in turn.
+    const int hands = kMaxHands;
+    auto points = [](int s, int k) { return (s + k) % 2 ? 60 : 50; };
+    std::string text = "phase over\nleader local\nturn 0\ntricks 0\n";
+    std::array<int, 4> totals{};
+    for (int k = 1; k <= hands; ++k) {
+        text += "points " + std::to_string(k);
+        for (int s = 0; s < 4; ++s) {
+            text += " " + std::to_string(points(s, k));
+            totals[s] += points(s, k);
         }
+        text += "\n";
     }
+    for (Seat s : kPlayOrder)
+        text += "seat " + std::string(SeatName(s)) + " waiting hand table pile\n";
+    Result<MatchState> match = MatchState::FromText(text);
+    ASSERT_TRUE(match) << match.error();
+    GameManager::m_instance->TakeUpMatch(*match);
     ui.ScoreboardButton();
     ui.ScoreboardButton();  // opening it twice shows each row once
     Frames(2);
@@ -334,7 +342,7 @@ TEST_F(TableWindow, ScoreboardShowsOneLinePerHandTotalsAtTheFootOnAnOpaquePanel)
             const DrawItem* score = itemOf(row->Find("Score"));
             ASSERT_TRUE(hand && score);
             const int k = std::stoi(hand->text->text);
-            EXPECT_EQ(score->text->text, std::to_string(10 * k + s));
+            EXPECT_EQ(score->text->text, std::to_string(points(s, k)));
             lines.push_back({k, RectOf(hand->box)});
             // Readable: at least 15 units of type, 10 pixels at 1280 x 720.
             const float font = hand->textStyle->fontSize * row->localScale.y;
@@ -342,7 +350,7 @@ TEST_F(TableWindow, ScoreboardShowsOneLinePerHandTotalsAtTheFootOnAnOpaquePanel)
         }
         ASSERT_EQ(lines.size(), static_cast<size_t>(hands)) << "column " << s;
         const Rect total = RectOf(itemOf(&col.total->object())->box);
-        EXPECT_EQ(col.total->text, std::to_string(seats[s]->m_score[0]));
+        EXPECT_EQ(col.total->text, std::to_string(totals[s]));
         for (size_t i = 0; i < lines.size(); ++i) {
             EXPECT_EQ(lines[i].first, static_cast<int>(i) + 1);
             EXPECT_TRUE(lines[i].second.Inside(panelRect));
@@ -946,7 +954,9 @@ TEST_P(TableLayout, NothingOverlapsAtAnyMomentOfAMatch) {
         check);
     EXPECT_EQ(played, 3);
     // The finish screen, with the long name among the places.
-    ui.SetFinishPanel({cm.m_playerUp, cm.m_player, cm.m_playerLeft, cm.m_playerRight});
+    ui.SetFinishPanel({cm.m_playerUp, cm.m_player, cm.m_playerLeft, cm.m_playerRight},
+                      Settlement{2, 4000, false, 300});
+    ui.ShowFinishPanel();
     Frames(20);
     check();
     EXPECT_GT(moments, 100);
