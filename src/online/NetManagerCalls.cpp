@@ -193,6 +193,17 @@ void NetManager::OnRemoteCall(const RemoteCall& call) {
         return;
     const std::string& m = call.method;
     const int from = call.sender;
+    if (m_sittingOut && (m == "RPCReady" || m == "RPCActivatePlay" || m == "RPCPlayCard" ||
+                         m == "RPCCalculate" || m == "RPCScoreboard")) {
+        // Back in the middle of a hand this device was not dealt here: the table waits for the
+        // next hand; the record still takes every set.
+        if (m == "RPCPlayCard" && SenderMayActFor(from, a.Text(0))) {
+            std::vector<std::string> cards = a.Texts(1);
+            if (a.ok)
+                m_deals.Played(m_deals.SeatOf(a.Text(0)), cards);
+        }
+        return;
+    }
     if (m == "RPCReady") {
         std::string id = a.Text(0);
         if (a.ok && SenderMayActFor(from, id))
@@ -493,6 +504,7 @@ void NetManager::RPCSetHand(const std::vector<std::string>& cards) {
     }
     if (ServerRunRoom())
         m_deals.Dealt(cards);
+    m_sittingOut = false;  // a new hand: this device plays its seat again
     if (!m_firstHandPlaced && CardManager::m_instance) {
         // The first hand arrives with the room entry and is shown when the match starts: the
         // room's match starts afresh.

@@ -392,6 +392,7 @@ void NetManager::RPCRejoinState(int hand, const std::vector<std::string>& cards,
         // Started again (or back after the hand changed): the seat plays on from the next
         // hand; until then the server's bot keeps it.
         Log::Error("NetManager rejoined mid-hand; playing from the next hand");
+        m_sittingOut = !m_firstHandPlaced;
         if (UI())
             UI()->SetTableNotice("Back in your match: you play from the next hand.");
         return;
