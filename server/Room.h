@@ -16,6 +16,7 @@
 #include "protocol/RoomCore.h"
 #include "protocol/RoomListing.h"
 #include "server/Metrics.h"
+#include "server/match/ServerMatch.h"
 
 namespace fs::server {
 
@@ -89,6 +90,16 @@ class Room : public std::enable_shared_from_this<Room> {
     void ArmGrace();  // the timer of the earliest held seat's end of grace
     void Refuse(const std::shared_ptr<Session>& session, protocol::JoinFailure reason);
 
+    // --- the match of a server-run room (m_match) ---
+    // Sends what the match decided, closes the room once it has started, and arms its timer.
+    void FlushMatch();
+    void ArmMatch();
+    // A member's call in a server-run room: checked by the match, then relayed (never
+    // buffered) or refused and logged. `frame` is the call's rpc frame stamped with the sender,
+    // when the caller has one.
+    void SeatCall(const std::shared_ptr<Session>& session, int actor, const protocol::Call& call,
+                  std::shared_ptr<const std::string> frame);
+
     boost::asio::any_io_executor m_executor;
     bool m_inline;  // operations run at once (see RunOn)
     Directory& m_directory;
@@ -104,6 +115,9 @@ class Room : public std::enable_shared_from_this<Room> {
     const protocol::Limits& m_limits;
     boost::asio::steady_timer m_grace;
     bool m_timersStopped = false;
+    std::unique_ptr<ServerMatch> m_match;
+    boost::asio::steady_timer m_matchTimer;
+    bool m_matchClosed = false;  // the room was closed for the match's start
 };
 
 // The rooms of the server by name, and their listings for room lists.

@@ -1,0 +1,277 @@
+// The match of a server-run room through a real foursets-server and raw clients: the server
+// deals with a commitment it opens after each hand, sends each person only its own hand,
+// refuses every forged or illegal seat call without anyone seeing it, drops a client that keeps
+// sending them, and plays a seat whose person left until the match ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "net/ChildServer.h"
+#include "protocol/DealProof.h"
+#include "server/RawClient.h"
+
+namespace fs::testing {
+namespace {
+
+namespace p = protocol;
+constexpr const char* kRoom = "table";
+
+// One person at the table, over a raw connection.
+struct Person {
+    std::unique_ptr<RawClient> client;
+    std::string userId;
+    int actor = 0;
+    std::vector<std::string> hand;  // the last RPCSetHand
+
+    void Call(const std::string& method, std::vector<p::Value> args,
+              p::Target target = p::Target::AllBuffered, int to = 0) {
+        args.emplace_back(std::string(kRoom));
+        client->Send(p::Call{method, std::move(args), target, to});
+    }
+    // Reads until a call named `method` comes (keeping the calls read before it in `seen`).
+    std::optional<p::Rpc> Until(const std::string& method, std::vector<p::Rpc>* seen = nullptr,
+                                double seconds = 60) {
+        while (auto m = client->Read(seconds)) {
+            auto* rpc = std::get_if<p::Rpc>(&*m);
+            if (!rpc)
+                continue;
+            if (rpc->method == "RPCSetHand")
+                hand = std::get<std::vector<std::string>>(rpc->args.at(0));
+            if (rpc->method == method)
+                return *rpc;
+            if (seen)
+                seen->push_back(*rpc);
+        }
+        return std::nullopt;
+    }
+};
+
+Person Enter(const ChildServer& server, bool create) {
+    Person person;
+    person.client = std::make_unique<RawClient>(server.port());
+    EXPECT_TRUE(person.client->ok());
+    person.userId = person.client->Greet();
+    if (create) {
+        p::CreateRoom c;
+        c.room = kRoom;
+        c.lobby = "myLobby";
+        c.options.serverRun = true;
+        c.options.props = {{"C0", std::string("ONLINE")},
+                           {"FEE", std::string("300")},
+                           {"KIND", std::string("CUSTOM")}};
+        c.player = {"host", {{"NICK", std::string("Host")}}};
+        person.client->Send(c);
+    } else {
+        person.client->Send(p::JoinRoom{kRoom, "", {"mate", {{"NICK", std::string("Mate")}}}});
+    }
+    auto joined = person.client->ReadUntil<p::JoinedRoom>();
+    EXPECT_TRUE(joined);
+    if (joined)
+        person.actor = joined->actor;
+    return person;
+}
+
+std::string Text(const p::Rpc& rpc, std::size_t i) {
+    return std::get<std::string>(rpc.args.at(i));
+}
+
+// Everything from `actor` among `calls`, by method.
+std::vector<std::string> From(const std::vector<p::Rpc>& calls, int actor) {
+    std::vector<std::string> out;
+    for (const p::Rpc& c : calls) {
+        if (c.sender == actor)
+            out.push_back(c.method);
+    }
+    return out;
+}
+
+// Counts the server's refusal lines, waiting for `count` of them.
+int RefusalLines(ChildServer& server, int count) {
+    int seen = 0;
+    while (seen < count) {
+        auto line = server.NextLine(30);
+        if (!line)
+            break;
+        if (line->rfind("server-run refused: ", 0) == 0)
+            ++seen;
+    }
+    return seen;
+}
+
+TEST(ServerMatch, ForgedAndIllegalSeatCallsAreRefusedAndSeenByNobody) {
+    ChildServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start({"--threads", "2", "--server-run"}, error)) << error;
+    Person host = Enter(server, true);
+    Person mate = Enter(server, false);
+    ASSERT_EQ(host.actor, 2);
+    ASSERT_EQ(mate.actor, 3);
+
+    // Only the host may ask for bots, and only once.
+    mate.Call("RPCFillBots", {}, p::Target::Others);
+    host.Call("RPCFillBots", {}, p::Target::Others);
+    std::vector<p::Rpc> start;
+    auto info = mate.Until("RPCMatchInfo", &start);
+    ASSERT_TRUE(info);
+    const auto seats = std::get<std::vector<std::string>>(info->args.at(2));
+    ASSERT_EQ(seats.size(), 4u);
+    EXPECT_EQ(seats[0], host.userId);
+    EXPECT_EQ(seats[1], mate.userId);
+    EXPECT_EQ(std::count_if(start.begin(), start.end(),
+                            [](const p::Rpc& c) { return c.method == "RPCBotInfos"; }),
+              2);
+    auto commit = mate.Until("RPCDealCommit");
+    ASSERT_TRUE(commit);
+    ASSERT_TRUE(mate.Until("RPCStartRoom"));
+    ASSERT_TRUE(host.Until("RPCStartRoom"));
+    ASSERT_EQ(host.hand.size(), 13u);
+    ASSERT_EQ(mate.hand.size(), 13u);
+    const std::string bot = seats[2];
+
+    // While the hands are arranged.
+    struct Forged {
+        const char* what;
+        std::string method;
+        std::vector<p::Value> args;
+        p::Target target = p::Target::AllBuffered;
+        int to = 0;
+    };
+    const std::vector<Forged> arranging = {
+        {"another person's ready", "RPCReady", {mate.userId}},
+        {"a bot's ready", "RPCReady", {bot}},
+        {"a set before the turns",
+         "RPCPlayCard",
+         {host.userId, std::vector<std::string>(host.hand.begin(), host.hand.begin() + 3)}},
+        {"a decision of the server's", "RPCActivatePlay", {host.userId}},
+        {"a trick valued", "RPCCalculate", {}},
+        {"the match ended", "RPCFinishGame", {}},
+        {"a hand sent to one member", "RPCSetHand", {mate.hand}, p::Target::Actor, 3},
+    };
+    for (const Forged& f : arranging)
+        host.Call(f.method, f.args, f.target, f.to);
+    // A call for another room carries that room's name last.
+    host.client->Send(
+        p::Call{"RPCReady", {host.userId, std::string("elsewhere")}, p::Target::AllBuffered, 0});
+    host.Call("RPCReady", {host.userId});
+    host.Call("RPCReady", {host.userId});  // a second ready
+    host.Call("RPCEmoji", {host.userId, std::int64_t{3}}, p::Target::AllViaServer);
+    std::vector<p::Rpc> seen;
+    ASSERT_TRUE(mate.Until("RPCEmoji", &seen));
+    EXPECT_EQ(From(seen, host.actor), std::vector<std::string>{"RPCReady"})
+        << "the host's one ready reached the mate, nothing forged did";
+    EXPECT_EQ(RefusalLines(server, static_cast<int>(arranging.size()) + 3),
+              static_cast<int>(arranging.size()) + 3)
+        << "the mate's fill, every forged call, the other room's and the second ready";
+
+    // The turns: the host leads the first trick.
+    mate.Call("RPCReady", {mate.userId});
+    auto turn = host.Until("RPCActivatePlay");
+    ASSERT_TRUE(turn);
+    ASSERT_EQ(Text(*turn, 0), host.userId);
+    const std::vector<std::string> own(host.hand.begin(), host.hand.begin() + 3);
+    const std::vector<std::vector<std::string>> illegal = {
+        {mate.hand[0], mate.hand[1], mate.hand[2]},  // cards the host does not hold
+        {own[0], own[1]},                            // too few
+        {own[0], own[0], own[1]},                    // one card twice
+        {own[0], own[1], "4-15"},                    // no card of the pack
+    };
+    for (const auto& cards : illegal)
+        host.Call("RPCPlayCard", {host.userId, cards});
+    mate.Call("RPCPlayCard",
+              {mate.userId, std::vector<std::string>(mate.hand.begin(), mate.hand.begin() + 3)});
+    host.Call("RPCPlayCard", {host.userId, own});
+    mate.Call("RPCEmoji", {mate.userId, std::int64_t{1}}, p::Target::AllViaServer);
+    seen.clear();
+    auto marker = host.Until("RPCEmoji", &seen);
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker->sender, mate.actor);
+    EXPECT_TRUE(From(seen, mate.actor).empty()) << "the mate's set out of turn reached nobody";
+    seen.clear();
+    auto played = mate.Until("RPCPlayCard", &seen);
+    ASSERT_TRUE(played);
+    EXPECT_EQ(played->sender, host.actor);
+    EXPECT_EQ(std::get<std::vector<std::string>>(played->args.at(1)), own);
+    EXPECT_EQ(RefusalLines(server, static_cast<int>(illegal.size()) + 1),
+              static_cast<int>(illegal.size()) + 1);
+    // The match went on from the host's legal set: the mate's turn is next.
+    auto next = mate.Until("RPCActivatePlay");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(Text(*next, 0), mate.userId);
+
+    // A client that keeps sending refused calls is dropped.
+    for (int i = 0; i < 40; ++i)
+        host.Call("RPCCalculate", {});
+    std::optional<p::Error> dropped;
+    while (auto m = host.client->Read(30)) {
+        if (auto* e = std::get_if<p::Error>(&*m)) {
+            dropped = *e;
+            break;
+        }
+    }
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->code, "too_many_refused");
+    EXPECT_TRUE(dropped->fatal);
+}
+
+TEST(ServerMatch, TheHostLeavesAndTheOthersFinishWithEveryDealProved) {
+    ChildServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start({"--threads", "2", "--server-run", "--match-time-scale", "50"}, error))
+        << error;
+    Person host = Enter(server, true);
+    Person mate = Enter(server, false);
+    host.Call("RPCFillBots", {}, p::Target::Others);
+    ASSERT_TRUE(host.Until("RPCStartRoom"));
+    host.client->Send(p::LeaveRoom{});  // the host goes; the server's bot plays its seat
+
+    // The mate readies at once and plays its cards as dealt; it checks every deal.
+    std::vector<std::string> left;
+    std::map<int, std::string> commitments;
+    int reveals = 0;
+    int hands = 0;
+    std::optional<p::Rpc> finish;
+    while (auto m = mate.client->Read(60)) {
+        auto* rpc = std::get_if<p::Rpc>(&*m);
+        if (!rpc)
+            continue;
+        ASSERT_EQ(rpc->sender, 1) << rpc->method << ": nobody else is left to act";
+        if (rpc->method == "RPCDealCommit") {
+            commitments[static_cast<int>(std::get<std::int64_t>(rpc->args.at(0)))] = Text(*rpc, 1);
+        } else if (rpc->method == "RPCSetHand") {
+            ++hands;
+            mate.hand = std::get<std::vector<std::string>>(rpc->args.at(0));
+            left = mate.hand;
+            EXPECT_EQ(commitments.size(), static_cast<std::size_t>(hands))
+                << "the commitment comes before the cards";
+        } else if (rpc->method == "RPCDealReveal") {
+            const int hand = static_cast<int>(std::get<std::int64_t>(rpc->args.at(0)));
+            const auto order = std::get<std::vector<std::string>>(rpc->args.at(1));
+            EXPECT_EQ(p::CheckReveal(commitments[hand], hand, order, Text(*rpc, 2)), std::nullopt);
+            auto own = p::DealtHands(order)[1];  // the mate is seat 1
+            auto held = mate.hand;
+            std::sort(own.begin(), own.end());
+            std::sort(held.begin(), held.end());
+            EXPECT_EQ(own, held) << "hand " << hand << " was dealt as committed";
+            ++reveals;
+        } else if (rpc->method == "RPCStartRoom") {
+            mate.Call("RPCReady", {mate.userId});
+        } else if (rpc->method == "RPCActivatePlay" && Text(*rpc, 0) == mate.userId) {
+            const std::size_t n = left.size() == 4 ? 4 : 3;
+            ASSERT_GE(left.size(), n);
+            std::vector<std::string> set(left.begin(), left.begin() + static_cast<long>(n));
+            left.erase(left.begin(), left.begin() + static_cast<long>(n));
+            mate.Call("RPCPlayCard", {mate.userId, set});
+        } else if (rpc->method == "RPCFinishGame") {
+            finish = *rpc;
+            break;
+        }
+    }
+    ASSERT_TRUE(finish) << "the match ended";
+    EXPECT_GE(hands, 4);
+    EXPECT_EQ(reveals, hands);
+}
+
+}  // namespace
+}  // namespace fs::testing
