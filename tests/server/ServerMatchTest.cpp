@@ -273,5 +273,107 @@ TEST(ServerMatch, TheHostLeavesAndTheOthersFinishWithEveryDealProved) {
     EXPECT_EQ(reveals, hands);
 }
 
+// The texts "USERID:CODE,CODE,CODE" of the sets `userId` played.
+std::vector<std::string> PlayedBy(const std::vector<std::string>& sets, const std::string& userId) {
+    std::vector<std::string> out;
+    for (const std::string& set : sets) {
+        if (set.rfind(userId + ":", 0) != 0)
+            continue;
+        std::string codes = set.substr(userId.size() + 1);
+        for (std::size_t at = 0; at <= codes.size();) {
+            const std::size_t comma = std::min(codes.find(',', at), codes.size());
+            out.push_back(codes.substr(at, comma - at));
+            at = comma + 1;
+        }
+    }
+    return out;
+}
+
+TEST(ServerMatch, ADroppedSeatComesBackToWhatItMayKnowAndPlaysToTheEnd) {
+    ChildServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start({"--threads", "2", "--server-run", "--match-time-scale", "50",
+                              "--rejoin-seconds", "3600"},
+                             error))
+        << error;
+    Person host = Enter(server, true);
+    Person mate;
+    mate.client = std::make_unique<RawClient>(server.port());
+    mate.userId = mate.client->Greet();
+    mate.client->Send(p::JoinRoom{kRoom, "", {"mate", {}}});
+    auto joined = mate.client->ReadUntil<p::JoinedRoom>();
+    ASSERT_TRUE(joined);
+    host.Call("RPCFillBots", {}, p::Target::Others);
+    ASSERT_TRUE(mate.Until("RPCStartRoom"));
+    mate.Call("RPCReady", {mate.userId});
+    ASSERT_TRUE(mate.Until("RPCCalculate"));  // the first trick is down
+    const std::vector<std::string> dealt = mate.hand;
+
+    // The connection drops; a new one takes the seat back with the key.
+    mate.client = std::make_unique<RawClient>(server.port());
+    mate.client->Greet();
+    p::JoinRoom back{kRoom, "", {"mate", {}}};
+    back.seatKey = joined->seatKey;
+    mate.client->Send(back);
+    auto rejoined = mate.client->ReadUntil<p::JoinedRoom>();
+    ASSERT_TRUE(rejoined);
+    EXPECT_EQ(rejoined->actor, joined->actor);
+    std::vector<p::Rpc> before;
+    auto state = mate.Until("RPCRejoinState", &before);
+    ASSERT_TRUE(state);
+    std::vector<std::string> methods;
+    for (const p::Rpc& c : before)
+        methods.push_back(c.method);
+    EXPECT_EQ(methods, (std::vector<std::string>{"RPCBotInfos", "RPCBotInfos", "RPCMatchInfo",
+                                                 "RPCDealCommit"}))
+        << "who sits where, the match, the deal under way; no hand but the seat's own";
+    const int hand = static_cast<int>(std::get<std::int64_t>(state->args.at(0)));
+    auto cards = std::get<std::vector<std::string>>(state->args.at(1));
+    const auto sets = std::get<std::vector<std::string>>(state->args.at(2));
+    const auto points = std::get<std::vector<std::string>>(state->args.at(3));
+    ASSERT_EQ(points.size(), 4u);
+    EXPECT_EQ(points[1].rfind(mate.userId + ":", 0), 0u);
+
+    // Its cards are what it was dealt less what it played, as the hand's reveal shows.
+    std::vector<std::string> left = cards;
+    std::optional<p::Rpc> finish;
+    while (auto m = mate.client->Read(60)) {
+        auto* rpc = std::get_if<p::Rpc>(&*m);
+        if (!rpc)
+            continue;
+        if (rpc->method == "RPCSetHand") {
+            left = std::get<std::vector<std::string>>(rpc->args.at(0));
+        } else if (rpc->method == "RPCStartRoom") {
+            mate.Call("RPCReady", {mate.userId});
+        } else if (rpc->method == "RPCActivatePlay" && Text(*rpc, 0) == mate.userId) {
+            const std::size_t n = left.size() == 4 ? 4 : 3;
+            ASSERT_GE(left.size(), n);
+            std::vector<std::string> set(left.begin(), left.begin() + static_cast<long>(n));
+            left.erase(left.begin(), left.begin() + static_cast<long>(n));
+            mate.Call("RPCPlayCard", {mate.userId, set});
+        } else if (rpc->method == "RPCDealReveal" &&
+                   std::get<std::int64_t>(rpc->args.at(0)) == hand) {
+            const auto order = std::get<std::vector<std::string>>(rpc->args.at(1));
+            auto own = p::DealtHands(order)[1];
+            if (hand == 1) {
+                auto first = dealt;
+                std::sort(first.begin(), first.end());
+                std::sort(own.begin(), own.end());
+                EXPECT_EQ(first, own);
+            }
+            auto kept = cards;
+            for (const std::string& c : PlayedBy(sets, mate.userId))
+                kept.push_back(c);
+            std::sort(kept.begin(), kept.end());
+            std::sort(own.begin(), own.end());
+            EXPECT_EQ(kept, own) << "the state held the seat's cards and sets";
+        } else if (rpc->method == "RPCFinishGame") {
+            finish = *rpc;
+            break;
+        }
+    }
+    EXPECT_TRUE(finish) << "the match went on to its end";
+}
+
 }  // namespace
 }  // namespace fs::testing
