@@ -146,7 +146,9 @@ class FrameListener {
 // nothing follows the close.
 //
 // Given a TLS context it also speaks TLS to the client, beneath the metering: the frames are
-// read from the decrypted bytes. Without one the bytes go straight to TCP.
+// read from the decrypted bytes. Without one the bytes go straight to TCP. The TLS engine (its
+// buffers are most of a connection's memory) is made only by StartTls, once the client has
+// sent something.
 class FrameMeter {
   public:
     using executor_type = boost::beast::tcp_stream::executor_type;
@@ -154,10 +156,7 @@ class FrameMeter {
 
     // `tls` null: plain TCP. The context must outlive the stream.
     FrameMeter(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context* tls)
-        : m_next(std::move(socket)) {
-        if (tls)
-            m_tls.emplace(m_next, *tls);
-    }
+        : m_next(std::move(socket)), m_tlsContext(tls) {}
     FrameMeter(const FrameMeter&) = delete;
     FrameMeter& operator=(const FrameMeter&) = delete;
 
@@ -169,8 +168,15 @@ class FrameMeter {
 
     executor_type get_executor() noexcept { return m_next.get_executor(); }
     boost::beast::tcp_stream& next_layer() noexcept { return m_next; }
-    // The TLS layer, or null for plain TCP.
+    // The TLS layer, or null for plain TCP and before StartTls.
     Tls* tls() noexcept { return m_tls ? &*m_tls : nullptr; }
+    // Whether the connection speaks TLS (once StartTls has made its engine).
+    bool wantsTls() const noexcept { return m_tlsContext != nullptr; }
+    // Makes the TLS engine, once, before anything is read or written; wantsTls() only.
+    Tls& StartTls() {
+        assert(m_tlsContext && !m_tls);
+        return m_tls.emplace(m_next, *m_tlsContext);
+    }
 
     template <typename MutableBuffers, typename Handler>
     auto async_read_some(const MutableBuffers& buffers, Handler&& handler) {
@@ -332,7 +338,8 @@ class FrameMeter {
     }
 
     boost::beast::tcp_stream m_next;
-    std::optional<Tls> m_tls;  // over m_next
+    boost::asio::ssl::context* m_tlsContext;  // null: plain TCP
+    std::optional<Tls> m_tls;                 // over m_next, once started
     FrameListener* m_listener = nullptr;
     bool m_http = true;  // the client's HTTP request is still being read
     std::uint64_t m_tail = 0;

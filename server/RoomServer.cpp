@@ -1,5 +1,7 @@
 #include "server/RoomServer.h"
 
+#include <malloc.h>
+
 #include <sys/resource.h>
 
 #include <cassert>
@@ -228,17 +230,36 @@ bool RoomServer::Register(const std::shared_ptr<Session>& session) {
 }
 
 void RoomServer::Unregister(const Session* session) {
-    std::lock_guard lock(m_mutex);
-    auto it = m_sessions.find(session);
-    if (it == m_sessions.end())
+    std::size_t live = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_sessions.find(session);
+        if (it == m_sessions.end())
+            return;
+        auto count = m_byAddress.find(it->second.address);
+        if (count != m_byAddress.end() && --count->second == 0)
+            m_byAddress.erase(count);
+        m_sessions.erase(it);
+        m_metrics.Add(Metrics::kConnectionsClosed);
+        if (m_stopping && m_sessions.empty())
+            m_grace.cancel();
+        live = m_sessions.size();
+    }
+    TrimAfterWave(live);
+}
+
+void RoomServer::TrimAfterWave(std::size_t live) {
+    // The allocator keeps what a wave of connections freed (their TLS engines and buffers
+    // most of all) for later use; it is given back to the system once at least kTrimWave
+    // connections, and at least half as many as are still open, have gone since the last
+    // time, or the last one has gone.
+    constexpr std::size_t kTrimWave = 64;
+    const std::size_t gone = m_goneSinceTrim.fetch_add(1) + 1;
+    if ((gone < kTrimWave && live > 0) || gone * 2 < live || m_trimming.exchange(true))
         return;
-    auto count = m_byAddress.find(it->second.address);
-    if (count != m_byAddress.end() && --count->second == 0)
-        m_byAddress.erase(count);
-    m_sessions.erase(it);
-    m_metrics.Add(Metrics::kConnectionsClosed);
-    if (m_stopping && m_sessions.empty())
-        m_grace.cancel();
+    m_goneSinceTrim = 0;
+    malloc_trim(0);
+    m_trimming = false;
 }
 
 }  // namespace fs::server

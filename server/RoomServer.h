@@ -73,6 +73,9 @@ class RoomServer {
     bool LoadTls(std::string& error);
     // Counts a new connection in; false when the server or its address holds the maximum.
     bool Register(const std::shared_ptr<Session>& session);
+    // After a connection went, with `live` still open: returns freed memory to the system
+    // after a wave of closes.
+    void TrimAfterWave(std::size_t live);
 
     std::vector<boost::asio::io_context*> m_contexts;
     std::size_t m_nextContext = 0;  // the io_context of the next connection
@@ -89,6 +92,8 @@ class RoomServer {
     boost::asio::steady_timer m_drainTimer;
     std::atomic<bool> m_draining{false};
     std::atomic<std::size_t> m_handshakes{0};
+    std::atomic<std::size_t> m_goneSinceTrim{0};
+    std::atomic<bool> m_trimming{false};
     std::function<void()> m_onStop;
     boost::asio::ip::tcp::endpoint m_endpoint;
     std::mutex m_mutex;

@@ -87,23 +87,33 @@ void Session::Start() {
     ArmDeadline(config.helloTimeoutSeconds);
     m_ws.set_option(Timeouts(config.helloTimeoutSeconds));
     m_ws.read_message_max(limits.maxMessageBytes);
-    if (auto* tls = m_ws.next_layer().tls()) {
+    if (m_ws.next_layer().wantsTls()) {
         if (!m_server.TakeHandshake()) {
             m_server.metrics().Refused("tls_handshakes");
             return Finish();
         }
         m_inHandshake = true;
-        // The TLS handshake counts within the hello deadline armed above.
-        tls->async_handshake(asio::ssl::stream_base::server,
-                             [self = shared_from_this()](beast::error_code e) {
-                                 self->EndHandshake();
-                                 if (e || self->m_finished)
-                                     return self->Finish();
-                                 self->Accept();
-                             });
+        // The TLS engine is made only once the client has sent its first bytes: a connection
+        // that sends nothing costs what a plain one does. The wait and the handshake count
+        // within the hello deadline armed above.
+        beast::get_lowest_layer(m_ws).socket().async_wait(
+            asio::ip::tcp::socket::wait_read,
+            [self = shared_from_this()](beast::error_code e) { self->StartTls(e); });
         return;
     }
     Accept();
+}
+
+void Session::StartTls(beast::error_code ec) {
+    if (ec || m_finished)
+        return Finish();
+    m_ws.next_layer().StartTls().async_handshake(asio::ssl::stream_base::server,
+                                                 [self = shared_from_this()](beast::error_code e) {
+                                                     self->EndHandshake();
+                                                     if (e || self->m_finished)
+                                                         return self->Finish();
+                                                     self->Accept();
+                                                 });
 }
 
 void Session::Accept() {

@@ -66,6 +66,8 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     const std::string& address() const { return m_address; }
 
   private:
+    // The client's first bytes have come (or the wait failed): the TLS handshake.
+    void StartTls(boost::beast::error_code ec);
     void Accept();  // the WebSocket upgrade
     void OnAccepted(boost::beast::error_code ec);
     void ReadNext();

@@ -13,7 +13,7 @@ void AutoPlayer::Press() {
         return;
     const bool readyUp = ui->m_readyGamePanel->activeInHierarchy();
     if (readyUp && !m_pressedThisHand) {
-        if (!gm->m_autoMode)
+        if (m_autoPlay && !gm->m_autoMode)
             ui->AutoPlayButton();
         ui->AutoSortButton();
         ui->ReadyButton();

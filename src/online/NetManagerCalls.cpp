@@ -359,7 +359,7 @@ Result<> CheckRemoteSet(const Player& seat, const std::vector<Card>& cards) {
 }  // namespace
 
 void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::string>& cards,
-                             int) {
+                             int sender) {
     CardManager& cm = Cards();
     Player* seat = nullptr;
     for (Player* p : {cm.m_player, cm.m_playerUp, cm.m_playerLeft, cm.m_playerRight}) {
@@ -387,6 +387,20 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
     if (!playedHere) {
         if (Result<> legal = CheckRemoteSet(*seat, *decoded); !legal) {
             Log::Error("remote set refused: ", legal.error());
+            return;
+        }
+        // Only the master sees every hand, so only the master's word makes a member's set
+        // played: the master takes one set per turn it gave and sends it on to every device
+        // (itself included), which then plays it. The member's own call moves nothing.
+        if (!SenderIsMaster(sender)) {
+            if (!IsMaster())
+                return;
+            if (m_activatedUserID != userID) {
+                Log::Error("remote set refused: not the turn the master gave");
+                return;
+            }
+            m_activatedUserID.clear();  // its turn timer has nothing more to do
+            Send("RPCPlayCard", {NetValue(userID), NetValue(cards)}, RpcTarget::AllBuffered);
             return;
         }
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -439,6 +440,32 @@ TEST_F(AccountServerTest, ADamagedDatabaseStopsTheServerAndSaysWhatToDo) {
     EXPECT_EQ(out.find("listening"), std::string::npos) << out;
     EXPECT_NE(out.find(m_db), std::string::npos) << out;
     EXPECT_NE(out.find("restore it from a backup"), std::string::npos) << out;
+}
+
+TEST_F(AccountServerTest, AStoreThatCanOnlyBeReadIsNamedAtStartAndEveryChangeIsRefused) {
+    SignedIn("alice", nullptr, true);
+    m_server->Signal(SIGTERM);
+    ASSERT_TRUE(m_server->WaitExit(10));
+    // File modes do not stop root: as root the server runs as an unprivileged user, who may
+    // read the file and its folder but write neither.
+    ASSERT_EQ(::chmod(m_db.c_str(), 0444), 0);
+    ChildServer server;
+    std::vector<std::string> launcher;
+    if (::geteuid() == 0)
+        launcher = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    server.Launch(launcher, true);
+    std::string error;
+    ASSERT_TRUE(server.Start(QuickAccountServer(m_db), error)) << error;
+    EXPECT_NE(
+        server.linesBefore().find("warning: the accounts database " + m_db + " can only be read"),
+        std::string::npos)
+        << server.linesBefore();
+    AccountPeer peer(server.port());
+    // Neither a wrong password nor a taken name: the store cannot take the session or the
+    // account.
+    EXPECT_EQ(peer.RefusalOf(p::SignIn{0, "alice", kPassword}), p::acc::kInternal);
+    EXPECT_EQ(peer.RefusalOf(p::SignUp{0, "bob", kPassword}), p::acc::kInternal);
+    ::chmod(m_db.c_str(), 0644);
 }
 
 TEST(AccountsOffTest, AServerWithoutAccountsSaysSo) {

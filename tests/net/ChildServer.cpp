@@ -49,14 +49,17 @@ bool ChildServer::Start(const std::vector<std::string>& args, std::string& error
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (m_withStderr)
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> all = {ServerPath(), "--port", "0"};
+    std::vector<std::string> all = m_launcher;
+    all.insert(all.end(), {ServerPath(), "--port", "0"});
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    int rc = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     m_stdout = out[0];
@@ -67,16 +70,25 @@ bool ChildServer::Start(const std::vector<std::string>& args, std::string& error
     }
     const auto deadline =
         Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    while (m_buffered.find('\n') == std::string::npos) {
+    const std::string prefix = "listening on ";
+    for (;;) {
+        const std::size_t nl = m_buffered.find('\n');
+        if (nl != std::string::npos && (!m_withStderr || m_buffered.rfind(prefix, 0) == 0))
+            break;
+        if (nl != std::string::npos) {
+            m_linesBefore += m_buffered.substr(0, nl + 1);
+            m_buffered.erase(0, nl + 1);
+            continue;
+        }
         pollfd pfd{m_stdout, POLLIN, 0};
         if (poll(&pfd, 1, MillisLeft(deadline)) <= 0) {
-            error = "no listening line from the server";
+            error = "no listening line from the server" + LinesBeforeNote();
             return false;
         }
         char buf[256];
         ssize_t n = read(m_stdout, buf, sizeof buf);
         if (n <= 0) {
-            error = "the server ended before listening";
+            error = "the server ended before listening" + LinesBeforeNote();
             return false;
         }
         m_buffered.append(buf, static_cast<std::size_t>(n));
@@ -84,7 +96,6 @@ bool ChildServer::Start(const std::vector<std::string>& args, std::string& error
     std::size_t nl = m_buffered.find('\n');
     m_firstLine = m_buffered.substr(0, nl);
     m_buffered.erase(0, nl + 1);
-    const std::string prefix = "listening on ";
     std::size_t colon = m_firstLine.rfind(':');
     if (m_firstLine.rfind(prefix, 0) != 0 || colon == std::string::npos) {
         error = "unexpected first line: " + m_firstLine;
@@ -122,7 +133,16 @@ std::optional<int> ChildServer::WaitExit(double seconds) {
 std::optional<std::string> ChildServer::NextLine(double seconds) {
     const auto deadline =
         Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    while (m_buffered.find('\n') == std::string::npos) {
+    const std::string prefix = "listening on ";
+    for (;;) {
+        const std::size_t nl = m_buffered.find('\n');
+        if (nl != std::string::npos && (!m_withStderr || m_buffered.rfind(prefix, 0) == 0))
+            break;
+        if (nl != std::string::npos) {
+            m_linesBefore += m_buffered.substr(0, nl + 1);
+            m_buffered.erase(0, nl + 1);
+            continue;
+        }
         pollfd pfd{m_stdout, POLLIN, 0};
         if (poll(&pfd, 1, MillisLeft(deadline)) <= 0)
             return std::nullopt;

@@ -3,6 +3,7 @@
 // ranking and the pay. Also the departures before a match starts, with the fee on every device.
 #include "online/OnlineFixture.h"
 #include "online/PlayerMultiplayer.h"
+#include "rules/CardCode.h"
 #include "rules/MatchSettlement.h"
 
 namespace fs::test {
@@ -19,12 +20,64 @@ class HostileMember : public OnlineFixture {
         return p->m_playerMultiplayer ? p->m_playerMultiplayer->m_userID : std::string();
     }
     bool AllFinished(const std::vector<int>& who) {
+        if (eachFrame)
+            eachFrame();
         for (int i : who) {
             if (!FinishShown(i))
                 return false;
         }
         return true;
     }
+    // The seat device `who` plays, in device i's model.
+    std::optional<fs::Seat> SeatIn(int i, int who) {
+        Player* seat = Seat(i, Net(who).MyArrival());
+        return OnDevice(i, [&] { return Game(i).SeatOf(seat); });
+    }
+    // Whether device i's model has device `who` to play now.
+    bool ToPlay(int i, int who) {
+        const std::optional<fs::Seat> at = SeatIn(i, who);
+        const MatchState& match = Game(i).m_match;
+        return at && Game(i).m_matchInStep && match.Phase() == MatchPhase::Play &&
+               match.ToPlay() == *at;
+    }
+    // The codes of what device `who` holds, as its own model knows it.
+    std::vector<std::string> HandOf(int who) {
+        const std::optional<fs::Seat> at = SeatIn(who, who);
+        if (!at)
+            return {};
+        const auto hand = Game(who).m_match.Cards(*at).hand.view();
+        return ListToString(CardList(hand.begin(), hand.end()));
+    }
+    int SetSize() { return Game(0).m_match.SetSize(); }
+    // Device 3 plays `codes` for its own seat, bypassing its game.
+    void PlayAs3(const std::vector<std::string>& codes) {
+        devices[3].client->Call("RPCPlayCard", {IdOf(Table(3).m_player), codes, Net(3).RoomName()},
+                                RpcTarget::AllBuffered);
+    }
+    // Runs until device 3's turn (by every device's model), sends `codes` as its set and checks
+    // that nothing moved: the master still waits for device 3 and keeps its hand.
+    void AttackOnOwnTurn(const std::function<std::vector<std::string>()>& codes) {
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                for (int i = 0; i < 4; ++i) {
+                    if (!ToPlay(i, 3))
+                        return false;
+                }
+                return true;
+            },
+            600));
+        const std::vector<std::string> held = HandOf(3);
+        PlayAs3(codes());
+        RunUntil([] { return false; }, 1);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(ToPlay(i, 3)) << "device " << i;
+        EXPECT_EQ(HandOf(3), held);
+    }
+    // The master, which sees every hand, refused device 3's set (the other devices play a
+    // member's set only once the master sends it on).
+    void ExpectSetsRefused() { EXPECT_GE(log.Count(0, "remote set refused: "), 1); }
+
+    std::function<void()> eachFrame;  // run while waiting for the finish
     static int HandsTotal(const Player* p) {
         int sum = 0;
         for (size_t k = 1; k < p->m_score.size(); ++k)
@@ -76,7 +129,11 @@ class HostileMember : public OnlineFixture {
     void WaitForTheFirstTurn() {
         ASSERT_TRUE(RunUntil(
             [&] {
+                if (eachFrame)
+                    eachFrame();
                 for (int i = 0; i < 4; ++i) {
+                    if (devices[static_cast<size_t>(i)].gone)
+                        continue;
                     if (!Net(i).MatchStarted() || Table(i).m_player->m_cardList.size() != 13)
                         return false;
                 }
@@ -86,12 +143,15 @@ class HostileMember : public OnlineFixture {
     }
 };
 
-// Device 3 plays its own seat honestly and, through the same connection, attacks.
+// Device 3 plays its own seat honestly and, through the same connection, attacks; or it stays
+// connected and falls silent. Either way the honest devices finish and agree.
 TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
     struct Case {
         const char* attack;
         std::function<void()> run;
         std::function<void()> check = [] {};
+        bool byHand = false;  // device 3 readies but plays by hand (its turn lasts its timer)
+        bool silent = false;  // device 3 is no longer run from `run` on; only 0-2 are honest
     } cases[] = {
         {"takes another's user id as its name and plays that seat",
          [this] {
@@ -127,24 +187,80 @@ TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
                                          RpcTarget::AllBuffered);
              }
          }},
+        {"plays a set another device holds",
+         [this] {
+             // Held by device 2: only the master and device 2 can tell it is not device 3's.
+             AttackOnOwnTurn([this] {
+                 std::vector<std::string> theirs = HandOf(2);
+                 theirs.resize(static_cast<size_t>(SetSize()));
+                 return theirs;
+             });
+         },
+         [this] { ExpectSetsRefused(); }, true},
+        {"plays an empty set",
+         [this] { AttackOnOwnTurn([] { return std::vector<std::string>{}; }); },
+         [this] { ExpectSetsRefused(); }, true},
+        {"plays one held card several times",
+         [this] {
+             AttackOnOwnTurn([this] {
+                 return std::vector<std::string>(static_cast<size_t>(SetSize()), HandOf(3).front());
+             });
+         },
+         [this] { ExpectSetsRefused(); }, true},
+        {"plays a set of its own out of turn",
+         [this] {
+             ASSERT_TRUE(RunUntil([&] { return ToPlay(0, 0); }, 600));
+             std::vector<std::string> own = HandOf(3);
+             own.resize(static_cast<size_t>(SetSize()));
+             PlayAs3(own);
+             RunUntil([] { return false; }, 1);
+             EXPECT_EQ(HandOf(3).size(), 13u);
+         },
+         [this] { ExpectSetsRefused(); }, true},
+        {"never readies", [this] { devices[3].gone = true; }, [] {}, false, true},
+        {"readies every hand but never plays",
+         [this] {
+             devices[3].gone = true;
+             eachFrame = [this, readied = -1]() mutable {
+                 const MatchState& match = Game(0).m_match;
+                 if (Game(0).m_matchInStep && match.Phase() == MatchPhase::Arrange &&
+                     match.HandsPlayed() != readied) {
+                     readied = match.HandsPlayed();
+                     devices[3].client->Call("RPCReady",
+                                             {IdOf(Table(3).m_player), Net(3).RoomName()},
+                                             RpcTarget::AllBuffered);
+                 }
+             };
+         },
+         [this] { EXPECT_GE(log.Count(0, "NetManager turn time over "), 13); }, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attack);
         devices.clear();
         log.lines.clear();
         hiddenViolations = 0;
+        eachFrame = nullptr;
         service = InProcessService::Create([this] {
             InProcessService::Config config;
             config.clock = [this] { return clockNow; };
             return config;
         }());
-        MeetInRandomRoom(4);
-        WaitForTheFirstTurn();
-        c.run();
-        ExpectAgreement({0, 1, 2, 3}, 1500);
-        c.check();
         for (int i = 0; i < 4; ++i)
+            AddDevice();
+        devices[3].player = AutoPlayer(!c.byHand);
+        MeetInRandomRoom(4);
+        if (c.silent)
+            c.run();
+        WaitForTheFirstTurn();
+        if (!c.silent)
+            c.run();
+        const std::vector<int> honest =
+            c.silent ? std::vector<int>{0, 1, 2} : std::vector<int>{0, 1, 2, 3};
+        ExpectAgreement(honest, 1500);
+        c.check();
+        for (int i : honest)
             EXPECT_EQ(log.Count(i, "NetManager disconnected"), 0) << "device " << i;
+        eachFrame = nullptr;
         for (auto& d : devices) {
             d.statics.Restore();
             d.session.reset();

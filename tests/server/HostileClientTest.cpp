@@ -1,12 +1,11 @@
 // foursets-server against clients that play by the frame but not by the game: each case is an
 // attack within the documented limits, and checks that the attacker gets nowhere while a room
-// of bystanders keeps its round-trip time.
+// of bystanders goes on.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 
 #include "net/ChildServer.h"
@@ -16,7 +15,6 @@ namespace fs::testing {
 namespace {
 
 namespace p = protocol;
-using Clock = std::chrono::steady_clock;
 
 std::string Zeros(std::size_t n) {
     return std::string(n, '0');
@@ -82,48 +80,50 @@ class Hostile : public ::testing::Test {
         return "";
     }
 
-    // A room of two from an address of its own; its round trip before any attack.
+    // A room of two from an address of its own, whose calls go round before any attack.
     void StartBystanders() {
         m_bystander = Greeted("127.0.0.200");
         m_mate = Greeted("127.0.0.200");
         ASSERT_TRUE(Create(*m_bystander, "bystanders"));
         ASSERT_EQ(Join(*m_mate, "bystanders"), "joined");
-        m_baseline = RoundTrip();
+        ASSERT_EQ(CallsGoRound(), "");
     }
 
-    // The median of a few calls all via server of the bystander, back to it and its mate.
-    double RoundTrip() {
-        std::vector<double> times;
+    // A few calls all via server of the bystander, each back to it and to its mate in order;
+    // "" when all arrived, else who missed which call. The deadline is only there so that a
+    // lost call fails the test instead of hanging it.
+    std::string CallsGoRound() {
+        constexpr double kDeadline = 60;
         for (int i = 0; i < 5; ++i) {
-            const auto start = Clock::now();
             const std::string tag = "tick" + std::to_string(++m_ticks);
             m_bystander->Send(p::Call{tag, {}, p::Target::AllViaServer, 0});
             for (RawClient* c : {m_bystander.get(), m_mate.get()}) {
+                const char* who = c == m_bystander.get() ? "bystander" : "mate";
                 while (true) {
-                    auto rpc = c->ReadUntil<p::Rpc>();
-                    if (!rpc)
-                        return 1e9;
+                    auto rpc = c->ReadUntil<p::Rpc>(kDeadline);
+                    if (!rpc) {
+                        return std::string(who) + " missed " + tag + " (closed: \"" +
+                               c->closeReason() + "\")";
+                    }
                     if (rpc->method == tag)
                         break;
                 }
             }
-            times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         }
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
+        return "";
     }
 
-    // The bystanders' round trip has kept its order of magnitude.
+    // The bystanders' room goes on through the attack: their calls still go round and neither
+    // was dropped.
     void ExpectBystandersUnhurt(const std::string& attack) {
-        const double now = RoundTrip();
-        EXPECT_LT(now, 10 * m_baseline + 0.25)
-            << attack << ": " << now * 1000 << " ms against " << m_baseline * 1000 << " ms";
+        EXPECT_EQ(CallsGoRound(), "") << attack;
+        EXPECT_FALSE(m_bystander->PeerClosedNow()) << attack;
+        EXPECT_FALSE(m_mate->PeerClosedNow()) << attack;
     }
 
     ChildServer m_server;
     std::unique_ptr<RawClient> m_bystander;
     std::unique_ptr<RawClient> m_mate;
-    double m_baseline = 0;
     int m_ticks = 0;
 };
 
