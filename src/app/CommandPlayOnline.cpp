@@ -36,6 +36,8 @@ struct Request {
     std::string password;
     std::optional<int> fee;  // --create: the room's; --join: the one agreed to (else the listed)
     int fillAt = 4;
+    bool rejoin = false;     // take back the seat kept in the data directory
+    bool serverRun = false;  // a room created is run by the server where it offers that
 };
 
 // Runs frames in real time (the scene scales game time) until `done` or `limit` real seconds.
@@ -80,8 +82,15 @@ int RunPlayOnline(int argc, char** argv) {
     auto* random = app.add_flag("--random", request.random, "Random match (fee 1500)");
     auto* create = app.add_option("--create", request.create, "Create the custom room NAME");
     auto* join = app.add_option("--join", request.join, "Join the custom room NAME");
+    auto* rejoin = app.add_flag("--rejoin", request.rejoin,
+                                "Take back the seat of an unfinished server-run match kept in "
+                                "the data directory, and play that match to its end");
     random->excludes(create)->excludes(join);
     create->excludes(join);
+    rejoin->excludes(random)->excludes(create)->excludes(join);
+    app.add_flag("--server-run", request.serverRun,
+                 "Ask for a server-run room (the server deals, referees and plays the bots) "
+                 "when creating one, where the server offers it");
     app.add_option("--password", request.password, "The custom room's password");
     auto* fee = app.add_option("--fee", request.fee,
                                "The entrance fee: of the room (--create, default 1500), or the "
@@ -105,8 +114,8 @@ int RunPlayOnline(int argc, char** argv) {
         PrintError(envError);
         return 2;
     }
-    if (!request.random && request.create.empty() && request.join.empty()) {
-        PrintError("one of --random, --create NAME or --join NAME is required");
+    if (!request.random && request.create.empty() && request.join.empty() && !request.rejoin) {
+        PrintError("one of --random, --create NAME, --join NAME or --rejoin is required");
         return 2;
     }
     if (!ParseWebSocketUrl(server)) {
@@ -153,8 +162,14 @@ int RunPlayOnline(int argc, char** argv) {
     SimMatch record;
     RecordProfileBefore(record);
     NetManager& net = *NetManager::m_instance;
+    NetManager::m_serverRunRooms = request.serverRun;
+    if (request.rejoin && !net.SavedSeat())
+        return fail("no seat of an unfinished match on " + server +
+                    " is kept in the data directory");
     auto ask = [&] {
-        if (request.random) {
+        if (request.rejoin) {
+            net.RejoinSavedSeat();
+        } else if (request.random) {
             net.StartMultiplayer();
         } else if (!request.create.empty()) {
             net.CreateCustomRoom(request.create, request.password,
@@ -236,6 +251,18 @@ int RunPlayOnline(int argc, char** argv) {
     out["actor"] = actor;
     out["master"] = master;
     out["calls_sent"] = NetManager::m_instance->sentCalls();
+    const NetManager& after = *NetManager::m_instance;
+    if (after.Deals().Started()) {
+        out["match_id"] = after.Deals().MatchId();
+        out["deal_failures"] = after.Deals().Failures().size();
+        out["record"] = after.RecordFile();
+        out["server_settles"] = after.ServerSettles();
+    }
+    if (after.Rejoins() > 0) {
+        out["rejoins"] = after.Rejoins();
+        if (after.LastRejoinSeconds() >= 0)
+            out["rejoin_seconds"] = after.LastRejoinSeconds();
+    }
     out["bytes_sent"] = NetManager::m_instance->sentBytes();
     if (master && fullAt)
         out["full_at"] = *fullAt;

@@ -28,6 +28,7 @@ void BuildGameScene(Scene& scene, const GamePlatform& platform) {
         scene.CreateObject("NetManager")->AddComponentWith<NetManager>([&](NetManager& net) {
             net.m_service = platform.multiplayer;
             net.m_settings = platform.multiplayerSettings;
+            net.m_files = platform.onlineFiles;
         });
     }
     ProfileScene::Build(scene, *platform.store, *platform.games, *platform.device);

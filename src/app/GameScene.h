@@ -11,6 +11,7 @@ class Device;
 class Haptics;
 class GameServices;
 class LocalNotifications;
+class OnlineFiles;
 class PhotoPicker;
 class PlatformShell;
 class Scene;
@@ -34,6 +35,8 @@ struct GamePlatform {
     // online play: the multiplayer service and the settings it connects with (none: offline)
     Multiplayer* multiplayer = nullptr;
     MultiplayerSettings multiplayerSettings;
+    OnlineFiles* onlineFiles =
+        nullptr;  // the seat credential and match records (none: kept nowhere)
 };
 
 // Builds the whole scene of the game: managers, menus, the table, and the profile's managers

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/DataDirOnlineFiles.h"
 #include "app/GameScene.h"
 #include "app/content/RewardContent.h"
 #include "app/content/TableContent.h"
@@ -57,6 +58,7 @@ std::unique_ptr<GameSession> GameSession::OpenLocal(const LocalServicesConfig& c
     s->m_backends = LocalProfileBackends::Open(*s->m_scene, config, error);
     if (!s->m_backends || !s->OpenRewardBackends(config, false, error))
         return nullptr;
+    s->m_onlineFiles = std::make_unique<DataDirOnlineFiles>();
     return s;
 }
 
@@ -85,6 +87,7 @@ void GameSession::Load(AudioOutput* audio, PlatformShell* shell, PhotoPicker* pi
     platform.haptics = m_windowHaptics ? m_windowHaptics : &m_haptics;
     platform.multiplayer = m_multiplayer;
     platform.multiplayerSettings = m_multiplayerSettings;
+    platform.onlineFiles = m_onlineFiles.get();
     m_platform = platform;
     m_scene->SetBuilder([platform](Scene& scene) { BuildGameScene(scene, platform); });
     m_scene->Load();

@@ -5,6 +5,7 @@
 
 #include "app/GameScene.h"
 #include "app/ProfileScene.h"
+#include "online/SeatCredential.h"
 #include "platform/engine/HeadlessDriver.h"
 #include "platform/engine/Scene.h"
 #include "platform/local/HeadlessPhotoPicker.h"
@@ -96,7 +97,8 @@ class GameSession {
     std::unique_ptr<SqliteLocalNotifications> m_notifications;
     std::unique_ptr<HouseAdNetwork> m_ads;
     std::unique_ptr<LocalShareSheet> m_share;
-    GamePlatform m_platform;  // of the last Load
+    std::unique_ptr<OnlineFiles> m_onlineFiles;  // the data directory's; none in memory
+    GamePlatform m_platform;                     // of the last Load
 };
 
 }  // namespace fs

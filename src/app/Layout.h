@@ -69,6 +69,7 @@ inline constexpr Vec3 kLegend{130, 512, 0};  // left end of the status marks' le
 inline constexpr Vec3 kRoomName{-540, 490, 0};  // right of the exit button, left-aligned
 inline constexpr float kRoomNameWidth = 270;
 inline constexpr Vec3 kWaitingText{0, 230, 0};
+inline constexpr Vec3 kTableNotice{0, 330, 0};  // "Reconnecting…", a failed deal check
 inline constexpr Vec3 kFillBotsButton{0, -330, 0};
 inline constexpr float kSideButtonWidth = 260;
 inline constexpr float kSideButtonHeight = 80;

@@ -165,6 +165,11 @@ void BuildRoomScreens(Scene& scene, SceneObject* root, UIManager& ui) {
                [u] { u->CustomRoomButton(); });
     ui.m_menuMessageText =
         MakeText(scene, ui.m_mainPanel, "OnlineMessage", {0, -60, 0}, NetManager::m_endMessage);
+    // A seat of a server-run match this device left unfinished (killed, lost connection).
+    ui.m_backToMatchButton = &MakeButton(scene, ui.m_mainPanel, "BackToMatchButton", {0, -150, 0},
+                                         "Back to your match", [u] { u->BackToMatchButton(); })
+                                  ->object();
+    ui.m_backToMatchButton->SetActive(false);
     PanelStack& panels = ui.panels();
     panels.Add<CustomRoomScreen>(scene, root, ui);
     panels.Add<InviteScreen>(scene, root, ui);
@@ -183,6 +188,9 @@ void BuildOnlineTable(Scene& scene, SceneObject* game, UIManager& ui) {
                      "Waiting for players..."),
             44, true);
     ui.m_waitingPlayersPanel->SetActive(false);
+    ui.m_tableNoticeText = MakeText(scene, game, "TableNotice", layout::kTableNotice);
+    SetFont(ui.m_tableNoticeText, 40, true);
+    ui.m_tableNoticeText->object().SetActive(false);
     ui.m_fillBotsButton =
         &MakeButton(scene, game, "FillBotsButton", layout::kFillBotsButton, "Fill with bots", [u] {
              u->FillBotsButton();

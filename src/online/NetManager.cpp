@@ -1,6 +1,7 @@
 // Connection, lobby, rooms and seating of NetManager.
 #include "online/NetManager.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <utility>
@@ -27,6 +28,7 @@ std::string NetManager::m_roomCode = "MULTIPLAYER";
 bool NetManager::m_isConnected = false;
 bool NetManager::m_ready = false;
 std::string NetManager::m_endMessage;
+bool NetManager::m_serverRunRooms = false;
 
 namespace {
 CardManager& Cards() {
@@ -106,6 +108,14 @@ std::string NetManager::RoomName() const {
 
 void NetManager::OnConnectedToMaster() {
     Log::Error("OnConnectedToMaster");
+    if ((m_reconnecting || m_rejoining) && m_credential && !InRoom()) {
+        // Straight back into the seat; the lobby can wait until the match is over.
+        m_rejoining = true;
+        m_connecting = false;
+        m_rejoinAskedAt = scene().time().realtime;
+        m_service->RejoinRoom(m_credential->room, m_credential->seatKey);
+        return;
+    }
     m_service->JoinLobby(m_defaultLobby);
 }
 
@@ -113,6 +123,8 @@ void NetManager::OnJoinedLobby() {
     Log::Error("OnJoinedLobby");
     m_isConnected = true;
     m_connecting = false;
+    if (UI())
+        UI()->SetBackToMatch(SavedSeat().has_value());
 }
 
 void NetManager::OnLeftLobby() {
@@ -127,6 +139,12 @@ void NetManager::OnDisconnected(DisconnectCause cause, const std::string& detail
     m_connecting = false;
     Log::Error("NetManager disconnected ", detail);
     const std::string message = DisconnectText(cause, detail);
+    if (m_credential && !m_finished && !m_endedEarly &&
+        (cause == DisconnectCause::ConnectionLost || cause == DisconnectCause::ConnectFailed)) {
+        // A server-run match holds the seat for a while: take it back.
+        StartReconnect(message);
+        return;
+    }
     if (!m_roomName.empty() || m_ready) {
         // A room or a search was under way: it is lost; nothing more can be played.
         EndEarly(message, false);
@@ -251,9 +269,12 @@ void NetManager::CreateCustomRoom(const std::string& roomName, const std::string
     SetPlayerProperties();
     Log::Error("CreateCustomRoom");
     m_roomCode = roomCode;
-    // The master deals every hand and keeps them; each person gets only their own later.
-    Cards().DistributeCards();
     RoomOptions options;
+    options.serverRun = m_serverRunRooms && m_service->OffersServerRun();
+    // The master deals every hand and keeps them; each person gets only their own later. In a
+    // server-run room the server is the master.
+    if (!options.serverRun)
+        Cards().DistributeCards();
     options.visible = true;
     options.open = true;
     options.maxPlayers = 4;
@@ -288,6 +309,19 @@ void NetManager::OnCreateRoomFailed(JoinFailure reason, const std::string&) {
 }
 
 void NetManager::OnJoinRoomFailed(JoinFailure reason, const std::string&) {
+    if (std::exchange(m_rejoining, false)) {
+        // The seat key opens nothing any more: the grace is over (a bot keeps the seat) or
+        // the match ended.
+        ForgetSeatCredential();
+        const std::string gone = "Your seat is no longer held; the match goes on without you.";
+        Log::Error("NetManager seat not taken back: ", JoinFailureText(reason));
+        if (std::exchange(m_reconnecting, false)) {
+            EndEarly(gone, false);
+        } else {
+            Fail(gone);
+        }
+        return;
+    }
     // A random match whose chosen room filled up meanwhile looks again.
     if (m_ready && m_randomSearch &&
         (reason == JoinFailure::Full || reason == JoinFailure::Closed ||
@@ -318,6 +352,10 @@ void NetManager::ChargeFee(int fee) {
 }
 
 void NetManager::OnJoinedRoom() {
+    if (m_rejoining) {
+        OnRejoinedRoom();
+        return;
+    }
     if (!m_ready) {
         m_service->LeaveRoom(true);
         return;
@@ -365,15 +403,27 @@ void NetManager::OnJoinedRoom() {
     }
 
     // Arrival numbers: the people of the room in the order they entered.
-    m_arrivals = room.playerCount();
+    const std::vector<const NetPlayer*> people = People();
+    m_arrivalOf.clear();
+    for (size_t k = 0; k < people.size(); ++k)
+        m_arrivalOf[people[k]->actor] = static_cast<int>(k) + 1;
+    m_arrivals = static_cast<int>(people.size());
     m_myArrival = m_arrivals;
+    if (room.serverRun()) {
+        KeepSeatCredential();
+        Log::Error("NetManager server-run room, arrival ", m_myArrival);
+    }
     if (!m_service->IsMasterClient()) {
-        if (m_arrivals == 1)
+        if (m_arrivals == 1 && !room.serverRun())
             Log::Error("ERRROR VARD ILK GIREN");
         for (int k = 0; k < m_arrivals - 1 && k < 4; ++k) {
             if (Player* seat = SeatOfArrival(k + 1))
-                SeatPerson(seat, room.players[static_cast<size_t>(k)]);
+                SeatPerson(seat, *people[static_cast<size_t>(k)]);
         }
+        // The host of a server-run custom room asks the server for bots.
+        if (room.serverRun() && m_roomCode == "CUSTOM" && UI() &&
+            PropText(room.props, "HOST") == me.userId)
+            UI()->SetFill(true);
         if (m_pendingHand && !m_firstHandPlaced) {
             m_firstHandPlaced = cm.DistributeOwnHand(*m_pendingHand);
             m_pendingHand.reset();
@@ -420,6 +470,14 @@ void NetManager::OnPlayerEnteredRoom(const NetPlayer& player) {
     Log::Error("OnPlayerEnteredRoom id: ", player.name, " nick: ", PropText(player.props, "NICK"),
                " avatr:", PictureStandIn(PropText(player.props, "AVATAR")));
     // People sit by their order in the room (departures before the start close the gaps).
+    if (ServerRunRoom()) {
+        if (m_arrivalOf.count(player.actor))
+            return;  // a seat taken back after a lost connection
+        int next = 0;
+        for (const auto& [actor, arrival] : m_arrivalOf)
+            next = std::max(next, arrival);
+        m_arrivalOf[player.actor] = next + 1;
+    }
     m_arrivals = ArrivalOf(player.actor);
     if (m_arrivals > 4 || m_arrivals < 1 || m_matchStarted) {
         // The room is closed once the match starts; nobody can take a seat mid-match.
@@ -498,7 +556,15 @@ Routine NetManager::IStartTimer() {
 
 void NetManager::FillBotsButtoninCustomMode() {
     if (GameManager::m_instance->m_gameMode != GameMode::Online || m_roomCode != "CUSTOM" ||
-        !IsMaster() || m_matchStarted)
+        m_matchStarted)
+        return;
+    if (ServerRunRoom()) {
+        // The server seats the bots and starts the match when its host asks.
+        const NetRoom* room = m_service->CurrentRoom();
+        Send("RPCFillBots", {}, RpcTarget::Actor, room->master);
+        return;
+    }
+    if (!IsMaster())
         return;
     m_service->SetRoomVisible(false);
     m_service->SetRoomOpen(false);
@@ -513,6 +579,11 @@ void NetManager::OnPlayerLeftRoom(const NetPlayer& player, bool) {
     Log::Error("OnPlayerLeftRoom ", player.name, " ", IsMaster() ? "True" : "False");
     if (m_finished)
         return;
+    if (ServerRunRoom()) {
+        // The server keeps every seat (a bot plays one whose person is gone) and the seats
+        // never move.
+        return;
+    }
     if (player.actor == m_masterActor) {
         // The dealer is gone and with it every hand but this device's own.
         EndEarly("The host left the room; the match cannot go on. Your fee was refunded.", true);
@@ -555,14 +626,29 @@ void NetManager::OnPlayerLeftRoom(const NetPlayer& player, bool) {
 }
 
 int NetManager::ArrivalOf(int actor) const {
-    const NetRoom* room = m_service ? m_service->CurrentRoom() : nullptr;
-    if (!room)
-        return 0;
-    for (size_t k = 0; k < room->players.size(); ++k) {
-        if (room->players[k].actor == actor)
+    if (ServerRunRoom()) {
+        auto it = m_arrivalOf.find(actor);
+        return it == m_arrivalOf.end() ? 0 : it->second;
+    }
+    const std::vector<const NetPlayer*> people = People();
+    for (size_t k = 0; k < people.size(); ++k) {
+        if (people[k]->actor == actor)
             return static_cast<int>(k) + 1;
     }
     return 0;
+}
+
+std::vector<const NetPlayer*> NetManager::People() const {
+    std::vector<const NetPlayer*> people;
+    const NetRoom* room = m_service ? m_service->CurrentRoom() : nullptr;
+    if (!room)
+        return people;
+    for (const NetPlayer& p : room->players) {
+        if (room->serverRun() && p.actor == room->master)
+            continue;
+        people.push_back(&p);
+    }
+    return people;
 }
 
 void NetManager::ReseatBeforeStart() {
@@ -579,7 +665,7 @@ void NetManager::ReseatBeforeStart() {
     }
     const int was = m_myArrival;
     m_myArrival = ArrivalOf(m_service->LocalPlayer().actor);
-    m_arrivals = room->playerCount();
+    m_arrivals = static_cast<int>(People().size());
     for (const NetPlayer& person : room->players) {
         if (person.isLocal)
             continue;

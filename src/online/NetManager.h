@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "match/MatchHooks.h"
+#include "online/DealCheck.h"
+#include "online/SeatCredential.h"
 #include "platform/engine/Component.h"
 #include "platform/services/Multiplayer.h"
 #include "protocol/RateLimiter.h"
@@ -32,6 +34,7 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     // --- handed in by the scene builder before Awake ---
     Multiplayer* m_service = nullptr;
     MultiplayerSettings m_settings;
+    OnlineFiles* m_files = nullptr;  // the seat credential and the match records; may be none
 
     const std::string m_defaultLobby = "myLobby";
     static inline const std::string ROOM_CODE = "C0";
@@ -47,6 +50,8 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     static bool m_ready;            // the player wants a room (a search or a create/join runs)
     // Why the last online match ended early ("" when none); shown by the menu after the reload.
     static std::string m_endMessage;
+    // Whether rooms this device creates ask to be server-run where the server offers it.
+    static bool m_serverRunRooms;
 
     // --- lobby and rooms ---
     void SetPlayerProperties();
@@ -130,6 +135,32 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     long long sentCalls() const { return m_sentCalls; }
     long long sentBytes() const { return m_sentBytes; }
 
+    // --- server-run rooms (NetManagerServerRun.cpp) ---
+    // The current room is run by the server: it deals, referees, plays the bots and settles.
+    bool ServerRunRoom() const;
+    // The server settles this match for the signed-in account; this device adds nothing.
+    bool ServerSettles() const { return m_serverSettles; }
+    // The finish panel is up: the pay the server settled this match with when told already
+    // (shown there); else it is shown when it comes.
+    std::optional<int> FinishShown() {
+        m_finishShown = true;
+        return m_serverPay;
+    }
+    // The connection was lost in a server-run match and is being made again.
+    bool Reconnecting() const { return m_reconnecting; }
+    // The kept credential of a seat in a server-run match not yet over ("Back to your match").
+    std::optional<SeatCredential> SavedSeat() const;
+    // Takes the kept seat back (connected, outside a room); false when there is none.
+    bool RejoinSavedSeat();
+    // Whether this device took its seat back after a lost connection or a restart.
+    int Rejoins() const { return m_rejoins; }
+    // Real seconds from the last request to take the seat back to the server's state of the
+    // seat (back in play); -1 when none arrived.
+    double LastRejoinSeconds() const { return m_lastRejoinSeconds; }
+    const DealCheck& Deals() const { return m_deals; }
+    // The file the match record was saved to ("" until then).
+    const std::string& RecordFile() const { return m_recordFile; }
+
     // --- MultiplayerListener ---
     void OnConnectedToMaster() override;
     void OnJoinedLobby() override;
@@ -166,6 +197,30 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     void RPCFinishGame();
     void RPCEmoji(const std::string& userID, int emojiID, int sender);
     void RPCSetHand(const std::vector<std::string>& cards);
+    // The calls only a server-run room's server sends (NetManagerServerRun.cpp); false when
+    // `method` is none of them.
+    bool ServerRunCall(const std::string& method, const std::vector<NetValue>& args);
+    void RPCMatchInfo(const std::string& matchId, bool settles,
+                      const std::vector<std::string>& seats);
+    void RPCDealCommit(int hand, const std::string& commitment);
+    void RPCDealReveal(int hand, const std::vector<std::string>& order, const std::string& secret);
+    void RPCRejoinState(int hand, const std::vector<std::string>& cards,
+                        const std::vector<std::string>& sets,
+                        const std::vector<std::string>& points, const std::string& turn,
+                        const std::vector<std::string>& ready);
+    void RPCSettlement(const std::string& matchId, int place, int pay, int experience, bool won);
+    // A failed check of the server's deal: logged and shown to the player.
+    void DealCheckFailed(const std::string& why);
+    // Keeps the credential of the seat (server-run rooms), or forgets it.
+    void KeepSeatCredential();
+    void ForgetSeatCredential();
+    // The match ended in a server-run room: the record is saved, the credential forgotten.
+    void SaveMatchRecord();
+    // A server-run match lost its connection: connect again and take the seat back.
+    void StartReconnect(const std::string& why);
+    Routine IReconnect();
+    // The room is entered again with the seat key (after a drop or a restart).
+    void OnRejoinedRoom();
     // Sends `method(args..., roomName)`; logs nothing.
     void Send(const std::string& method, std::vector<NetValue> args, RpcTarget target,
               int actor = 0);
@@ -181,6 +236,8 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     // The arrival number of a member: its place in the room's order of actors (1 first); 0
     // when it is not in the room.
     int ArrivalOf(int actor) const;
+    // The people of the room in the order they entered (a server-run room's server left out).
+    std::vector<const NetPlayer*> People() const;
     // Before the match: every person sits again by its arrival number after a departure, the
     // seats left over are empty, and the master sends a moved person its new seat's hand.
     void ReseatBeforeStart();
@@ -220,6 +277,21 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     std::map<std::string, protocol::RateLimiter> m_emojiRate;  // by seat (sent: id + "\n")
     long long m_sentCalls = 0;
     long long m_sentBytes = 0;
+    // server-run rooms
+    DealCheck m_deals;
+    std::map<int, int> m_arrivalOf;  // actor -> arrival, as entered (seats never move)
+    std::map<std::string, std::pair<std::string, std::string>> m_botInfo;  // id -> nick, avatar
+    std::optional<SeatCredential> m_credential;  // this match's, while it is kept
+    bool m_serverSettles = false;
+    std::optional<int> m_serverPay;
+    bool m_finishShown = false;
+    bool m_reconnecting = false;
+    bool m_rejoining = false;     // a RejoinRoom is under way
+    double m_reconnectUntil = 0;  // real time: the grace the server holds the seat
+    int m_rejoins = 0;
+    double m_rejoinAskedAt = 0;
+    double m_lastRejoinSeconds = -1;
+    std::string m_recordFile;
 };
 
 }  // namespace fs

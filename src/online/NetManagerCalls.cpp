@@ -205,6 +205,8 @@ void NetManager::OnRemoteCall(const RemoteCall& call) {
     } else if (!SenderIsMaster(from)) {
         // Every other call is a decision of the master's.
         return;
+    } else if (ServerRunRoom() && ServerRunCall(m, call.args)) {
+        return;
     } else if (m == "RPCStartRoom") {
         RPCStartRoom();
     } else if (m == "RPCBotInfos") {
@@ -326,6 +328,8 @@ void NetManager::RPCActivatePlay(const std::string& userID) {
         Log::Error("NetManager RPCActivatePlay ", userID);
         return;
     }
+    if (ServerRunRoom())
+        m_activatedUserID = userID;
     if (IsMaster()) {
         m_activatedUserID = userID;
         if (!PlayedHere(*seat))
@@ -409,6 +413,11 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
             m_activatedUserID.clear();
         Game().PlayCardSimulation(seat);
     }
+    if (ServerRunRoom()) {
+        m_deals.Played(m_deals.SeatOf(userID), cards);
+        if (m_activatedUserID == userID)
+            m_activatedUserID.clear();
+    }
     seat->m_playerMultiplayer->SetPlayCard(*decoded);
     Log::Error("NetManager RPCPlayCard ", userID);
 }
@@ -416,6 +425,7 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
 void NetManager::RPCBotInfos(const std::string& userID, const std::string& nickname,
                              const std::string& avatar) {
     Log::Error("NetManager RPCBotInfos ", userID);
+    m_botInfo[userID] = {nickname, avatar};
     CardManager& cm = Cards();
     for (Player* p : {cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft}) {
         if (!p->m_playerMultiplayer)
@@ -439,6 +449,17 @@ void NetManager::RPCScoreboard() {
 
 void NetManager::RPCFinishGame() {
     m_finished = true;
+    if (ServerRunRoom() && m_deals.Started()) {
+        // The ranking by the deal's seats (the model's seats are arrivals 1-4 here).
+        const MatchState& match = Game().m_match;
+        std::vector<protocol::JournalRank> ranking;
+        for (Seat seat : match.Ranking())
+            ranking.push_back({static_cast<int>(Index(seat)), match.Totals()[Index(seat)]});
+        m_deals.Ranked(ranking);
+        SaveMatchRecord();
+        ForgetSeatCredential();
+        Log::Error("NetManager match over, record ", m_recordFile.empty() ? "not saved" : "saved");
+    }
     Game().SetFinishGame();
 }
 
@@ -463,6 +484,8 @@ void NetManager::RPCSetHand(const std::vector<std::string>& cards) {
         Log::Error("NetManager RPCSetHand refused");
         return;
     }
+    if (ServerRunRoom())
+        m_deals.Dealt(cards);
     if (!m_firstHandPlaced && CardManager::m_instance) {
         // The first hand arrives with the room entry and is shown when the match starts.
         m_firstHandPlaced = Cards().DistributeOwnHand(*decoded);

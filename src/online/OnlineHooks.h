@@ -29,6 +29,12 @@ class RoomView : public Registered<RoomView> {
     // An invitation to a room.
     virtual void NewInvite(const std::string& entranceFee, const std::string& roomName) = 0;
     virtual void ScoreboardButton() = 0;
+    // The main menu's "Back to your match", shown while a seat of an unfinished match is kept.
+    virtual void SetBackToMatch(bool shown) = 0;
+    // A line over the table ("Reconnecting…", a failed check of the deal); "" hides it.
+    virtual void SetTableNotice(const std::string& text) = 0;
+    // The server settled the match for this account with `pay` coins: shown on the finish panel.
+    virtual void ShowServerSettlement(int pay) = 0;
 
   protected:
     ~RoomView() = default;

@@ -289,12 +289,14 @@ class UIManager : public Behaviour,
     InputField* m_entranceFeeInputField = nullptr;
     Text* m_entranceFeeTextRoomInvite = nullptr;
     Text* m_roomNameTextRoomInvite = nullptr;
-    SceneObject* m_fillBotsButton = nullptr;  // the custom-room host's fill-with-bots button
-    SceneObject* m_emojiChoices = nullptr;    // the emoji button's choices
-    Text* m_roomMessageText = nullptr;        // failures on the custom-room screen
-    Text* m_menuMessageText = nullptr;        // why the last online match ended, on the menu
-    Text* m_connectingText = nullptr;         // the server being reached
-    Text* m_offlineText = nullptr;            // why it could not be, and which one
+    SceneObject* m_fillBotsButton = nullptr;     // the custom-room host's fill-with-bots button
+    SceneObject* m_backToMatchButton = nullptr;  // the main menu's way back into a kept seat
+    Text* m_tableNoticeText = nullptr;           // "Reconnecting…" and failed deal checks
+    SceneObject* m_emojiChoices = nullptr;       // the emoji button's choices
+    Text* m_roomMessageText = nullptr;           // failures on the custom-room screen
+    Text* m_menuMessageText = nullptr;           // why the last online match ended, on the menu
+    Text* m_connectingText = nullptr;            // the server being reached
+    Text* m_offlineText = nullptr;               // why it could not be, and which one
     bool m_connectingMultiplayer = false;
     bool m_connectingCustom = false;
     // Makes one row of the room list inside m_joinRoomContent (set by the scene builder).
@@ -333,6 +335,10 @@ class UIManager : public Behaviour,
     void RoomFailed(const std::string& message) override;
     // The online match ended early; the menu after the reload shows why.
     void OnlineEnded(const std::string& message) override;
+    void SetBackToMatch(bool shown) override;
+    void SetTableNotice(const std::string& text) override;
+    void ShowServerSettlement(int pay) override;
+    void BackToMatchButton();
     void FillBotsButton();
     // The emoji button: shows or hides its choices.
     void EmojiChoicesButton();

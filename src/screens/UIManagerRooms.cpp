@@ -272,6 +272,29 @@ void UIManager::OnlineEnded(const std::string& message) {
     Write(m_menuMessageText, message);
 }
 
+void UIManager::SetBackToMatch(bool shown) {
+    Show(m_backToMatchButton, shown);
+}
+
+void UIManager::BackToMatchButton() {
+    Show(m_backToMatchButton, false);
+    if (!Net() || !Net()->SavedSeat())
+        return;
+    ConnectingPanel();
+    Net()->RejoinSavedSeat();
+}
+
+void UIManager::SetTableNotice(const std::string& text) {
+    Write(m_tableNoticeText, text);
+    if (m_tableNoticeText)
+        Show(&m_tableNoticeText->object(), !text.empty());
+}
+
+void UIManager::ShowServerSettlement(int pay) {
+    Write(m_winCoinTextFinish, PlainNumber(pay));
+    NewNotification(pay);
+}
+
 void UIManager::SetMultiplayerRoomName(const std::string& roomName) {
     Write(m_multiplayerRoomNameText, ShownRoomName(roomName));
 }

@@ -103,6 +103,7 @@ void ProtocolClient::EndConnection(DisconnectCause cause, const std::string& det
     m_inLobby = false;
     m_room.reset();
     m_userId.clear();
+    m_offersServerRun = false;
     m_local.actor = 0;
     m_local.userId.clear();
     m_local.isMaster = false;
@@ -189,6 +190,7 @@ void ProtocolClient::HandleMessage(p::ServerMessage& message) {
             if constexpr (std::is_same_v<T, p::Welcome>) {
                 m_userId = m.userId;
                 m_local.userId = m.userId;
+                m_offersServerRun = m.serverRun;
                 m_state = State::OnMaster;
                 if (l)
                     l->OnConnectedToMaster();
@@ -225,9 +227,11 @@ void ProtocolClient::HandleMessage(p::ServerMessage& message) {
                 room.props = std::move(m.room.props);
                 room.lobbyProps = std::move(m.room.lobbyProps);
                 room.master = m.room.master;
+                room.seatKey = std::move(m.seatKey);
                 for (const p::PlayerInfo& info : m.room.players)
                     room.players.push_back(ToPlayer(info));
                 m_room = std::move(room);
+                m_held.clear();
                 m_local.actor = m.actor;
                 RefreshFlags();
                 m_state = State::InRoom;
@@ -262,6 +266,7 @@ void ProtocolClient::HandleMessage(p::ServerMessage& message) {
                     return;
                 auto& players = m_room->players;
                 NetPlayer player = ToPlayer(m.player);
+                m_held.erase(player.actor);  // a held seat taken back
                 auto at = std::find_if(players.begin(), players.end(),
                                        [&](const NetPlayer& x) { return x.actor > player.actor; });
                 players.insert(at, player);
@@ -274,10 +279,21 @@ void ProtocolClient::HandleMessage(p::ServerMessage& message) {
                 auto& players = m_room->players;
                 auto it = std::find_if(players.begin(), players.end(),
                                        [&](const NetPlayer& x) { return x.actor == m.actor; });
-                if (it == players.end())
+                if (it == players.end()) {
+                    // A server-run room's seat held since its connection dropped is given up.
+                    auto held = m_held.find(m.actor);
+                    if (held == m_held.end() || m.inactive)
+                        return;
+                    NetPlayer gone = held->second;
+                    m_held.erase(held);
+                    if (l)
+                        l->OnPlayerLeftRoom(gone, false);
                     return;
+                }
                 NetPlayer gone = *it;
                 players.erase(it);
+                if (m_room->serverRun() && m.inactive)
+                    m_held[gone.actor] = gone;
                 if (l)
                     l->OnPlayerLeftRoom(gone, m.inactive);
             } else if constexpr (std::is_same_v<T, p::MasterSwitched>) {
@@ -374,6 +390,14 @@ void ProtocolClient::JoinRoom(const std::string& name, const std::string& passwo
     m_state = State::Joining;
     m_creating = false;
     Send(p::JoinRoom{name, password, p::PlayerSpec{m_local.name, m_local.props}});
+}
+
+void ProtocolClient::RejoinRoom(const std::string& name, const std::string& seatKey) {
+    if (m_state != State::OnMaster || seatKey.empty())
+        return;
+    m_state = State::Joining;
+    m_creating = false;
+    Send(p::JoinRoom{name, "", p::PlayerSpec{m_local.name, m_local.props}, seatKey});
 }
 
 void ProtocolClient::LeaveRoom(bool becomeInactive) {

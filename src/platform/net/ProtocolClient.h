@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,7 @@ class ProtocolClient : public Multiplayer {
         return m_state != State::Disconnected && m_state != State::Connecting;
     }
     const std::string& UserId() const override { return m_userId; }
+    bool OffersServerRun() const override { return m_offersServerRun && IsConnected(); }
 
     void JoinLobby(const std::string& lobby) override;
     void LeaveLobby() override;
@@ -49,6 +51,7 @@ class ProtocolClient : public Multiplayer {
     void CreateRoom(const std::string& name, const RoomOptions& options,
                     const std::string& lobby) override;
     void JoinRoom(const std::string& name, const std::string& password = "") override;
+    void RejoinRoom(const std::string& name, const std::string& seatKey) override;
     void LeaveRoom(bool becomeInactive = false) override;
     const NetRoom* CurrentRoom() const override { return m_room ? &*m_room : nullptr; }
     bool IsMasterClient() const override;
@@ -91,10 +94,12 @@ class ProtocolClient : public Multiplayer {
     bool m_creating = false;
     bool m_inLobby = false;
     std::string m_userId;
+    bool m_offersServerRun = false;
     std::string m_fatalCode;  // the code of the last fatal error before the close
     bool m_listHasMore = false;
     NetPlayer m_local;
     std::optional<NetRoom> m_room;
+    std::map<int, NetPlayer> m_held;  // server-run: members whose seat is held after a drop
     std::deque<std::function<void()>> m_later;
     std::function<void(const std::string&)>
         m_frameObserver;  // callbacks made by requests, for the next Poll

@@ -48,6 +48,11 @@ struct NetRoom {
     std::vector<std::string> lobbyProps;
     int master = 0;
     std::vector<NetPlayer> players;  // by actor number
+    // A server-run room (the service itself is the master and deals): this client's seat key,
+    // which takes the seat back after a lost connection (RejoinRoom). Empty in any other room.
+    // A credential: never logged or shown.
+    std::string seatKey;
+    bool serverRun() const { return !seatKey.empty(); }
     int playerCount() const { return static_cast<int>(players.size()); }
     // The player with this actor number, or nullptr.
     const NetPlayer* Player(int actor) const;
@@ -83,6 +88,9 @@ class MultiplayerListener {
     virtual void OnJoinRoomFailed(JoinFailure /*reason*/, const std::string& /*message*/) {}
     virtual void OnLeftRoom() {}
     virtual void OnPlayerEnteredRoom(const NetPlayer& /*player*/) {}
+    // `inactive`: the member may come back. In a server-run room a member whose connection
+    // dropped leaves with `inactive` (its seat is held), and again without it when the seat is
+    // given up.
     virtual void OnPlayerLeftRoom(const NetPlayer& /*player*/, bool /*inactive*/) {}
     virtual void OnMasterClientSwitched(const NetPlayer& /*newMaster*/) {}
     virtual void OnRoomPropertiesUpdate(const NetPropertyChanges& /*changed*/) {}
@@ -115,6 +123,9 @@ class Multiplayer {
     virtual bool IsConnected() const = 0;
     // The id the service gave this client ("" before OnConnectedToMaster).
     virtual const std::string& UserId() const = 0;
+    // Whether the service offers server-run rooms (RoomOptions::serverRun); known from
+    // OnConnectedToMaster on.
+    virtual bool OffersServerRun() const { return false; }
 
     // --- lobby ---
     virtual void JoinLobby(const std::string& lobby) = 0;
@@ -140,6 +151,10 @@ class Multiplayer {
                             const std::string& lobby) = 0;
     // Then OnJoinedRoom, or OnJoinRoomFailed.
     virtual void JoinRoom(const std::string& name, const std::string& password = "") = 0;
+    // Takes back the seat `seatKey` opens in the server-run room `name` (the same actor and
+    // user id as before); then OnJoinedRoom, or OnJoinRoomFailed (NotFound: the key opens no
+    // seat any more).
+    virtual void RejoinRoom(const std::string& /*name*/, const std::string& /*seatKey*/) {}
     // Then OnLeftRoom and OnConnectedToMaster (back on the master server, out of the lobby).
     virtual void LeaveRoom(bool becomeInactive = false) = 0;
     // The current room, or nullptr outside a room.
