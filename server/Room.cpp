@@ -10,6 +10,7 @@
 #include "protocol/CallFrame.h"
 #include "server/Serial.h"
 #include "server/Session.h"
+#include "server/accounts/AccountService.h"
 
 namespace fs::server {
 
@@ -72,6 +73,14 @@ Room::Room(asio::io_context& io, Directory& directory, const p::Codec& codec,
     setup.randomMatch = text("KIND") != "CUSTOM";
     setup.timeScale = limits.matchTimeScale;
     m_match = std::make_unique<ServerMatch>(std::move(setup), Now());
+    if (m_directory.accounts) {
+        m_match->SetAccountLookup([this](int actor) {
+            auto it = m_members.find(actor);
+            auto session = it == m_members.end() ? nullptr : it->second.lock();
+            const std::int64_t account = session ? session->SignedInAccount() : 0;
+            return account > 0 ? std::to_string(account) : std::string();
+        });
+    }
 }
 
 Room::Listing Room::MakeListing() const {
@@ -422,6 +431,8 @@ void Room::FlushMatch() {
                 receiver->Deliver(frame);
         }
     }
+    for (const SeatResult& result : m_match->TakeResults())
+        Settle(result);
     if (m_match->started() && !m_matchClosed) {
         // Nobody comes into a match under way.
         m_matchClosed = true;
@@ -431,6 +442,36 @@ void Room::FlushMatch() {
         Publish();
     }
     ArmMatch();
+}
+
+void Room::Settle(const SeatResult& result) {
+    if (!m_directory.accounts || result.account.empty())
+        return;
+    const std::int64_t account = std::stoll(result.account);
+    const Settlement& s = result.settlement;
+    accounts::AccountStore::MatchPayout payout{static_cast<double>(s.pay),
+                                               static_cast<double>(s.experience), s.won};
+    m_directory.accounts->SettleMatch(
+        account, m_match->matchId(), payout,
+        [weak = weak_from_this(), result, matchId = m_match->matchId()](bool ok) {
+            auto self = weak.lock();
+            if (!ok || !self)
+                return;
+            // Back on the room's strand: the person is told what the server gave it.
+            asio::post(self->m_executor, [self, result, matchId] {
+                auto member = self->m_members.find(result.actor);
+                auto session = member == self->m_members.end() ? nullptr : member->second.lock();
+                if (!session)
+                    return;
+                const Settlement& s = result.settlement;
+                session->Deliver(std::make_shared<const std::string>(self->m_codec.Encode(
+                    p::ServerMessage{p::Rpc{self->m_core.master(),
+                                            "RPCSettlement",
+                                            {matchId, std::int64_t{s.place}, std::int64_t{s.pay},
+                                             std::int64_t{s.experience},
+                                             std::int64_t{s.won ? 1 : 0}, self->m_name}}})));
+            });
+        });
 }
 
 void Room::ArmMatch() {

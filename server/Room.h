@@ -22,6 +22,9 @@ namespace fs::server {
 
 class Session;
 class Directory;
+namespace accounts {
+class AccountService;
+}
 
 // A call for the members of a room, read by the sender's session: its `rpc` frame up to the
 // sender (which the room stamps), with the method inside it.
@@ -94,6 +97,8 @@ class Room : public std::enable_shared_from_this<Room> {
     // Sends what the match decided, closes the room once it has started, and arms its timer.
     void FlushMatch();
     void ArmMatch();
+    // Settles a finished match for one seat's account and tells the seat what it got.
+    void Settle(const SeatResult& result);
     // A member's call in a server-run room: checked by the match, then relayed (never
     // buffered) or refused and logged. `frame` is the call's rpc frame stamped with the sender,
     // when the caller has one.
@@ -175,6 +180,10 @@ class Directory {
         if (m_metrics)
             m_metrics->Add(counter);
     }
+
+    // The server's account service (null without --accounts): server-run matches are settled
+    // in it. Set before any room is made.
+    accounts::AccountService* accounts = nullptr;
 
   private:
     const protocol::Limits& m_limits;

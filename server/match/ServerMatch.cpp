@@ -95,7 +95,7 @@ void ServerMatch::Arrive(int actor, const std::string& userId, const p::Properti
                          double now) {
     if (started())
         return;  // the room is closed once the match starts
-    m_waiting.push_back({actor, userId, props});
+    m_waiting.push_back({actor, userId, props, true});
     if (m_waiting.size() >= kSeatCount)
         Start(now);
 }
@@ -116,6 +116,10 @@ void ServerMatch::Depart(int actor, double now) {
 }
 
 void ServerMatch::Hold(int actor, double now) {
+    for (Person& p : m_waiting) {
+        if (p.actor == actor)
+            p.present = false;
+    }
     std::optional<int> seat = SeatOfActor(actor);
     if (!started() || !seat)
         return;
@@ -125,6 +129,10 @@ void ServerMatch::Hold(int actor, double now) {
 }
 
 void ServerMatch::Return(int actor, double now) {
+    for (Person& p : m_waiting) {
+        if (p.actor == actor)
+            p.present = true;
+    }
     std::optional<int> seat = SeatOfActor(actor);
     if (!started() || !seat)
         return;
@@ -134,13 +142,13 @@ void ServerMatch::Return(int actor, double now) {
     if (s.gone)
         return;
     s.present = true;
+    if (m_accountOf) {
+        // The account of the new connection, when it is signed in (else the seat keeps its own).
+        if (std::string account = m_accountOf(actor); !account.empty())
+            s.account = std::move(account);
+    }
     TimeSeat(i);
     SendState(actor, i);
-}
-
-void ServerMatch::SetAccount(int actor, const std::string& account) {
-    if (std::optional<int> seat = SeatOfActor(actor))
-        m_seats[static_cast<std::size_t>(*seat)].account = account;
 }
 
 std::optional<int> ServerMatch::SeatOfActor(int actor) const {
@@ -156,8 +164,10 @@ std::optional<int> ServerMatch::SeatOfActor(int actor) const {
 std::vector<int> ServerMatch::People() const {
     std::vector<int> out;
     if (!started()) {
-        for (const Person& p : m_waiting)
-            out.push_back(p.actor);
+        for (const Person& p : m_waiting) {
+            if (p.present)
+                out.push_back(p.actor);
+        }
         return out;
     }
     for (const SeatInfo& s : m_seats) {
@@ -189,6 +199,8 @@ void ServerMatch::Start(double now) {
             s.userId = p.userId;
             s.nick = PropText(p.props, "NICK");
             s.avatar = PropText(p.props, "AVATAR");
+            s.present = p.present;
+            s.account = m_accountOf ? m_accountOf(p.actor) : std::string();
             config.control[i] = SeatControl::Remote;
         } else {
             s.actor = 0;
@@ -269,20 +281,30 @@ Verdict ServerMatch::OnCall(int actor, std::string_view method, const std::vecto
     const std::string* room = args.empty() ? nullptr : std::get_if<std::string>(&args.back());
     if (!room || *room != m_setup.room)
         return Refuse("a call for another room");
-    if (target == p::Target::Actor)
-        return Refuse("a call to one member");
     if (method == "RPCFillBots") {
+        // A request to the server (sent to it alone, or to all: nobody else gets it).
         if (started())
             return Refuse("bots asked for after the start");
         if (m_setup.randomMatch)
             return Refuse("bots asked for in a random match");
-        const auto host = std::find_if(m_waiting.begin(), m_waiting.end(),
-                                       [&](const Person& p) { return p.actor == actor; });
-        if (host == m_waiting.end() || host->userId != m_setup.hostUserId)
+        // The host, or, once the host has gone, the person who came first after it.
+        const bool hostHere = std::any_of(m_waiting.begin(), m_waiting.end(), [&](const Person& p) {
+            return p.userId == m_setup.hostUserId;
+        });
+        const Person* asker = nullptr;
+        for (const Person& p : m_waiting) {
+            if (p.actor == actor)
+                asker = &p;
+        }
+        const bool mayAsk = asker && (asker->userId == m_setup.hostUserId ||
+                                      (!hostHere && asker == &m_waiting.front()));
+        if (!mayAsk)
             return Refuse("bots asked for by a member who is not the host");
         Start(now);
         return {true, "", false, false};
     }
+    if (target == p::Target::Actor)
+        return Refuse("a call to one member");
     if (method != "RPCReady" && method != "RPCPlayCard" && method != "RPCEmoji")
         return Refuse("the call " + std::string(method) + " is the server's to make");
     if (!started())

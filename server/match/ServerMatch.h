@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -78,8 +79,11 @@ class ServerMatch {
     void Return(int actor, double now);
     // The creator, the one member who may ask for bots in a custom room.
     void SetHost(const std::string& userId) { m_setup.hostUserId = userId; }
-    // The account signed in on the seat's connection ("" for none), for the settlement.
-    void SetAccount(int actor, const std::string& account);
+    // The account signed in on a member's connection ("" for none), asked when the seats are
+    // taken and when a seat comes back: the match is settled for these accounts.
+    void SetAccountLookup(std::function<std::string(int actor)> accountOf) {
+        m_accountOf = std::move(accountOf);
+    }
 
     // --- calls and time ---
     // A call from member `actor` with `target` as sent. Refused calls change nothing.
@@ -118,6 +122,7 @@ class ServerMatch {
         int actor;
         std::string userId;
         protocol::Properties props;
+        bool present;  // connected (a dropped one is seated for its bot to play)
     };
 
     void Start(double now);
@@ -154,6 +159,7 @@ class ServerMatch {
     std::map<int, protocol::RateLimiter> m_refused;
     std::map<int, protocol::RateLimiter> m_emoji;
     bool m_resultsTaken = false;
+    std::function<std::string(int)> m_accountOf;
 };
 
 }  // namespace fs::server

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <thread>
 
+#include "accounts/AccountTestSupport.h"
 #include "net/ChildServer.h"
+#include "protocol/AccountCodec.h"
 #include "protocol/DealProof.h"
 #include "server/RawClient.h"
 
@@ -24,10 +27,12 @@ struct Person {
     std::string userId;
     int actor = 0;
     std::vector<std::string> hand;  // the last RPCSetHand
+    std::string room = kRoom;
+    std::string seatKey;  // of the last entry
 
     void Call(const std::string& method, std::vector<p::Value> args,
               p::Target target = p::Target::AllBuffered, int to = 0) {
-        args.emplace_back(std::string(kRoom));
+        args.emplace_back(room);
         client->Send(p::Call{method, std::move(args), target, to});
     }
     // Reads until a call named `method` comes (keeping the calls read before it in `seen`).
@@ -48,14 +53,20 @@ struct Person {
     }
 };
 
-Person Enter(const ChildServer& server, bool create) {
+// A person greeted by the server (and signed in with `account` when one is given).
+Person Connect(const ChildServer& server) {
     Person person;
     person.client = std::make_unique<RawClient>(server.port());
     EXPECT_TRUE(person.client->ok());
     person.userId = person.client->Greet();
+    return person;
+}
+
+void Enter(Person& person, bool create, const std::string& room) {
+    person.room = room;
     if (create) {
         p::CreateRoom c;
-        c.room = kRoom;
+        c.room = room;
         c.lobby = "myLobby";
         c.options.serverRun = true;
         c.options.props = {{"C0", std::string("ONLINE")},
@@ -64,12 +75,19 @@ Person Enter(const ChildServer& server, bool create) {
         c.player = {"host", {{"NICK", std::string("Host")}}};
         person.client->Send(c);
     } else {
-        person.client->Send(p::JoinRoom{kRoom, "", {"mate", {{"NICK", std::string("Mate")}}}});
+        person.client->Send(p::JoinRoom{room, "", {"mate", {{"NICK", std::string("Mate")}}}});
     }
     auto joined = person.client->ReadUntil<p::JoinedRoom>();
     EXPECT_TRUE(joined);
-    if (joined)
+    if (joined) {
         person.actor = joined->actor;
+        person.seatKey = joined->seatKey;
+    }
+}
+
+Person Enter(const ChildServer& server, bool create) {
+    Person person = Connect(server);
+    Enter(person, create, kRoom);
     return person;
 }
 
@@ -292,9 +310,9 @@ std::vector<std::string> PlayedBy(const std::vector<std::string>& sets, const st
 TEST(ServerMatch, ADroppedSeatComesBackToWhatItMayKnowAndPlaysToTheEnd) {
     ChildServer server;
     std::string error;
-    ASSERT_TRUE(server.Start({"--threads", "2", "--server-run", "--match-time-scale", "50",
-                              "--rejoin-seconds", "3600"},
-                             error))
+    ASSERT_TRUE(server.Start(
+        {"--threads", "2", "--server-run", "--match-time-scale", "50", "--rejoin-seconds", "3600"},
+        error))
         << error;
     Person host = Enter(server, true);
     Person mate;
@@ -373,6 +391,128 @@ TEST(ServerMatch, ADroppedSeatComesBackToWhatItMayKnowAndPlaysToTheEnd) {
         }
     }
     EXPECT_TRUE(finish) << "the match went on to its end";
+}
+
+// The answer to an account request sent on a room connection (room messages are skipped).
+template <typename T>
+std::optional<T> AccountAnswer(Person& person, p::AccountRequest request) {
+    person.client->SendText(p::EncodeAccount(request));
+    while (auto text = person.client->ReadText(30)) {
+        auto reply = p::DecodeAccountReply(*text);
+        if (!reply || !reply->ok())
+            continue;
+        if (auto* t = std::get_if<T>(&*reply->message))
+            return *t;
+        if (std::holds_alternative<p::AccountRefused>(*reply->message))
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Plays the person's seat (ready at each hand, its cards in the order held) until the server's
+// settlement comes; the match id the match was announced with goes to `matchId`. Stops early
+// (nullopt) after the first trick when `dropAfterFirstTrick`.
+std::optional<p::Rpc> PlayUntilSettled(Person& person, std::string& matchId,
+                                       bool dropAfterFirstTrick = false) {
+    std::vector<std::string> left = person.hand;
+    while (auto text = person.client->ReadText(60)) {
+        auto decoded = p::MakeJsonCodec()->DecodeServer(*text);
+        auto* rpc = decoded.ok() ? std::get_if<p::Rpc>(&*decoded.message) : nullptr;
+        if (!rpc)
+            continue;  // an account push, or no call
+        const std::string& m = rpc->method;
+        if (m == "RPCMatchInfo") {
+            matchId = Text(*rpc, 0);
+            EXPECT_EQ(std::get<std::int64_t>(rpc->args.at(1)), 1) << "the server settles";
+        } else if (m == "RPCSetHand") {
+            left = std::get<std::vector<std::string>>(rpc->args.at(0));
+        } else if (m == "RPCRejoinState") {
+            left = std::get<std::vector<std::string>>(rpc->args.at(1));
+        } else if (m == "RPCStartRoom") {
+            person.Call("RPCReady", {person.userId});
+        } else if (m == "RPCCalculate" && dropAfterFirstTrick) {
+            return std::nullopt;
+        } else if (m == "RPCActivatePlay" && Text(*rpc, 0) == person.userId) {
+            const std::size_t n = left.size() == 4 ? 4 : 3;
+            if (left.size() < n)
+                continue;
+            std::vector<std::string> set(left.begin(), left.begin() + static_cast<long>(n));
+            left.erase(left.begin(), left.begin() + static_cast<long>(n));
+            person.Call("RPCPlayCard", {person.userId, set});
+        } else if (m == "RPCSettlement") {
+            return *rpc;
+        }
+    }
+    return std::nullopt;
+}
+
+double ProfileNumber(const p::ProfileSnapshot& profile, const std::string& key) {
+    for (const auto& e : profile.entries) {
+        if (e.key == key)
+            return std::get<double>(e.value);
+    }
+    return -1;
+}
+
+TEST(ServerMatch, EachMatchOfOneAccountInTwoRoomsIsSettledOnceReconnectOrNot) {
+    const std::string db =
+        ::testing::TempDir() + "settle-" + std::to_string(::getpid()) + ".sqlite";
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::remove((db + suffix).c_str());
+    ChildServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(QuickAccountServer(db, {"--server-run", "--match-time-scale", "50",
+                                                     "--rejoin-seconds", "3600", "--threads", "2"}),
+                             error))
+        << error;
+    const std::string password = "correct horse battery";
+    Person one = Connect(server);
+    auto signedUp = AccountAnswer<p::SignedIn>(one, p::SignUp{1, "alice", password});
+    ASSERT_TRUE(signedUp);
+    Person two = Connect(server);
+    ASSERT_TRUE(AccountAnswer<p::SignedIn>(two, p::SignIn{1, "alice", password}));
+    Enter(one, true, "first");
+    Enter(two, true, "second");
+    one.Call("RPCFillBots", {}, p::Target::Actor, 1);
+    two.Call("RPCFillBots", {}, p::Target::Actor, 1);
+    // The second room plays on beside the first, on a thread of its own.
+    std::string secondId;
+    std::optional<p::Rpc> secondPaid;
+    std::jthread second([&] { secondPaid = PlayUntilSettled(two, secondId); });
+
+    // The first room's connection drops after a trick and comes back, signed in again.
+    std::string firstId;
+    ASSERT_FALSE(PlayUntilSettled(one, firstId, true));
+    one.client = std::make_unique<RawClient>(server.port());
+    one.client->Greet();
+    ASSERT_TRUE(AccountAnswer<p::SignedIn>(one, p::Resume{2, signedUp->token}));
+    p::JoinRoom back{"first", "", {"host", {}}};
+    back.seatKey = one.seatKey;
+    one.client->Send(back);
+    ASSERT_TRUE(one.client->ReadUntil<p::JoinedRoom>());
+    std::string firstAgain;
+    auto firstPaid = PlayUntilSettled(one, firstAgain);
+    second.join();
+    ASSERT_TRUE(firstPaid);
+    ASSERT_TRUE(secondPaid);
+    EXPECT_EQ(firstAgain, firstId) << "the seat came back to the same match";
+    EXPECT_EQ(Text(*firstPaid, 0), firstId);
+    EXPECT_EQ(Text(*secondPaid, 0), secondId);
+    EXPECT_NE(firstId, secondId);
+
+    auto pay = [](const p::Rpc& r, std::size_t i) {
+        return static_cast<double>(std::get<std::int64_t>(r.args.at(i)));
+    };
+    Person reader = Connect(server);
+    ASSERT_TRUE(AccountAnswer<p::SignedIn>(reader, p::SignIn{1, "alice", password}));
+    auto profile = AccountAnswer<p::ProfileSnapshot>(reader, p::GetProfile{2});
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(ProfileNumber(*profile, "COIN"), 15000 + pay(*firstPaid, 2) + pay(*secondPaid, 2));
+    EXPECT_EQ(ProfileNumber(*profile, "EXPERIENCE"), pay(*firstPaid, 3) + pay(*secondPaid, 3));
+    EXPECT_EQ(ProfileNumber(*profile, "WON") + ProfileNumber(*profile, "LOST"), 2);
+    EXPECT_EQ(ProfileNumber(*profile, "WON"), pay(*firstPaid, 4) + pay(*secondPaid, 4));
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::remove((db + suffix).c_str());
 }
 
 }  // namespace
