@@ -2,7 +2,9 @@
 # The rooms within a p99 bound at RATE calls a second per client: one foursets-server with one
 # I/O thread on one core, against NODES servers of one thread each on NODES cores of their own
 # (the machine's last cores), the load shared out among them by `foursets-load --servers`.
-# Prints each sweep's capacity and the ratio.
+# Prints each sweep's capacity and the ratio. With CLUSTER=1 the NODES servers are nodes of one
+# cluster: a redis-server (on the load generator's cores, a free port, nothing saved) holds their
+# shared lobby, and every room they create claims its name there.
 # Usage: bench/nodes-vs-one.sh BUILD_DIR [NODES] [SWEEP] [RATE] [SECONDS] [P99_MS]
 set -euo pipefail
 build=${1:?usage: nodes-vs-one.sh BUILD_DIR [NODES] [SWEEP] [RATE] [SECONDS] [P99_MS]}
@@ -15,15 +17,17 @@ server=${SERVER:-$build/server/foursets-server}
 load=$build/server/load/foursets-load
 cores=$(nproc)
 pids=()
+redis_pid=
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
-trap cleanup EXIT
+trap 'cleanup; [ -n "$redis_pid" ] && kill "$redis_pid" 2>/dev/null || true' EXIT
+cluster_args=()
 
 # Starts one server on `core`; prints its URL.
 start() {
   local log
   log=$(mktemp)
   taskset -c "$1" "$server" --threads 1 --max-rooms 100000 --max-connections-per-address 100000 \
-    --max-rooms-per-address 100000 >"$log" 2>&1 &
+    --max-rooms-per-address 100000 "${cluster_args[@]}" >"$log" 2>&1 &
   pids+=($!)
   while ! grep -q '^listening on' "$log"; do sleep 0.1; done
   echo "ws://127.0.0.1:$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$log")"
@@ -41,9 +45,17 @@ single=$(capacity --server "$one")
 cleanup
 pids=()
 urls=()
+if [ "${CLUSTER:-0}" = 1 ]; then
+  redis_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  taskset -c "0-$((cores - nodes - 1))" redis-server --port "$redis_port" --bind 127.0.0.1 \
+    --save "" --appendonly no >/dev/null 2>&1 &
+  redis_pid=$!
+  while ! redis-cli -p "$redis_port" ping >/dev/null 2>&1; do sleep 0.1; done
+  cluster_args=(--cluster "redis://127.0.0.1:$redis_port")
+fi
 for ((i = 1; i <= nodes; i++)); do
   urls+=("$(start $((cores - i)))")
 done
 several=$(capacity --servers "$(IFS=,; echo "${urls[*]}")")
 ratio=$(awk -v a="$several" -v b="$single" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
-echo "{\"one_node_rooms\": $single, \"nodes\": $nodes, \"nodes_rooms\": $several, \"ratio\": $ratio}"
+echo "{\"one_node_rooms\": $single, \"nodes\": $nodes, \"cluster\": ${CLUSTER:-0}, \"nodes_rooms\": $several, \"ratio\": $ratio}"

@@ -133,6 +133,10 @@ std::string Metrics::Render(const Gauges& gauges) const {
     Line(out, "foursets_up", "", gauges.serving ? 1 : 0);
     Head(out, "foursets_draining", "gauge", "1 once the node drains");
     Line(out, "foursets_draining", "", gauges.draining ? 1 : 0);
+    if (gauges.clusterReached) {
+        Head(out, "foursets_cluster_reached", "gauge", "1 while the node reaches its cluster");
+        Line(out, "foursets_cluster_reached", "", *gauges.clusterReached ? 1 : 0);
+    }
     Head(out, "foursets_connections", "gauge", "open client connections");
     Line(out, "foursets_connections", "", static_cast<double>(gauges.connections));
     Head(out, "foursets_rooms", "gauge", "rooms on this node");
@@ -146,6 +150,8 @@ std::string Metrics::Render(const Gauges& gauges) const {
     counter("foursets_rooms_created_total", "rooms created", kRoomsCreated);
     counter("foursets_rooms_closed_total", "rooms closed", kRoomsClosed);
     counter("foursets_room_lists_total", "room lists answered", kRoomLists);
+    counter("foursets_redirects_total", "creates and joins sent to the node holding the room",
+            kRedirects);
     counter("foursets_deliveries_total", "messages queued to clients", kDeliveries);
     counter("foursets_delivered_bytes_total", "payload bytes of the messages queued to clients",
             kDeliveredBytes);

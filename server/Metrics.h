@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@ class Metrics {
         kMembersIn,
         kMembersOut,
         kRoomLists,
+        kRedirects,
         kCounters
     };
 
@@ -55,6 +57,7 @@ class Metrics {
         std::size_t rooms = 0;
         bool serving = true;
         bool draining = false;
+        std::optional<bool> clusterReached;  // a node of a cluster: whether it reaches it
     };
     // Everything in the Prometheus text format (version 0.0.4).
     std::string Render(const Gauges& gauges) const;

@@ -110,12 +110,18 @@ void Room::Deliver(p::Outbox& out) {
 
 void Room::Publish() {
     Listing fresh = MakeListing();
+    if (Cluster* cluster = m_directory.cluster())
+        cluster->Listed(Shared(fresh));
     std::lock_guard lock(m_directory.mutex());
     listing = std::move(fresh);
 }
 
 void Room::Close() {
     m_closed = true;
+    // The name goes in the cluster before it is free here, so that a claim of it that comes
+    // after finds it free there too.
+    if (Cluster* cluster = m_directory.cluster())
+        cluster->Ended(m_name);
     m_directory.Remove(*this);
     m_directory.Count(Metrics::kRoomsClosed);
     const bool held = m_core.bufferedBytes() >= kTrimAfterBytes;
@@ -524,7 +530,15 @@ Directory::CreateOutcome Directory::Create(asio::io_context& io, const p::Codec&
     m_rooms.emplace(request.room, room);
     ++owned;
     Count(Metrics::kRoomsCreated);
+    if (m_cluster)
+        m_cluster->Listed(room->Shared(room->listing));
     return CreateOutcome::Created;
+}
+
+void Directory::Unclaim(const std::string& name) {
+    std::lock_guard lock(m_mutex);
+    if (m_cluster && m_rooms.count(name) == 0)
+        m_cluster->Ended(name);
 }
 
 std::shared_ptr<Room> Directory::Find(const std::string& name) {

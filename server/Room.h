@@ -15,6 +15,7 @@
 #include "protocol/Codec.h"
 #include "protocol/RoomCore.h"
 #include "protocol/RoomListing.h"
+#include "server/Cluster.h"
 #include "server/Metrics.h"
 #include "server/match/ServerMatch.h"
 
@@ -80,6 +81,10 @@ class Room : public std::enable_shared_from_this<Room> {
         std::size_t bytes = 0;  // of the entry in an encoded room list, its comma included
     };
     Listing listing;
+    // The listing as the cluster shares it.
+    SharedListing Shared(const Listing& l) const {
+        return {l.lobby, l.visible, m_owner, l.entry, l.bytes};
+    }
 
   private:
     void Deliver(protocol::Outbox& out);
@@ -143,17 +148,34 @@ class Directory {
     std::shared_ptr<Room> Find(const std::string& name);
     // Removes `room` if it is still the one under its name.
     void Remove(const Room& room);
+    // The cluster the server's rooms are shared with (set before any room exists); null for
+    // a server of its own.
+    void SetCluster(Cluster* cluster) { m_cluster = cluster; }
+    Cluster* cluster() const { return m_cluster; }
+    // A name claimed in the cluster for a room that was not created: given up unless a room
+    // of this server holds it.
+    void Unclaim(const std::string& name);
 
     // One room-list answer: the visible rooms of `lobby` whose listed properties pass
     // `matches` and whose names hold `search`, in the order and page ChooseRoomList gives them
     // (`offset`, at most `maxRooms`, within `maxBytes` with `baseBytes` the answer without
-    // rooms); `more` tells whether rooms follow.
+    // rooms); `more` tells whether rooms follow. `others` (may be null) are the rooms of the
+    // cluster's other nodes, listed with this server's own.
     template <typename Pred>
     std::vector<protocol::RoomListEntry> List(const std::string& lobby, std::string_view search,
                                               std::size_t offset, std::size_t maxRooms,
                                               std::size_t baseBytes, std::size_t maxBytes,
-                                              Pred matches, bool& more) {
+                                              Pred matches, bool& more,
+                                              const SharedListings* others = nullptr) {
         std::vector<protocol::ListCandidate> candidates;
+        if (others) {
+            for (const SharedListing& l : *others) {
+                if (l.lobby != lobby || !l.visible || !protocol::NameHolds(l.entry.name, search) ||
+                    !matches(l.entry.props))
+                    continue;
+                candidates.push_back({&l.entry, l.owner, l.bytes});
+            }
+        }
         std::lock_guard lock(m_mutex);
         for (const auto& [name, room] : m_rooms) {
             const Room::Listing& l = room->listing;
@@ -189,6 +211,7 @@ class Directory {
     const protocol::Limits& m_limits;
     const std::size_t m_maxRoomsPerAddress;
     Metrics* m_metrics;
+    Cluster* m_cluster = nullptr;
     std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<Room>> m_rooms;
     std::map<std::string, std::size_t> m_roomsByAddress;

@@ -57,6 +57,10 @@ class RoomServer {
     // The io_context that accepts (and, with one io_context, runs everything).
     boost::asio::io_context& io() { return m_io; }
     Directory& directory() { return m_directory; }
+    // Shares the lobby with the other nodes of `cluster` (before Listen); null: a server of its
+    // own, the default.
+    void SetCluster(Cluster* cluster) { m_directory.SetCluster(cluster); }
+    Cluster* cluster() const { return m_directory.cluster(); }
     PasswordGuard& passwordGuard() { return m_passwords; }
     std::size_t sessionCount();
     // A place among the TLS handshakes under way (config().maxTlsHandshakes of them); false

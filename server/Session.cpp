@@ -391,48 +391,31 @@ void Session::Handle(p::ClientMessage& message) {
                 auto parsed = p::LobbyFilter::Parse(m.filter, limits.maxFilterBytes);
                 if (!parsed.ok())
                     return SendNow(p::RoomListRefused{parsed.error});
-                const p::LobbyFilter& filter = *parsed.filter;
-                p::RoomList list{m.lobby, {}};
-                // (Its bytes with `more` false, the longer of the two.)
-                const std::size_t base = m_server.codec().Encode(list).size();
-                list.rooms = m_server.directory().List(
-                    m.lobby, m.search, static_cast<std::size_t>(m.offset), limits.maxListedRooms,
-                    base, limits.maxListBytes,
-                    [&](const p::Properties& props) { return filter.Matches(props); }, list.more);
-                m_server.metrics().Add(Metrics::kRoomLists);
-                SendNow(list);
+                if (m_server.cluster())
+                    return ListInCluster(std::move(m), std::move(parsed.filter));
+                AnswerList(m, *parsed.filter, nullptr);
             } else if constexpr (std::is_same_v<T, p::CreateRoom>) {
                 if (auto e = p::RoomCore::CheckCreate(limits, m); !e.empty()) {
                     return FailAndClose(p::errc::kOverLimit, e, kClosePolicy);
                 }
-                if (m_room)
+                if (m_room || m_placing)
                     return RefuseJoin(true, p::JoinFailure::AlreadyInRoom, "");
                 if (m_server.draining())
                     return RefuseJoin(true, p::JoinFailure::ServerFull, kDraining);
                 if (!config.serverRun)
                     m.options.serverRun = false;
-                std::shared_ptr<Room> room;
-                switch (m_server.directory().Create(m_io, m_server.codec(), m, shared_from_this(),
-                                                    m_userId, m_address, room)) {
-                    case Directory::CreateOutcome::NameTaken:
-                        return RefuseJoin(true, p::JoinFailure::NameTaken, "");
-                    case Directory::CreateOutcome::ServerFull:
-                        return RefuseJoin(true, p::JoinFailure::ServerFull, "");
-                    case Directory::CreateOutcome::AddressFull:
-                        return RefuseJoin(true, p::JoinFailure::ServerFull,
-                                          "too many rooms from this address");
-                    case Directory::CreateOutcome::Created:
-                        break;
-                }
-                m_room = room;
-                m_inLobby = false;
+                if (m_server.cluster())
+                    return CreateInCluster(std::move(m));
+                CreateHere(m);
             } else if constexpr (std::is_same_v<T, p::JoinRoom>) {
                 if (auto e = p::RoomCore::CheckJoin(limits, m); !e.empty()) {
                     return FailAndClose(p::errc::kOverLimit, e, kClosePolicy);
                 }
-                if (m_room)
+                if (m_room || m_placing)
                     return RefuseJoin(false, p::JoinFailure::AlreadyInRoom, "");
                 std::shared_ptr<Room> room = m_server.directory().Find(m.room);
+                if (!room && m_server.cluster())
+                    return LocateInCluster(std::move(m));
                 if (!room)
                     return RefuseJoin(false, p::JoinFailure::NotFound, "");
                 m_room = room;
@@ -464,6 +447,40 @@ void Session::Handle(p::ClientMessage& message) {
             }
         },
         message);
+}
+
+void Session::AnswerList(const p::ListRooms& m, const p::LobbyFilter& filter,
+                         const SharedListings* others) {
+    const p::Limits& limits = m_server.limits();
+    p::RoomList list{m.lobby, {}};
+    // (Its bytes with `more` false, the longer of the two.)
+    const std::size_t base = m_server.codec().Encode(list).size();
+    list.rooms = m_server.directory().List(
+        m.lobby, m.search, static_cast<std::size_t>(m.offset), limits.maxListedRooms, base,
+        limits.maxListBytes, [&](const p::Properties& props) { return filter.Matches(props); },
+        list.more, others);
+    m_server.metrics().Add(Metrics::kRoomLists);
+    SendNow(list);
+}
+
+void Session::CreateHere(p::CreateRoom& m) {
+    std::shared_ptr<Room> room;
+    const Directory::CreateOutcome outcome = m_server.directory().Create(
+        m_io, m_server.codec(), m, shared_from_this(), m_userId, m_address, room);
+    if (outcome != Directory::CreateOutcome::Created && m_server.cluster())
+        m_server.directory().Unclaim(m.room);
+    switch (outcome) {
+        case Directory::CreateOutcome::NameTaken:
+            return RefuseJoin(true, p::JoinFailure::NameTaken, "");
+        case Directory::CreateOutcome::ServerFull:
+            return RefuseJoin(true, p::JoinFailure::ServerFull, "");
+        case Directory::CreateOutcome::AddressFull:
+            return RefuseJoin(true, p::JoinFailure::ServerFull, "too many rooms from this address");
+        case Directory::CreateOutcome::Created:
+            break;
+    }
+    m_room = room;
+    m_inLobby = false;
 }
 
 void Session::RefuseJoin(bool create, p::JoinFailure reason, std::string detail) {

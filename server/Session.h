@@ -12,8 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/LobbyFilter.h"
 #include "protocol/Messages.h"
 #include "protocol/RateLimiter.h"
+#include "server/Cluster.h"
 #include "server/FrameMeter.h"
 #include "server/IdleWatch.h"
 
@@ -82,6 +84,22 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     // Checks at `at` whether the client has been silent (see IdleWatch): pings it, or drops it
     // with an `error` and a close frame that say why.
     void WatchIdle(std::chrono::steady_clock::time_point at);
+    // A room list of this server's rooms and `others` (the cluster's other nodes'; may be null).
+    void AnswerList(const protocol::ListRooms& m, const protocol::LobbyFilter& filter,
+                    const SharedListings* others);
+    // Creates the room in this server (its name claimed in the cluster first, if any).
+    void CreateHere(protocol::CreateRoom& m);
+    // --- a node of a cluster (SessionCluster.cpp) ---
+    // The list once the other nodes' rooms are read.
+    void ListInCluster(protocol::ListRooms m, std::shared_ptr<const protocol::LobbyFilter> filter);
+    // The create once the name is claimed, or a redirect to the node that holds it.
+    void CreateInCluster(protocol::CreateRoom m);
+    // A join of a room this node does not have: a redirect to the node that holds it, or
+    // not_found.
+    void LocateInCluster(protocol::JoinRoom m);
+    // Runs `f` on this session's executor unless the connection is closing by then.
+    template <typename F>
+    void Resume(F&& f);
     // Answers a create (`create`) or join with a refusal, counted in the metrics.
     void RefuseJoin(bool create, protocol::JoinFailure reason, std::string detail);
     void JoinAfter(double delay, std::shared_ptr<Room> room, protocol::JoinRoom join);
@@ -130,6 +148,7 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     protocol::RateLimiter m_lists;
     bool m_overRate = false;
     bool m_joinWaiting = false;  // a join waits on the password delay
+    bool m_placing = false;      // a create or join waits on the cluster
     bool m_greeted = false;
     bool m_inLobby = false;
     std::string m_userId;

@@ -5,18 +5,22 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "protocol/Secrets.h"
 #include "server/IoPool.h"
 #include "server/OpsHttp.h"
 #include "server/RoomServer.h"
 #include "server/accounts/AccountService.h"
+#include "server/cluster/ClusterNode.h"
 
 namespace {
 
@@ -213,6 +217,19 @@ int main(int argc, char** argv) {
                        ->check(CLI::ExistingFile);
     tlsCert->needs(tlsKey);
     tlsKey->needs(tlsCert);
+    std::string clusterUrl;
+    std::string publicUrl;
+    double clusterExpiry = 3;
+    app.add_option("--cluster", clusterUrl,
+                   "join the cluster of nodes sharing the lobby in this Redis (redis://HOST:PORT)");
+    app.add_option("--public-url", publicUrl,
+                   "where clients reach this node, for redirects from the other nodes (ws:// or "
+                   "wss://; default: the address it listens on)");
+    app.add_option("--cluster-expiry", clusterExpiry,
+                   "seconds after its last beat (one every third of it) that a silent node's "
+                   "rooms leave the lobby")
+        ->check(CLI::Range(0.3, 3600.0))
+        ->capture_default_str();
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -224,6 +241,23 @@ int main(int argc, char** argv) {
     }
     if (auto problem = fs::protocol::CheckLimits(limits); !problem.empty()) {
         std::cerr << "error: " << problem << "\n";
+        return 2;
+    }
+    std::optional<fs::server::cluster::RedisAddress> redis;
+    if (!clusterUrl.empty()) {
+        std::string problem;
+        redis = fs::server::cluster::ParseRedisUrl(clusterUrl, problem);
+        if (!redis) {
+            std::cerr << "error: --cluster: " << problem << "\n";
+            return 2;
+        }
+        if (!publicUrl.empty() && publicUrl.rfind("ws://", 0) != 0 &&
+            publicUrl.rfind("wss://", 0) != 0) {
+            std::cerr << "error: --public-url: not a ws:// or wss:// URL: " << publicUrl << "\n";
+            return 2;
+        }
+    } else if (!publicUrl.empty()) {
+        std::cerr << "error: --public-url needs --cluster\n";
         return 2;
     }
 
@@ -266,19 +300,55 @@ int main(int argc, char** argv) {
         std::cerr << "error: " << error << "\n";
         return 1;
     }
+    auto log = [&logMutex](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    };
+    std::unique_ptr<fs::server::cluster::ClusterNode> node;
+    if (redis) {
+        if (publicUrl.empty()) {
+            publicUrl = std::string(config.tlsCertFile.empty() ? "ws://" : "wss://") +
+                        server.endpoint().address().to_string() + ":" +
+                        std::to_string(server.endpoint().port());
+        }
+        fs::server::cluster::ClusterNode::Options options;
+        options.redis = *redis;
+        options.publicUrl = publicUrl;
+        options.nodeId = fs::protocol::NewUserId().substr(0, 16);
+        options.expiry = std::chrono::milliseconds(static_cast<long long>(clusterExpiry * 1000));
+        options.beat = options.expiry / 3;
+        options.onRedisError = [&server] { server.metrics().BackendError("redis"); };
+        options.log = log;
+        node =
+            std::make_unique<fs::server::cluster::ClusterNode>(std::move(options), server.codec());
+        server.SetCluster(node.get());
+    }
     std::unique_ptr<fs::server::OpsHttp> ops;
     if (metricsOption->count() > 0) {
         ops = std::make_unique<fs::server::OpsHttp>(
-            io, fs::server::OpsHttp::Handlers{
-                    [&server] {
-                        fs::server::Metrics::Gauges g;
-                        g.connections = server.sessionCount();
-                        g.rooms = server.directory().size();
-                        g.draining = server.draining();
-                        g.serving = !g.draining;
-                        return server.metrics().Render(g);
-                    },
-                    [&server] { return server.draining() ? std::string("draining") : ""; }});
+            io,
+            fs::server::OpsHttp::Handlers{[&server, &node] {
+                                              fs::server::Metrics::Gauges g;
+                                              g.connections = server.sessionCount();
+                                              g.rooms = server.directory().size();
+                                              g.draining = server.draining();
+                                              g.serving = !g.draining;
+                                              if (node) {
+                                                  g.clusterReached = node->Unreachable().empty();
+                                                  g.serving = g.serving && *g.clusterReached;
+                                              }
+                                              return server.metrics().Render(g);
+                                          },
+                                          [&server, &node] {
+                                              if (server.draining())
+                                                  return std::string("draining");
+                                              if (node) {
+                                                  if (auto why = node->Unreachable(); !why.empty())
+                                                      return "cluster unreachable: " + why;
+                                              }
+                                              return std::string();
+                                          }});
         if (!ops->Listen(metricsHost, metricsPort, error)) {
             std::cerr << "error: " << error << "\n";
             return 1;
@@ -295,6 +365,8 @@ int main(int argc, char** argv) {
                 std::printf("draining for at most %g s\n", drainSeconds);
                 std::fflush(stdout);
                 server.Drain(drainSeconds);
+                if (node)
+                    node->Withdraw();          // its rooms leave the lobby now
                 signals.async_wait(onSignal);  // a second signal closes at once
                 return;
             }
@@ -313,7 +385,11 @@ int main(int argc, char** argv) {
     if (ops)
         std::printf("metrics on %s:%u\n", metricsHost.c_str(), static_cast<unsigned>(ops->port()));
     std::fflush(stdout);
+    if (node)
+        node->Start();
 
     pool.Run();
+    if (node)
+        node->Leave();  // once every room has ended: the names and the node's key go
     return 0;
 }

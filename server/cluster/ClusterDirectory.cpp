@@ -37,34 +37,59 @@ std::string ErrorOf(const RedisResult& r) {
 
 }  // namespace
 
+namespace {
+
+void AppendField(std::string& out, const std::string& field) {
+    out += std::to_string(field.size());
+    out += ':';
+    out += field;
+}
+
+// Reads a field AppendField wrote at `at`, moving `at` past it; false when there is none.
+bool ReadField(const std::string& in, std::size_t& at, std::string& field) {
+    const std::size_t colon = in.find(':', at);
+    if (colon == std::string::npos || colon == at || colon - at > 6)
+        return false;
+    std::size_t size = 0;
+    for (std::size_t i = at; i < colon; ++i) {
+        if (in[i] < '0' || in[i] > '9')
+            return false;
+        size = size * 10 + static_cast<std::size_t>(in[i] - '0');
+    }
+    if (in.size() - (colon + 1) < size)
+        return false;
+    field = in.substr(colon + 1, size);
+    at = colon + 1 + size;
+    return true;
+}
+
+}  // namespace
+
 std::string EncodeListed(const ListedRoom& room) {
-    // lobby length, ':', lobby, visible flag, entry: no separator can be confused with content.
-    return std::to_string(room.lobby.size()) + ":" + room.lobby + (room.visible ? "1" : "0") +
-           room.entry;
+    // Lobby and owner behind their lengths, the visible flag, the entry: no separator can be
+    // confused with content.
+    std::string out;
+    AppendField(out, room.lobby);
+    AppendField(out, room.owner);
+    out += room.visible ? '1' : '0';
+    out += room.entry;
+    return out;
 }
 
 std::optional<ListedRoom> DecodeListed(const std::string& name, const std::string& node,
                                        const std::string& stored) {
-    const std::size_t colon = stored.find(':');
-    if (colon == std::string::npos || colon == 0 || colon > 6)
-        return std::nullopt;
-    std::size_t lobbySize = 0;
-    for (std::size_t i = 0; i < colon; ++i) {
-        if (stored[i] < '0' || stored[i] > '9')
-            return std::nullopt;
-        lobbySize = lobbySize * 10 + static_cast<std::size_t>(stored[i] - '0');
-    }
-    if (stored.size() < colon + 1 + lobbySize + 1)
-        return std::nullopt;
     ListedRoom room;
     room.name = name;
     room.node = node;
-    room.lobby = stored.substr(colon + 1, lobbySize);
-    const char visible = stored[colon + 1 + lobbySize];
+    std::size_t at = 0;
+    if (!ReadField(stored, at, room.lobby) || !ReadField(stored, at, room.owner) ||
+        at >= stored.size())
+        return std::nullopt;
+    const char visible = stored[at];
     if (visible != '0' && visible != '1')
         return std::nullopt;
     room.visible = visible == '1';
-    room.entry = stored.substr(colon + 2 + lobbySize);
+    room.entry = stored.substr(at + 1);
     room.bytes = room.entry.size() + 1;
     return room;
 }
@@ -77,10 +102,13 @@ ClusterDirectory::ClusterDirectory(RedisAddress address, std::string nodeId, std
       m_url(std::move(publicUrl)),
       m_expiry(expiry) {}
 
-std::string ClusterDirectory::Beat() {
+std::string ClusterDirectory::Beat(bool* wasAlive) {
     const std::string px = std::to_string(m_expiry.count());
-    if (auto e = ErrorOf(m_redis.Command({"SET", kNode + m_node, m_url, "PX", px})); !e.empty())
-        return e;
+    RedisResult set = m_redis.Command({"SET", kNode + m_node, m_url, "PX", px, "GET"});
+    if (!set.ok())
+        return set.error;
+    if (wasAlive)
+        *wasAlive = set.reply->kind == RedisReply::Kind::String;
     // The listings of a node that stops beating go with it.
     return ErrorOf(m_redis.Command({"PEXPIRE", kRooms + m_node, px}));
 }
@@ -136,19 +164,33 @@ std::optional<std::vector<ListedRoom>> ClusterDirectory::Rooms(std::string& erro
 }
 
 std::optional<std::string> ClusterDirectory::WhereIs(const std::string& room, std::string& error) {
+    auto holder = HolderOf(room, error);
+    if (!holder)
+        return std::nullopt;
+    return holder->url;
+}
+
+std::optional<ClusterDirectory::Holder> ClusterDirectory::HolderOf(const std::string& room,
+                                                                   std::string& error) {
     RedisResult owner = m_redis.Command({"GET", kName + room});
     if (!owner.ok()) {
         error = owner.error;
         return std::nullopt;
     }
     if (owner.reply->kind != RedisReply::Kind::String)
-        return std::string();
+        return Holder{};
     RedisResult url = m_redis.Command({"GET", kNode + owner.reply->text});
     if (!url.ok()) {
         error = url.error;
         return std::nullopt;
     }
-    return url.reply->kind == RedisReply::Kind::String ? url.reply->text : std::string();
+    if (url.reply->kind != RedisReply::Kind::String)
+        return Holder{};  // held by a node that has died
+    return Holder{owner.reply->text, url.reply->text};
+}
+
+std::string ClusterDirectory::Withdraw() {
+    return ErrorOf(m_redis.Command({"DEL", kRooms + m_node}));
 }
 
 std::string ClusterDirectory::Leave() {

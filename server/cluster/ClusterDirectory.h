@@ -14,6 +14,7 @@ struct ListedRoom {
     std::string name;
     std::string node;  // the id of the node holding it
     std::string lobby;
+    std::string owner;  // the address of the connection that created it
     bool visible = true;
     std::string entry;  // the room's entry of a room list, encoded by the node
     std::size_t bytes = 0;
@@ -32,8 +33,10 @@ class ClusterDirectory {
                      std::chrono::milliseconds expiry, std::chrono::milliseconds timeout);
 
     const std::string& nodeId() const { return m_node; }
-    // Says the node is alive for one more expiry; "" or the error.
-    std::string Beat();
+    // Says the node is alive for one more expiry; "" or the error. `wasAlive` (when given) tells
+    // whether the node's key was still there: false after an expiry or a Redis that lost its
+    // data, when the node's names and listings must be written again.
+    std::string Beat(bool* wasAlive = nullptr);
     // Takes `room` for this node unless a live node holds it; nullopt (with `error`) when
     // Redis did not answer. Taking a name this node holds already succeeds.
     std::optional<bool> Claim(const std::string& room, std::string& error);
@@ -45,6 +48,14 @@ class ClusterDirectory {
     std::optional<std::vector<ListedRoom>> Rooms(std::string& error);
     // The public URL of the live node holding `room`; "" when none does.
     std::optional<std::string> WhereIs(const std::string& room, std::string& error);
+    struct Holder {
+        std::string node;  // "" when no live node holds the name
+        std::string url;
+    };
+    // The live node holding `room`, and its public URL.
+    std::optional<Holder> HolderOf(const std::string& room, std::string& error);
+    // Takes this node's listings out of room lists (its key and names stay).
+    std::string Withdraw();
     // Leaves the cluster at once: the node's key, names and listings go.
     std::string Leave();
 

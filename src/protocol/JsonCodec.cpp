@@ -448,12 +448,17 @@ json ToJson(const ServerMessage& m) {
                 if (x.name)
                     j["name"] = *x.name;
                 return j;
-            } else {
-                static_assert(std::is_same_v<T, Rpc>);
+            } else if constexpr (std::is_same_v<T, Rpc>) {
                 return {{"t", "rpc"},
                         {"sender", x.sender},
                         {"method", x.method},
                         {"args", ToJson(x.args)}};
+            } else {
+                static_assert(std::is_same_v<T, Redirect>);
+                return {{"t", "redirect"},
+                        {"op", x.create ? "create" : "join"},
+                        {"room", x.room},
+                        {"url", x.url}};
             }
         },
         m);
@@ -521,6 +526,12 @@ ServerMessage ServerFrom(const json& j) {
     }
     if (t == "rpc") {
         return Rpc{SmallWhole(j, "sender"), Text(j, "method"), ArgsFrom(Array(j, "args"))};
+    }
+    if (t == "redirect") {
+        const std::string op = Text(j, "op");
+        if (op != "create" && op != "join")
+            Fail("unknown redirect op");
+        return Redirect{op == "create", Text(j, "room"), Text(j, "url")};
     }
     Fail("unknown message type '" + t + "'");
 }

@@ -127,11 +127,18 @@ struct Rpc {
     std::string method;
     std::vector<Value> args;
 };
+// A create or join of a room that lives on another node of the server's cluster: the client
+// asks `url` again (answered instead of joined_room or join_failed).
+struct Redirect {
+    bool create = false;  // a create (true) or a join (false) is sent elsewhere
+    std::string room;
+    std::string url;
+};
 
 using ServerMessage =
     std::variant<Welcome, Error, JoinedLobby, LeftLobby, RoomList, RoomListRefused, JoinedRoom,
                  JoinFailed, LeftRoom, PlayerEntered, PlayerLeft, MasterSwitched, RoomPropsChanged,
-                 RoomFlagsChanged, PlayerPropsChanged, Rpc>;
+                 RoomFlagsChanged, PlayerPropsChanged, Rpc, Redirect>;
 
 // Error codes the server sends.
 namespace errc {

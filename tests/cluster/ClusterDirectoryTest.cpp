@@ -152,14 +152,17 @@ TEST(ListedRoomText, RoundTripsAndRefusesWhatItDidNotWrite) {
     room.name = "n";
     room.node = "x";
     room.lobby = "lobby:with:colons1";
+    room.owner = "::1";
     room.visible = false;
     room.entry = "0:entry";
     auto back = DecodeListed("n", "x", EncodeListed(room));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->lobby, room.lobby);
+    EXPECT_EQ(back->owner, room.owner);
     EXPECT_EQ(back->visible, false);
     EXPECT_EQ(back->entry, room.entry);
-    for (const char* bad : {"", ":", "x:1", "3:ab", "3:abc", "3:abc2{}", "99999999:a1"})
+    for (const char* bad : {"", ":", "x:1", "3:ab", "3:abc", "3:abc2{}", "3:abc0:", "3:abc0:2{}",
+                            "99999999:a1", "1:a99999999:b1"})
         EXPECT_FALSE(DecodeListed("n", "x", bad)) << bad;
 }
 

@@ -123,6 +123,14 @@ TEST(JsonCodec, CarriesRoomsAndCallsBothWays) {
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(std::get<Rpc>(*r.message).args, rpc.args);
     EXPECT_EQ(std::get<Rpc>(*r.message).sender, 2);
+
+    auto moved = codec->DecodeServer(
+        codec->Encode(ServerMessage{Redirect{true, "room#7#", "wss://node2:7450"}}));
+    ASSERT_TRUE(moved.ok()) << moved.error;
+    EXPECT_TRUE(std::get<Redirect>(*moved.message).create);
+    EXPECT_EQ(std::get<Redirect>(*moved.message).url, "wss://node2:7450");
+    EXPECT_FALSE(
+        codec->DecodeServer(R"({"t":"redirect","op":"move","room":"r","url":"ws://a:1"})").ok());
 }
 
 // The rpc frame the relay writes for a call it read with ScanCall.

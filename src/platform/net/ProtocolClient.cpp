@@ -13,6 +13,9 @@ namespace p = protocol;
 constexpr int kCloseGoingAway = 1001;
 constexpr int kClosePolicy = 1008;
 constexpr int kCloseTooBig = 1009;
+// Redirects followed for one create or join before it fails: a cluster sends a client to the
+// node of the room, and a second hop only when the room moved meanwhile.
+constexpr int kMaxRedirects = 3;
 
 void ApplyChanges(NetProperties& props, const NetPropertyChanges& changes) {
     for (const auto& [k, v] : changes) {
@@ -80,11 +83,68 @@ void ProtocolClient::Connect(const MultiplayerSettings& settings) {
     if (m_state != State::Disconnected)
         return;
     m_settings = settings;
+    m_url = settings.serverUrl;
     m_fatalCode.clear();
     m_state = State::Connecting;
     ++m_generation;
     m_transport = m_factory(m_inbox, m_generation);
     m_transport->Open(settings.serverUrl, settings.caFile);
+}
+
+void ProtocolClient::EnterFailed(JoinFailure reason, const std::string& message) {
+    m_state = State::OnMaster;
+    const bool create = std::exchange(m_creating, false);
+    m_entering.reset();
+    if (!m_listener)
+        return;
+    if (create) {
+        m_listener->OnCreateRoomFailed(reason, message);
+    } else {
+        m_listener->OnJoinRoomFailed(reason, message);
+    }
+}
+
+void ProtocolClient::Follow(const p::Redirect& redirect) {
+    const bool fromTls = m_url.rfind("wss://", 0) == 0;
+    const bool toTls = redirect.url.rfind("wss://", 0) == 0;
+    const std::string* asked = nullptr;
+    if (m_entering) {
+        asked = std::visit(
+            [](const auto& r) -> const std::string* {
+                using R = std::decay_t<decltype(r)>;
+                if constexpr (std::is_same_v<R, p::CreateRoom> || std::is_same_v<R, p::JoinRoom>) {
+                    return &r.room;
+                } else {
+                    return nullptr;
+                }
+            },
+            *m_entering);
+    }
+    if (!asked || *asked != redirect.room || redirect.create != m_creating) {
+        return EnterFailed(JoinFailure::NotFound, "a redirect for another request");
+    }
+    if (!toTls && redirect.url.rfind("ws://", 0) != 0) {
+        return EnterFailed(JoinFailure::NotFound, "a redirect to " + redirect.url +
+                                                      ", which is not a ws:// or wss:// address");
+    }
+    if (fromTls && !toTls) {
+        // What the client sends would go in the clear where it went over TLS so far.
+        return EnterFailed(JoinFailure::NotFound,
+                           "a redirect from wss:// to ws:// (" + redirect.url + ") refused");
+    }
+    if (++m_redirects > kMaxRedirects) {
+        return EnterFailed(JoinFailure::NotFound, "too many redirects");
+    }
+    // The old connection ends without a word; the new one greets and asks again.
+    if (m_transport)
+        m_transport->Close();
+    ++m_generation;
+    m_url = redirect.url;
+    m_following = true;
+    m_fatalCode.clear();
+    m_state = State::Handshaking;
+    m_transport = m_factory(m_inbox, m_generation);
+    m_transport->Open(m_url, m_settings.caFile);
 }
 
 void ProtocolClient::Disconnect() {
@@ -101,6 +161,9 @@ void ProtocolClient::EndConnection(DisconnectCause cause, const std::string& det
     m_state = State::Disconnected;
     m_creating = false;
     m_inLobby = false;
+    m_entering.reset();
+    m_following = false;
+    m_quietLobby = false;
     m_room.reset();
     m_userId.clear();
     m_offersServerRun = false;
@@ -191,6 +254,20 @@ void ProtocolClient::HandleMessage(p::ServerMessage& message) {
                 m_userId = m.userId;
                 m_local.userId = m.userId;
                 m_offersServerRun = m.serverRun;
+                if (std::exchange(m_following, false) && m_entering) {
+                    // At the node of a redirect: back in the lobby, then the same request.
+                    if (m_inLobby) {
+                        m_quietLobby = true;
+                        Send(p::JoinLobby{m_lobby});
+                    }
+                    m_state = State::Joining;
+                    if (auto* create = std::get_if<p::CreateRoom>(&*m_entering))
+                        create->player = p::PlayerSpec{m_local.name, m_local.props};
+                    if (auto* join = std::get_if<p::JoinRoom>(&*m_entering))
+                        join->player = p::PlayerSpec{m_local.name, m_local.props};
+                    Send(*m_entering);
+                    return;
+                }
                 m_state = State::OnMaster;
                 if (l)
                     l->OnConnectedToMaster();
@@ -202,6 +279,8 @@ void ProtocolClient::HandleMessage(p::ServerMessage& message) {
                 }
             } else if constexpr (std::is_same_v<T, p::JoinedLobby>) {
                 m_inLobby = true;
+                if (std::exchange(m_quietLobby, false))
+                    return;
                 if (l)
                     l->OnJoinedLobby();
             } else if constexpr (std::is_same_v<T, p::LeftLobby>) {
@@ -236,6 +315,7 @@ void ProtocolClient::HandleMessage(p::ServerMessage& message) {
                 RefreshFlags();
                 m_state = State::InRoom;
                 m_inLobby = false;  // entering a room leaves the lobby
+                m_entering.reset();
                 bool created = std::exchange(m_creating, false);
                 if (l && created)
                     l->OnCreatedRoom();
@@ -246,6 +326,7 @@ void ProtocolClient::HandleMessage(p::ServerMessage& message) {
                     return;
                 m_state = State::OnMaster;
                 m_creating = false;
+                m_entering.reset();
                 if (!l)
                     return;
                 if (m.create) {
@@ -329,12 +410,15 @@ void ProtocolClient::HandleMessage(p::ServerMessage& message) {
                 RefreshFlags();
                 if (l)
                     l->OnPlayerPropertiesUpdate(*FindPlayer(m.actor), m.props);
-            } else {
-                static_assert(std::is_same_v<T, p::Rpc>);
+            } else if constexpr (std::is_same_v<T, p::Rpc>) {
                 if (!inRoom)
                     return;
                 if (l)
                     l->OnRemoteCall(RemoteCall{m.sender, std::move(m.method), std::move(m.args)});
+            } else {
+                static_assert(std::is_same_v<T, p::Redirect>);
+                if (m_state == State::Joining)
+                    Follow(m);
             }
         },
         message);
@@ -343,6 +427,7 @@ void ProtocolClient::HandleMessage(p::ServerMessage& message) {
 void ProtocolClient::JoinLobby(const std::string& lobby) {
     if (m_state != State::OnMaster)
         return;
+    m_lobby = lobby;
     Send(p::JoinLobby{lobby});
 }
 
@@ -381,7 +466,9 @@ void ProtocolClient::CreateRoom(const std::string& name, const RoomOptions& opti
         return;
     m_state = State::Joining;
     m_creating = true;
-    Send(p::CreateRoom{name, lobby, options, p::PlayerSpec{m_local.name, m_local.props}});
+    m_redirects = 0;
+    m_entering = p::CreateRoom{name, lobby, options, p::PlayerSpec{m_local.name, m_local.props}};
+    Send(*m_entering);
 }
 
 void ProtocolClient::JoinRoom(const std::string& name, const std::string& password) {
@@ -389,7 +476,9 @@ void ProtocolClient::JoinRoom(const std::string& name, const std::string& passwo
         return;
     m_state = State::Joining;
     m_creating = false;
-    Send(p::JoinRoom{name, password, p::PlayerSpec{m_local.name, m_local.props}});
+    m_redirects = 0;
+    m_entering = p::JoinRoom{name, password, p::PlayerSpec{m_local.name, m_local.props}};
+    Send(*m_entering);
 }
 
 void ProtocolClient::RejoinRoom(const std::string& name, const std::string& seatKey) {
@@ -397,7 +486,9 @@ void ProtocolClient::RejoinRoom(const std::string& name, const std::string& seat
         return;
     m_state = State::Joining;
     m_creating = false;
-    Send(p::JoinRoom{name, "", p::PlayerSpec{m_local.name, m_local.props}, seatKey});
+    m_redirects = 0;
+    m_entering = p::JoinRoom{name, "", p::PlayerSpec{m_local.name, m_local.props}, seatKey};
+    Send(*m_entering);
 }
 
 void ProtocolClient::LeaveRoom(bool becomeInactive) {

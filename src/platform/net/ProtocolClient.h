@@ -81,6 +81,11 @@ class ProtocolClient : public Multiplayer {
     void Later(std::function<void()> task) { m_later.push_back(std::move(task)); }
     void RefreshFlags();
     NetPlayer* FindPlayer(int actor);
+    // A create or join answered with a redirect: the same request to the node at `url`, on a
+    // new connection, without the game seeing anything but the request's outcome.
+    void Follow(const protocol::Redirect& redirect);
+    // The create or join being carried out fails with `reason`.
+    void EnterFailed(JoinFailure reason, const std::string& message);
 
     TransportFactory m_factory;
     std::unique_ptr<protocol::Codec> m_codec;
@@ -93,6 +98,12 @@ class ProtocolClient : public Multiplayer {
     State m_state = State::Disconnected;
     bool m_creating = false;
     bool m_inLobby = false;
+    std::string m_lobby;                                // the lobby last joined
+    std::optional<protocol::ClientMessage> m_entering;  // the create or join being carried out
+    std::string m_url;                                  // of the connection (redirects change it)
+    int m_redirects = 0;        // followed for the request being carried out
+    bool m_following = false;   // connecting to the node of a redirect
+    bool m_quietLobby = false;  // the lobby joined again after a redirect: no callback
     std::string m_userId;
     bool m_offersServerRun = false;
     std::string m_fatalCode;  // the code of the last fatal error before the close
