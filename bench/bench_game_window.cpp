@@ -40,14 +40,13 @@ double Quantile(std::vector<double> v, double q) {
 }
 
 bool AllSetsOnTable() {
-    CardManager& cm = *CardManager::m_instance;
     GameManager& gm = *GameManager::m_instance;
     for (SceneObject* place :
          {gm.m_playerTable, gm.m_playerUpTable, gm.m_playerLeftTable, gm.m_playerRightTable}) {
         if (place->childCount() < 3)
             return false;
     }
-    return cm.m_player->m_score.size() >= 3;  // a table with won piles, from the third hand
+    return gm.Model().HandsPlayed() >= 2;  // a table with won piles, from the third hand
 }
 
 }  // namespace
@@ -132,9 +131,11 @@ int main(int argc, char** argv) {
     std::printf(
         "{\"renderer\": \"%s\", \"still_layer\": %s, \"frames\": %zu, \"frame_ms_median\": %.2f, "
         "\"frame_ms_p99\": "
-        "%.2f, \"start_to_main_menu_ms\": %.0f, \"peak_rss_mb\": %.1f, \"hands\": %d}\n",
+        "%.2f, \"start_to_main_menu_ms\": %.0f, \"peak_rss_mb\": %.1f, \"hands\": %d, "
+        "\"layer_renders\": %llu}\n",
         options.softwareRenderer ? "software" : "default", stillLayer ? "true" : "false",
         frames.size(), Quantile(frames, 0.5), Quantile(frames, 0.99), startMs,
-        usage.ru_maxrss / 1024.0, GameManager::m_instance->m_gameCount);
+        usage.ru_maxrss / 1024.0, GameManager::m_instance->m_gameCount,
+        static_cast<unsigned long long>(app->renderer().layerRenders()));
     return 0;
 }

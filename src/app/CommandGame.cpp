@@ -228,7 +228,7 @@ int RunGame(int argc, char** argv) {
         options.captureDir = captureDir;
         options.captureName = [] {
             UIManager* ui = UIManager::m_instance;
-            SceneObject* shown = ui ? ui->ShownPanel() : nullptr;
+            SceneObject* shown = ui ? ui->TopPanel() : nullptr;
             return shown ? shown->name() : std::string();
         };
     }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "platform/engine/Math.h"
+#include "screens/Widgets.h"
 
 namespace fs::layout {
 
 // The authored screen layout in one table: a landscape screen of kWidth x kHeight logical
 // units, origin at its centre, y up.
-inline constexpr float kWidth = 1920;
-inline constexpr float kHeight = 1080;
+inline constexpr float kWidth = kScreenWidth;
+inline constexpr float kHeight = kScreenHeight;
 
 struct Fan {
     Vec3 position;  // of the container

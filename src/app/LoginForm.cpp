@@ -1,13 +1,13 @@
 #include "app/LoginForm.h"
 
 #include "app/Layout.h"
-#include "app/Widgets.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Widgets.h"
 #include "platform/remote/AccountWait.h"
 #include "profile/GameService.h"
 #include "screens/UIManager.h"
+#include "screens/Widgets.h"
 
 namespace fs {
 

@@ -1,10 +1,10 @@
 #include "app/LoginStoreMessage.h"
 
-#include "app/Widgets.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Widgets.h"
 #include "screens/UIManager.h"
+#include "screens/Widgets.h"
 
 namespace fs {
 

@@ -5,8 +5,6 @@
 #include "app/LoginStoreMessage.h"
 #include "app/RoomScreens.h"
 #include "app/SpinnerScreen.h"
-#include "app/UiPanel.h"
-#include "app/Widgets.h"
 #include "app/content/TableContent.h"
 #include "platform/engine/LocalSettings.h"
 #include "platform/engine/PanelAnimation.h"
@@ -18,21 +16,10 @@
 #include "screens/ObjectShake.h"
 #include "screens/PanelStack.h"
 #include "screens/UIManager.h"
+#include "screens/UiPanel.h"
+#include "screens/Widgets.h"
 
 namespace fs {
-
-SceneObject* MenuBackdrop(Scene& scene, SceneObject* root, const std::string& name,
-                          const std::string& title) {
-    SceneObject* p = MakeGroup(scene, root, name);
-    p->AddComponent<RectSize>(layout::kWidth, layout::kHeight);
-    p->AddComponent<Image>()->color = {0.04f, 0.24f, 0.15f, 1};
-    SetFont(MakeText(scene, p, name + "Title", {0, 470, 0}, title), 64, true);
-    // Opaque from its first frame: the table never shows through a menu.
-    auto* show = p->AddComponent<PanelAnimation>();
-    show->fade = false;
-    show->startScale = 1;
-    return p;
-}
 
 namespace {
 

@@ -11,10 +11,6 @@ class UIManager;
 // The local setting (0 or 1) of the settings screen's four-colour suits switch.
 inline constexpr const char* kFourColourSuitsKey = "FOURCOLOURSUITS";
 
-// A menu screen's root under `root`: opaque over the whole screen with its title at the top.
-SceneObject* MenuBackdrop(Scene& scene, SceneObject* root, const std::string& name,
-                          const std::string& title);
-
 // Builds and registers the shell's panels (login, main menu, profile, how to play, settings,
 // privacy policy, not enough coins, the room panels) under `root` and wires them into `ui`.
 void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui);

@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "app/Layout.h"
-#include "app/Widgets.h"
 #include "platform/engine/PictureCodec.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Widgets.h"
+#include "screens/Widgets.h"
 
 namespace fs {
 

@@ -5,12 +5,12 @@
 #include <set>
 
 #include "app/Layout.h"
-#include "app/Widgets.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/WidgetStyle.h"
 #include "platform/engine/Widgets.h"
 #include "profile/AchievementManager.h"
 #include "profile/CloudService.h"
+#include "screens/Widgets.h"
 
 namespace fs {
 

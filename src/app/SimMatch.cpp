@@ -7,7 +7,6 @@
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
 #include "match/MatchHooks.h"
-#include "match/Settlement.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Widgets.h"
 #include "profile/CloudService.h"
@@ -43,20 +42,20 @@ void RecordProfileAfter(SimMatch& out) {
 }
 
 void ReadFinishedTable(SimMatch& out, GameMode mode) {
-    CardManager& cm = *CardManager::m_instance;
     GameManager& gm = *GameManager::m_instance;
+    const MatchState& m = gm.Model();
     for (Seat s : kPlayOrder) {
-        const Player& p = *GameManager::OwnPlayerAt(s);
-        out.names[Index(s)] = p.m_playerNickname;
-        out.totals[Index(s)] = TotalOf(p);
+        const Player* p = GameManager::OwnPlayerAt(s);
+        out.names[Index(s)] = p->m_playerNickname;
+        out.totals[Index(s)] = gm.TotalOf(p);
     }
-    for (size_t h = 1; h < cm.m_player->m_score.size(); ++h) {
+    for (int h = 1; h <= m.HandsPlayed(); ++h) {
         SeatTotals points{};
         for (Seat s : kPlayOrder)
-            points[Index(s)] = GameManager::OwnPlayerAt(s)->m_score[h];
+            points[Index(s)] = gm.HandPointsOf(GameManager::OwnPlayerAt(s), h);
         out.handPoints.push_back(points);
     }
-    // The ranking the table settled with (the model's, in the dealing device's tie order).
+    // The ranking the table settled with (the match's, in the dealing device's tie order).
     const std::vector<Player*> ranking = gm.Ranking();
     for (size_t r = 0; r < ranking.size() && r < kSeatCount; ++r)
         out.ranking[r] = GameManager::OwnSeatOf(ranking[r]).value_or(Seat::Local);
@@ -131,7 +130,7 @@ std::optional<SimMatch> PlaySceneMatch(GameSession& session, std::string* error)
             if (!ui || !gm)
                 return false;
             // A new deal: every seat still holds it in dealt order.
-            const MatchState& m = gm->m_match;
+            const MatchState& m = gm->Model();
             if (m.Phase() == MatchPhase::Arrange &&
                 static_cast<int>(out.deals.size()) == m.HandsPlayed()) {
                 std::array<CardList, kSeatCount> deal;

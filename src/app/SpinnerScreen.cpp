@@ -4,8 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "app/UiPanel.h"
-#include "app/Widgets.h"
 #include "app/content/RewardContent.h"
 #include "app/content/TableContent.h"
 #include "platform/engine/Scene.h"
@@ -16,6 +14,8 @@
 #include "profile/SlotRow.h"
 #include "screens/PanelStack.h"
 #include "screens/UIManager.h"
+#include "screens/UiPanel.h"
+#include "screens/Widgets.h"
 
 namespace fs {
 

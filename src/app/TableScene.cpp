@@ -6,8 +6,6 @@
 #include "app/Layout.h"
 #include "app/MenuScreens.h"
 #include "app/RoomScreens.h"
-#include "app/UiPanel.h"
-#include "app/Widgets.h"
 #include "app/content/AvatarContent.h"
 #include "app/content/TableContent.h"
 #include "cards/CardDisplay.h"
@@ -25,6 +23,8 @@
 #include "screens/ScoreDisplay.h"
 #include "screens/TableHud.h"
 #include "screens/UIManager.h"
+#include "screens/UiPanel.h"
+#include "screens/Widgets.h"
 #include "seats/AvatarNick.h"
 #include "seats/CurvedHand.h"
 #include "seats/Player.h"
@@ -232,12 +232,13 @@ class ExitQuestionOverlay : public UiPanel {
     }
 };
 
-// The end of the match: the places, the coins won, home, share and the video. Escape goes
-// home, as the home button does.
-class FinishScreen : public UiPanel {
+// The end of the match, over the table: the places, the coins won, home, share and the video.
+// Escape goes home, as the home button does.
+class FinishOverlay : public UiPanel {
   public:
     using UiPanel::UiPanel;
     std::string Name() const override { return "FinishGamePanel"; }
+    bool IsOverlay() const override { return true; }
     void Back() override { ui.HomeButton(); }
     SceneObject* Build(Scene& scene, SceneObject* root) override {
         BuildFinishScreen(scene, root, ui);
@@ -465,7 +466,7 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     ui.m_winnedArrowNextPanel->SetAsLastSibling();
     ui.panels().Add<ScoreboardOverlay>(scene, table, ui);
     ui.panels().Add<ExitQuestionOverlay>(scene, table, ui);
-    ui.panels().Add<FinishScreen>(scene, table, ui);
+    ui.panels().Add<FinishOverlay>(scene, table, ui);
     // The coin-change notice lies over the menus as well as over the table.
     ui.m_notificationPanel->SetParent(ui.m_mainPanel->parent(), false);
     ui.m_notificationPanel->SetAsLastSibling();

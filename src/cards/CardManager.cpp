@@ -16,7 +16,6 @@ CardManager* CardManager::m_instance = nullptr;
 void CardManager::Awake() {
     m_instance = this;
     m_cards.reserve(52);
-    m_players.reserve(4);
     if (m_cards.empty()) {
         for (const Card& c : CardContent::Pack())
             m_cards.push_back(&c);
@@ -24,17 +23,24 @@ void CardManager::Awake() {
 }
 
 void CardManager::Start() {
-    m_players.clear();
-    m_players = {m_player, m_playerUp, m_playerLeft, m_playerRight};
-    assert((m_seats.local != nullptr) == (m_player != nullptr) &&
-           (m_seats.up != nullptr) == (m_playerUp != nullptr) &&
-           (m_seats.left != nullptr) == (m_playerLeft != nullptr) &&
-           (m_seats.right != nullptr) == (m_playerRight != nullptr) &&
-           "the seats are set together by SeatPlayers");
+    for (Seat seat : kPlayOrder) {
+        assert((m_seats[Index(seat)] != nullptr) == (SeatAt(seat) != nullptr) &&
+               "the seats are set together by SeatPlayers");
+    }
 }
 
-std::array<CardSeat*, 4> CardManager::SeatsInOrder() const {
-    return {m_seats.local, m_seats.up, m_seats.left, m_seats.right};
+Player* CardManager::SeatAt(Seat seat) const {
+    switch (seat) {
+        case Seat::Local:
+            return m_player;
+        case Seat::Right:
+            return m_playerRight;
+        case Seat::Top:
+            return m_playerUp;
+        case Seat::Left:
+            return m_playerLeft;
+    }
+    return nullptr;
 }
 
 void CardManager::OnDestroy() {
@@ -44,8 +50,8 @@ void CardManager::OnDestroy() {
 
 void CardManager::ResetDecks() {
     Log::Debug("CardManager ResetDecks");
-    for (CardSeat* seat : SeatsInOrder())
-        seat->ResetDeck();
+    for (Seat seat : kTrickTieOrder)
+        m_seats[Index(seat)]->ResetDeck();
     if (CardEvents* events = CardEvents::Current())
         events->OnHandClosed();
 }
@@ -107,10 +113,8 @@ bool CardManager::DistributeOwnHand(const std::vector<Card>& own) {
 }
 
 void CardManager::HandOut(std::vector<CardList>& lists) {
-    m_seats.local->AddCardsInDeck(lists[0]);
-    m_seats.right->AddCardsInDeck(lists[1]);
-    m_seats.up->AddCardsInDeck(lists[2]);
-    m_seats.left->AddCardsInDeck(lists[3]);
+    for (Seat seat : kPlayOrder)
+        m_seats[Index(seat)]->AddCardsInDeck(lists[Index(seat)]);
     if (CardEvents* events = CardEvents::Current())
         events->OnDeal(lists);
     InstantiateCards();
@@ -125,23 +129,23 @@ const Card* CardManager::FindRealCard(const CardList& cards, const Card& card) {
 }
 
 void CardManager::InstantiateCards() {
-    for (CardSeat* seat : SeatsInOrder())
-        seat->InstantiateCards(m_cardTemplate, m_cardStartPosition);
+    for (Seat seat : kTrickTieOrder)
+        m_seats[Index(seat)]->InstantiateCards(m_cardTemplate, m_cardStartPosition);
 }
 
 void CardManager::DistributeCardAnimation() {
-    for (CardSeat* seat : SeatsInOrder())
-        seat->StartDealAnimation();
+    for (Seat seat : kTrickTieOrder)
+        m_seats[Index(seat)]->StartDealAnimation();
 }
 
 void CardManager::Ready() {
     Log::Debug(">> Ready");
-    for (CardSeat* seat : SeatsInOrder()) {
-        if (!seat->GetReady())
+    for (Seat seat : kTrickTieOrder) {
+        if (!m_seats[Index(seat)]->GetReady())
             return;
     }
     Log::Debug("Ready StartGame");
-    m_seats.local->DeactivateCards();
+    m_seats[Index(Seat::Local)]->DeactivateCards();
     if (CardEvents* events = CardEvents::Current())
         events->StartGame();
 }

@@ -8,6 +8,7 @@
 #include "platform/engine/Component.h"
 #include "rules/Arrangement.h"
 #include "rules/Card.h"
+#include "rules/Seat.h"
 
 namespace fs {
 
@@ -23,26 +24,22 @@ class CardManager : public Behaviour {
   public:
     static CardManager* m_instance;
 
-    // The four seats of the table, each once as this manager drives it and once as the rest of
-    // the game reads it (the same object). Set together by SeatPlayers before Awake.
-    struct Seats {
-        CardSeat* local = nullptr;
-        CardSeat* right = nullptr;
-        CardSeat* up = nullptr;
-        CardSeat* left = nullptr;
-    };
-
     SceneObject* m_cardTemplate = nullptr;
     SceneObject* m_cardStartPosition = nullptr;
-    Seats m_seats;
+    // The four seats of the table, each once as this manager drives it (indexed by
+    // Index(seat)) and once as the rest of the game reads it (the same object). Set together by
+    // SeatPlayers before Awake.
+    std::array<CardSeat*, kSeatCount> m_seats{};
     Player* m_player = nullptr;
     Player* m_playerUp = nullptr;
     Player* m_playerLeft = nullptr;
     Player* m_playerRight = nullptr;
     CardList m_cards;
-    std::vector<Player*> m_players;  // local, top, left, right
 
-    // Logs "CardManager ResetDecks" and closes the hand of every seat, bottom, top, left, right.
+    // The seat object at a place of this table (local is this device's own seat).
+    Player* SeatAt(Seat seat) const;
+
+    // Logs "CardManager ResetDecks" and closes the hand of every seat, in the trick tie order.
     void ResetDecks();
     // Random local deal: 13 cards per seat drawn in turn local, right, top, left.
     void DistributeCards();
@@ -78,8 +75,6 @@ class CardManager : public Behaviour {
 
   private:
     void HandOut(std::vector<CardList>& lists);
-    // The seats in the order of m_players.
-    std::array<CardSeat*, 4> SeatsInOrder() const;
 };
 
 }  // namespace fs

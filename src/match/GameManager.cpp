@@ -7,9 +7,9 @@
 #include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
 #include "match/MatchHooks.h"
-#include "match/Settlement.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
+#include "rules/MatchSettlement.h"
 #include "rules/SetValue.h"
 #include "seats/CurvedHand.h"
 #include "seats/Player.h"
@@ -145,31 +145,20 @@ int GameManager::ArrowAngleFor(const Player* seat) const {
 }
 
 Player* GameManager::TakeTrick() {
-    // The cards of the four places in the trick tie order, each set in its table order.
+    // The cards of the four places in the trick tie order, each set in its table order: the
+    // order in which the winner takes them.
     std::vector<CardDisplay*> taken;
-    std::array<int, 4> values{};
-    for (size_t i = 0; i < kTrickTieOrder.size(); ++i) {
-        const SceneObject* place = TablePlace(kTrickTieOrder[i]);
-        values[i] = CalculateScore(place);
+    for (Seat seat : kTrickTieOrder) {
+        const SceneObject* place = TablePlace(seat);
         for (int k = 0; k < place->childCount(); ++k) {
             if (auto* d = place->GetChild(k)->GetComponent<CardDisplay>())
                 taken.push_back(d);
         }
     }
-    // Valued from the scene: the first seat of the tie order with the best set.
-    const size_t best =
-        static_cast<size_t>(std::max_element(values.begin(), values.end()) - values.begin());
-    Player* winner = PlayerAt(kTrickTieOrder[best]);
-    if (m_matchInStep) {
-        Result<Seat> won = m_match.TakeTrick();
-        if (won) {
-            // The table shows what the model holds, so both value the trick alike.
-            assert(PlayerAt(*won) == winner && "the table and the match model disagree");
-            winner = PlayerAt(*won);
-        } else {
-            Apply(Result<>::Fail(won.error()));
-        }
-    }
+    // The driver takes the trick, unless a set of the next trick already made it do so.
+    if (Model().Phase() == MatchPhase::Trick)
+        Step(m_driver.RunToNextEvent() ? Result<>{} : Result<>::Fail("the trick was not taken"));
+    Player* winner = PlayerAt(m_trickWinner);
     winner->WinCards(taken);
     return winner;
 }
@@ -217,9 +206,7 @@ void GameManager::NextHand() {
         OwnPlayerAt(seat)->Winned();
     if (UI())
         UI()->ArrowActive(0, false);
-    const bool handOver = m_matchInStep ? m_match.Phase() == MatchPhase::HandOver
-                                        : m_orderList.empty() || m_orderList.front()->IsFinish();
-    if (!handOver) {
+    if (Model().Phase() != MatchPhase::HandOver) {
         StartCoroutine(IGameLoop());
         return;
     }
@@ -249,37 +236,53 @@ void GameManager::SetMainOrderList() {
 
 std::vector<Player*> GameManager::Ranking() const {
     std::vector<Player*> ranking;
-    if (m_matchInStep) {
-        for (Seat seat : m_match.Ranking())
-            ranking.push_back(PlayerAt(seat));
-        return ranking;
-    }
-    for (Seat seat : kRankingTieOrder)
+    for (Seat seat : Model().Ranking())
         ranking.push_back(PlayerAt(seat));
-    return RankByTotal(ranking);
-}
-
-bool GameManager::MatchOver(const std::vector<Player*>& ranking) const {
-    return m_matchInStep ? m_match.IsOver() : MatchIsOver(ranking);
+    return ranking;
 }
 
 bool GameManager::IsFinisGame() {
     ++m_gameCount;
     SetMainOrderList();
-    std::vector<Player*> ranking = Ranking();
-    if (!MatchOver(ranking))
+    if (!Model().IsOver())
         return false;
     SendFinishGame();
-    if (UI())
-        UI()->SetFinishPanel(ranking);
+    FinishMatch();
     return true;
 }
 
 void GameManager::SetFinishGame() {
     Cards().ResetDecks();
-    std::vector<Player*> ranking = Ranking();
-    if (MatchOver(ranking) && UI())
-        UI()->SetFinishPanel(ranking);
+    if (Model().IsOver())
+        FinishMatch();
+}
+
+void GameManager::FinishMatch() {
+    const std::vector<Player*> ranking = Ranking();
+    // The ranking as this device seats it, for the local seat's place.
+    std::array<Seat, kSeatCount> own = kRankingTieOrder;
+    for (size_t i = 0; i < own.size() && i < ranking.size(); ++i) {
+        if (std::optional<Seat> seat = OwnSeatOf(ranking[i]))
+            own[i] = *seat;
+    }
+    const Settlement settlement =
+        SettleLocal(own, TotalOf(Cards().m_player), m_gameMode, m_entenceFee);
+    // The totals on the finish panel are the match's; the local one counts as experience
+    // online from the settlement on.
+    if (UI())
+        UI()->SetFinishPanel(ranking, settlement);
+    if (!m_settled) {
+        m_settled = settlement;
+        if (!LeaveSettlementToServer()) {
+            bool paid = false;
+            if (MatchLedger* ledger = MatchLedger::Current())
+                paid = ledger->Settle(settlement, m_gameMode, m_entenceFee);
+            if (paid && UI())
+                UI()->NewNotification(settlement.pay);
+        }
+    }
+    if (UI())
+        UI()->ShowFinishPanel();
 }
 
 bool GameManager::ChangeAutoMode() {

@@ -9,6 +9,8 @@
 #include "platform/engine/Component.h"
 #include "rules/Card.h"
 #include "rules/GameMode.h"
+#include "rules/MatchDriver.h"
+#include "rules/MatchSettlement.h"
 #include "rules/MatchState.h"
 #include "seats/SeatHooks.h"
 
@@ -38,13 +40,13 @@ class GameManager : public Behaviour, public CardEvents, public SeatEvents {
     bool m_isPlayed = false;
     float m_gameSpeed = 1;
     int m_gameCount = 0;
-    // The match as the rules see it: every deal, arrangement, set, trick and hand end of the
-    // table is applied to it as a step, and the trick winner, the hand end and the ranking are
-    // read from it. Should a step ever be refused (the table went where the rules do not), the
-    // table is valued from the scene for the rest of the match.
-    MatchState m_match;
-    bool m_matchInStep = true;
+    // The match: every deal, arrangement and set of the table is given to the driver as a
+    // command, and the trick winner, the hand end, the totals, the ranking and the settlement
+    // come from it alone. It follows the table (it does not decide): the table's seats decide
+    // and its sequences pace the display.
+    MatchDriver m_driver{FollowerConfig(), nullptr};
     bool m_loopStarted = false;  // the hand loop of the current deal has started
+    bool m_sheetsOpen = false;   // the first reset of this table has opened the score sheets
 
     // --- starting ---
     // Offline match: three bots, the fee, the stake, the first deal.
@@ -104,6 +106,8 @@ class GameManager : public Behaviour, public CardEvents, public SeatEvents {
     void SendFinishGame();
     // The next hand online: the master deals and sends it.
     void NextOnlineHand();
+    // Online in a room whose server settles: the finish panel shows the server's settlement.
+    bool LeaveSettlementToServer();
     // The seat object at a seat of the model as the room's master sees it (its arrival order:
     // the master, then its right, top and left); nullptr outside the Online mode, on the master
     // and before this device is seated, where this device's own view is the model's.
@@ -122,17 +126,33 @@ class GameManager : public Behaviour, public CardEvents, public SeatEvents {
     // The seat object at a seat as this device shows it (local is this device's own), and back.
     static Player* OwnPlayerAt(Seat seat);
     static std::optional<Seat> OwnSeatOf(const Player* player);
-    // The seats by total, highest first (the model's ranking while the model is followed).
+    // The match as the rules hold it.
+    const MatchState& Model() const { return m_driver.State(); }
+    // The seats by total, highest first (the driver's ranking).
     std::vector<Player*> Ranking() const;
-    // A new match: the model starts from nothing.
+    // The seat's match total as the table shows it: online, once the match is settled, the
+    // local seat's is the experience it counted for. 0 for an object that is no seat.
+    int TotalOf(const Player* seat) const;
+    // The seat's points of closed hand `hand` (1-based), and of the hand being played.
+    int HandPointsOf(const Player* seat, int hand) const;
+    int PointsThisHandOf(const Player* seat) const;
+    // The seat that took the last trick (valid once a trick was taken).
+    Seat LastTrickWinner() const { return m_trickWinner; }
+    // The local seat's settlement of the finished match, once settled.
+    const std::optional<Settlement>& Settled() const { return m_settled; }
+    // A new match: the driver starts from nothing.
     void ResetMatch();
+    // The match taken up where `from` stands between two hands or at its end.
+    void TakeUpMatch(const MatchState& from);
     // The table's steps, reported by the dealer and the seats as they happen.
     void OnDeal(const std::vector<CardList>& hands) override;  // local, right, top, left
     void OnArranged(const Player* seat, const CardList& order) override;
     void OnPlayed(const Player* seat, const CardList& cards) override;
-    // A set played on another device, checked against the model before its cards move: the
-    // step is applied when legal; a refusal is returned (and the model stays as it was).
-    Result<> OnRemotePlayed(const Player* seat, const CardList& cards) override;
+    // A set played on another device, given to the driver before its cards move: a refusal is
+    // returned (and the match stays as it was).
+    Result<> OnRemotePlayed(const Player* seat, const CardList& cards);
+    // Whether the driver would take that set now (tried on a copy; nothing changes).
+    Result<> CheckRemotePlayed(const Player* seat, const CardList& cards) const;
     void OnHandClosed() override;
 
   protected:
@@ -143,12 +163,20 @@ class GameManager : public Behaviour, public CardEvents, public SeatEvents {
   private:
     // Steps 1-5 of the valuing: the winner takes the trick. Returns the winner.
     Player* TakeTrick();
-    // Whether a total reached the target.
-    bool MatchOver(const std::vector<Player*>& ranking) const;
+    // The driver of a table: it follows the commands of the table's seats.
+    static DriverConfig FollowerConfig();
     // The table place of a seat.
     SceneObject* TablePlace(Seat seat) const;
-    // Applies a step of the table to the model; a refusal parts the two for the match.
-    void Apply(const Result<>& step);
+    // A step of the table given to the driver. The table only takes steps the rules allow, so a
+    // refusal is a fault of the table: it is logged (and stops a debug build).
+    void Step(const Result<>& step);
+    // Reads what the driver did (the trick winner) and clears its events.
+    void TakeEvents();
+    // Settles the finished match for the local seat and shows the finish panel.
+    void FinishMatch();
+
+    Seat m_trickWinner = Seat::Local;
+    std::optional<Settlement> m_settled;
 };
 
 }  // namespace fs

@@ -1,5 +1,6 @@
-// The table's steps applied to the match model.
+// The table's steps given to the match driver, and what the table reads from it.
 #include <algorithm>
+#include <cassert>
 
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
@@ -10,19 +11,7 @@ namespace fs {
 
 Player* GameManager::OwnPlayerAt(Seat seat) {
     const CardManager* cm = CardManager::m_instance;
-    if (!cm)
-        return nullptr;
-    switch (seat) {
-        case Seat::Local:
-            return cm->m_player;
-        case Seat::Right:
-            return cm->m_playerRight;
-        case Seat::Top:
-            return cm->m_playerUp;
-        case Seat::Left:
-            return cm->m_playerLeft;
-    }
-    return nullptr;
+    return cm ? cm->SeatAt(seat) : nullptr;
 }
 
 std::optional<Seat> GameManager::OwnSeatOf(const Player* player) {
@@ -48,79 +37,125 @@ std::optional<Seat> GameManager::SeatOf(const Player* player) const {
 }
 
 SceneObject* GameManager::TablePlace(Seat seat) const {
-    switch (OwnSeatOf(PlayerAt(seat)).value_or(seat)) {
-        case Seat::Local:
-            return m_playerTable;
-        case Seat::Right:
-            return m_playerRightTable;
-        case Seat::Top:
-            return m_playerUpTable;
-        case Seat::Left:
-            return m_playerLeftTable;
-    }
-    return nullptr;
+    const std::array<SceneObject*, kSeatCount> places{m_playerTable, m_playerRightTable,
+                                                      m_playerUpTable, m_playerLeftTable};
+    return places[Index(OwnSeatOf(PlayerAt(seat)).value_or(seat))];
+}
+
+DriverConfig GameManager::FollowerConfig() {
+    DriverConfig config;
+    config.decides = false;
+    config.control = {SeatControl::Remote, SeatControl::Remote, SeatControl::Remote,
+                      SeatControl::Remote};
+    config.logArrangements = false;
+    return config;
 }
 
 void GameManager::ResetMatch() {
-    m_match = MatchState{};
-    m_matchInStep = true;
+    m_driver = MatchDriver(FollowerConfig(), nullptr);
+    m_settled.reset();
 }
 
-void GameManager::Apply(const Result<>& step) {
-    if (step.ok() || !m_matchInStep)
+void GameManager::TakeUpMatch(const MatchState& from) {
+    m_driver = MatchDriver(FollowerConfig(), nullptr, from);
+    m_settled.reset();
+}
+
+void GameManager::Step(const Result<>& step) {
+    TakeEvents();
+    if (step.ok())
         return;
-    m_matchInStep = false;
-    Log::Error("match model left: ", step.error());
+    Log::Error("match step refused: ", step.error());
+    assert(false && "the table took a step the rules refuse");
+}
+
+void GameManager::TakeEvents() {
+    for (const MatchEvent& e : m_driver.Events()) {
+        if (e.kind == EventKind::TrickTaken)
+            m_trickWinner = e.seat;
+    }
+    m_driver.ClearEvents();
+}
+
+int GameManager::TotalOf(const Player* player) const {
+    const std::optional<Seat> seat = SeatOf(player);
+    if (!seat)
+        return 0;
+    if (m_settled && m_gameMode == GameMode::Online && OwnSeatOf(player) == Seat::Local)
+        return m_settled->experience;
+    return Model().Totals()[Index(*seat)];
+}
+
+int GameManager::HandPointsOf(const Player* player, int hand) const {
+    const std::optional<Seat> seat = SeatOf(player);
+    if (!seat || hand < 1 || hand > Model().HandsPlayed())
+        return 0;
+    return Model().HandPoints(hand)[Index(*seat)];
+}
+
+int GameManager::PointsThisHandOf(const Player* player) const {
+    const std::optional<Seat> seat = SeatOf(player);
+    return seat ? Model().PointsThisHand()[Index(*seat)] : 0;
 }
 
 void GameManager::OnDeal(const std::vector<CardList>& hands) {
     m_loopStarted = false;
-    if (m_match.IsOver())
+    if (Model().IsOver())
         ResetMatch();
     if (hands.size() != kSeatCount)
-        return Apply(Result<>::Fail("a deal of " + std::to_string(hands.size()) + " hands"));
-    // The hands come in this device's seat order; the model holds them in the dealer's.
+        return Step(Result<>::Fail("a deal of " + std::to_string(hands.size()) + " hands"));
+    // The hands come in this device's seat order; the driver holds them in the dealer's.
     std::array<CardList, kSeatCount> dealt;
-    bool faceDown = false;
     for (Seat own : kPlayOrder) {
         const std::optional<Seat> seat = SeatOf(OwnPlayerAt(own));
         if (!seat)
-            return Apply(Result<>::Fail("a deal to a seat that is not at the table"));
+            return Step(Result<>::Fail("a deal to a seat that is not at the table"));
         dealt[Index(*seat)] = hands[Index(own)];
-        faceDown =
-            faceDown || std::count(hands[Index(own)].begin(), hands[Index(own)].end(), nullptr) > 0;
     }
-    Apply(faceDown ? m_match.DealSeen(dealt) : m_match.Deal(dealt));
+    Step(m_driver.Deal(dealt));
 }
 
 void GameManager::OnArranged(const Player* player, const CardList& order) {
     std::optional<Seat> seat = SeatOf(player);
     // A ready call for a seat whose order is already fixed (the local seat hears its own).
-    if (!seat || (m_match.Phase() != MatchPhase::Deal && m_match.Cards(*seat).ready))
+    if (!seat || (Model().Phase() != MatchPhase::Deal && Model().Cards(*seat).ready))
         return;
-    Apply(m_match.Arrange(*seat, order));
+    if (Result<> arranged = m_driver.Arrange(*seat, order); !arranged)
+        return Step(arranged);
+    Step(m_driver.Ready(*seat));
 }
 
 void GameManager::OnPlayed(const Player* player, const CardList& cards) {
     std::optional<Seat> seat = SeatOf(player);
     if (!seat)
         return;
-    Apply(m_match.PlaySet(*seat, cards));
+    Step(m_driver.Play(*seat, cards));
 }
 
 Result<> GameManager::OnRemotePlayed(const Player* player, const CardList& cards) {
-    if (!m_matchInStep)
-        return {};  // the table is valued from the scene for the rest of the match
     std::optional<Seat> seat = SeatOf(player);
     if (!seat)
         return Result<>::Fail("a set from a seat that is not at the table");
-    return m_match.PlaySet(*seat, cards);
+    Result<> played = m_driver.Play(*seat, cards);
+    TakeEvents();
+    return played;
+}
+
+Result<> GameManager::CheckRemotePlayed(const Player* player, const CardList& cards) const {
+    std::optional<Seat> seat = SeatOf(player);
+    if (!seat)
+        return Result<>::Fail("a set from a seat that is not at the table");
+    MatchDriver trial = m_driver;
+    return trial.Play(*seat, cards);
 }
 
 void GameManager::OnHandClosed() {
-    // The first reset of a match opens the score sheets; no hand is closed by it.
-    if (m_match.Phase() == MatchPhase::HandOver)
-        Apply(m_match.EndHand());
+    // The first reset of a table opens the score sheets; no hand is closed by it.
+    m_sheetsOpen = true;
+    if (Model().Phase() != MatchPhase::HandOver)
+        return;
+    // The hand's last trick is still shown: the driver closes the hand (and the match).
+    Step(m_driver.RunToNextEvent() ? Result<>{} : Result<>::Fail("the hand did not close"));
 }
 
 }  // namespace fs

@@ -34,6 +34,11 @@ Player* GameManager::MasterViewAt(Seat seat) const {
     return net->SeatOfArrival(static_cast<int>(Index(seat)) + 1);
 }
 
+bool GameManager::LeaveSettlementToServer() {
+    MatchNet* net = OnlineNet(*this);
+    return net && net->LeaveSettlementToServer();
+}
+
 void GameManager::NextOnlineHand() {
     if (MatchNet* net = OnlineNet(*this))
         net->DistributeCardsAgain();

@@ -59,7 +59,7 @@ void GameManager::StartOnlineGame() {
     CardManager& cm = *CardManager::m_instance;
     if (MatchView::Current())
         MatchView::Current()->CloseWaitingPlayers();
-    if (cm.m_player->m_score.empty()) {
+    if (!m_sheetsOpen) {
         cm.ResetDecks();
         if (MatchView::Current())
             MatchView::Current()->StartCoinAnimation();

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "platform/engine/Registered.h"
+#include "rules/GameMode.h"
+#include "rules/MatchSettlement.h"
 
 namespace fs {
 
@@ -21,6 +23,9 @@ class MatchLedger : public Registered<MatchLedger> {
     virtual void TakeEntranceFee(int entranceFee) = 0;
     // The seconds a match waits between its steps, as the player set them.
     virtual double GameSpeed() const = 0;
+    // Records the local seat's settlement of a finished match (coins, won or lost, experience,
+    // the leaderboard, the achievements). True when its coins were paid.
+    virtual bool Settle(const Settlement& settlement, GameMode mode, int entranceFee) = 0;
 
   protected:
     ~MatchLedger() = default;
@@ -39,8 +44,12 @@ class MatchView : public Registered<MatchView> {
     virtual void PlayButton() = 0;
     // The online turn timer ring of the local seat (0 to 1).
     virtual void SetTurnTimerFill(float fill) = 0;
-    // Settles the match for the local seat and shows the finish screen.
-    virtual void SetFinishPanel(const std::vector<Player*>& players) = 0;
+    // The finish panel's ranking (the seats by total, highest first) and the local seat's
+    // settlement, as the match settled it.
+    virtual void SetFinishPanel(const std::vector<Player*>& players,
+                                const Settlement& settlement) = 0;
+    // Shows the finish panel, with its sound.
+    virtual void ShowFinishPanel() = 0;
     // The coin-change notice: the signed amount and its sound.
     virtual void NewNotification(int coinChange) = 0;
     virtual void StartCoinAnimation() = 0;
@@ -76,6 +85,10 @@ class MatchNet : public Registered<MatchNet> {
     virtual int MyArrival() const = 0;
     // The seat of arrival `arrival` on this device.
     virtual Player* SeatOfArrival(int arrival) const = 0;
+    // In a room whose server settles the match for this account: the finish panel shows the
+    // server's settlement (now, or when it comes) and true is returned; this device records
+    // nothing. False elsewhere.
+    virtual bool LeaveSettlementToServer() = 0;
 
   protected:
     ~MatchNet() = default;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <span>
 #include <utility>
 
 #include "cards/CardManager.h"
@@ -272,7 +273,9 @@ void NetManager::CreateCustomRoom(const std::string& roomName, const std::string
     RoomOptions options;
     options.serverRun = m_serverRunRooms && m_service->OffersServerRun();
     // The master deals every hand and keeps them; each person gets only their own later. In a
-    // server-run room the server is the master.
+    // server-run room the server is the master. The room's match starts afresh (a room left
+    // before may have dealt one).
+    GameManager::m_instance->ResetMatch();
     if (!options.serverRun)
         Cards().DistributeCards();
     options.visible = true;
@@ -387,7 +390,8 @@ void NetManager::OnJoinedRoom() {
 
     m_roomName = room.name;
     m_masterActor = room.master;
-    for (Player* seat : {cm.m_player, cm.m_playerUp, cm.m_playerRight, cm.m_playerLeft}) {
+    for (Seat at : kRankingTieOrder) {
+        Player* seat = cm.SeatAt(at);
         if (!seat->GetComponent<PlayerMultiplayer>())
             seat->object().AddComponent<PlayerMultiplayer>();
     }
@@ -425,6 +429,7 @@ void NetManager::OnJoinedRoom() {
             PropText(room.props, "HOST") == me.userId)
             UI()->SetFill(true);
         if (m_pendingHand && !m_firstHandPlaced) {
+            GameManager::m_instance->ResetMatch();
             m_firstHandPlaced = cm.DistributeOwnHand(*m_pendingHand);
             m_pendingHand.reset();
         }
@@ -451,10 +456,7 @@ void NetManager::OnLeftRoom() {
 Player* NetManager::SeatOfArrival(int arrival) const {
     if (m_myArrival <= 0)
         return nullptr;
-    CardManager& cm = Cards();
-    const std::array<Player*, 4> byRelative{cm.m_player, cm.m_playerRight, cm.m_playerUp,
-                                            cm.m_playerLeft};
-    return byRelative[static_cast<size_t>(RelativeSeat(arrival, m_myArrival))];
+    return Cards().SeatAt(kPlayOrder[static_cast<size_t>(RelativeSeat(arrival, m_myArrival))]);
 }
 
 void NetManager::SeatPerson(Player* seat, const NetPlayer& person) {
@@ -511,7 +513,8 @@ void NetManager::StartMatch() {
 std::vector<Player*> NetManager::SeatBots(bool shownAsPerson) {
     CardManager& cm = Cards();
     std::vector<Player*> bots;
-    for (Player* seat : {cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft}) {
+    for (Seat at : std::span(kPlayOrder).subspan(1)) {
+        Player* seat = cm.SeatAt(at);
         if (seat->m_playerMultiplayer && !seat->m_playerMultiplayer->m_userID.empty())
             continue;
         PlayerAI* ai = seat->GetComponent<PlayerAI>();
@@ -598,7 +601,8 @@ void NetManager::OnPlayerLeftRoom(const NetPlayer& player, bool) {
         return;
     CardManager& cm = Cards();
     Player* seat = nullptr;
-    for (Player* p : {cm.m_playerUp, cm.m_playerLeft, cm.m_playerRight}) {
+    for (Seat at : std::span(kTrickTieOrder).subspan(1)) {
+        Player* p = cm.SeatAt(at);
         if (p->m_playerMultiplayer && p->m_playerMultiplayer->m_userID == player.userId) {
             seat = p;
             break;
@@ -657,7 +661,8 @@ void NetManager::ReseatBeforeStart() {
         return;
     CardManager& cm = Cards();
     std::map<std::string, Player*> before;
-    for (Player* seat : {cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft}) {
+    for (Seat at : std::span(kPlayOrder).subspan(1)) {
+        Player* seat = cm.SeatAt(at);
         if (seat->m_playerMultiplayer && !seat->m_playerMultiplayer->m_userID.empty()) {
             before[seat->m_playerMultiplayer->m_userID] = seat;
             seat->m_playerMultiplayer->SetPlayerInfo("", "", "");

@@ -1,6 +1,8 @@
 // The remote calls of NetManager: senders, the receivers with their room-name guard and sender
 // check, and the dealing of each next hand.
+#include <algorithm>
 #include <array>
+#include <span>
 
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
@@ -118,7 +120,8 @@ void NetManager::SendNewHand() {
     Log::Error("NetManager SendNewHand ");
     CardManager& cm = Cards();
     std::vector<NetValue> ids;
-    for (Player* p : {cm.m_player, cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft}) {
+    for (Seat at : kPlayOrder) {
+        Player* p = cm.SeatAt(at);
         ids.emplace_back(p->m_playerMultiplayer ? p->m_playerMultiplayer->m_userID : std::string());
     }
     Send("RPCNewHand", std::move(ids), RpcTarget::Others);
@@ -234,7 +237,8 @@ Player* NetManager::FindSeat(const std::string& userID) const {
     if (userID.empty() || !CardManager::m_instance)
         return nullptr;
     CardManager& cm = Cards();
-    for (Player* p : {cm.m_player, cm.m_playerUp, cm.m_playerRight, cm.m_playerLeft}) {
+    for (Seat at : kRankingTieOrder) {
+        Player* p = cm.SeatAt(at);
         if (p->m_playerMultiplayer && p->m_playerMultiplayer->m_userID == userID)
             return p;
     }
@@ -280,7 +284,8 @@ Routine NetManager::IRemoteReadyTimer(long long hand) {
     if (!IsMaster() || hand != m_handsStarted || Game().m_gameMode != GameMode::Online)
         co_return;
     CardManager& cm = Cards();
-    for (Player* seat : {cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft}) {
+    for (Seat at : std::span(kPlayOrder).subspan(1)) {
+        Player* seat = cm.SeatAt(at);
         if (!seat->m_playerMultiplayer || PlayedHere(*seat))
             continue;
         const std::string id = seat->m_playerMultiplayer->m_userID;
@@ -300,7 +305,7 @@ Routine NetManager::IRemoteTurnTimer(std::string userID, long long turn) {
     if (!at)
         co_return;
     // The bot's set: the front of the automatic arrangement of what the seat holds.
-    const MatchState& match = Game().m_match;
+    const MatchState& match = Game().Model();
     if (match.Phase() != MatchPhase::Play || match.ToPlay() != *at)
         co_return;
     const CardList order = ArrangeHandQuietly(match.Cards(*at).hand.view());
@@ -339,34 +344,12 @@ void NetManager::RPCActivatePlay(const std::string& userID) {
     Log::Error("NetManager RPCActivatePlay ", userID);
 }
 
-namespace {
-
-// Whether the match model would take this set from the seat now: the step tried on a copy.
-Result<> CheckRemoteSet(const Player& seat, const std::vector<Card>& cards) {
-    GameManager& gm = Game();
-    if (!gm.m_matchInStep)
-        return {};  // the table is valued from the scene for the rest of the match
-    std::optional<Seat> at = gm.SeatOf(&seat);
-    if (!at)
-        return Result<>::Fail("a set from a seat that is not at the table");
-    CardList called;
-    for (const Card& card : cards) {
-        const Card* real = CardManager::FindRealCard(Cards().m_cards, card);
-        if (!real)
-            return Result<>::Fail("a card that is not of the pack");
-        called.push_back(real);
-    }
-    MatchState trial = gm.m_match;
-    return trial.PlaySet(*at, called);
-}
-
-}  // namespace
-
 void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::string>& cards,
                              int sender) {
     CardManager& cm = Cards();
     Player* seat = nullptr;
-    for (Player* p : {cm.m_player, cm.m_playerUp, cm.m_playerLeft, cm.m_playerRight}) {
+    for (Seat at : kTrickTieOrder) {
+        Player* p = cm.SeatAt(at);
         if (p->m_playerMultiplayer && p->m_playerMultiplayer->m_userID == userID) {
             seat = p;
             break;
@@ -382,21 +365,27 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
         Log::Error("NetManager RPCPlayCard refused: a card code does not decode");
         return;
     }
-    // A set of a seat played at another device is checked against the match model before
-    // anything moves (the turn loop included): the seat must hold the cards as far as this
-    // device knows, be the one to play, and play a set of the size due. A refused set changes
-    // nothing; on the master the seat keeps its turn until a legal set or its timer.
-    const bool playedHere =
-        seat->GetComponent<PlayerAI>() || seat->GetComponent<PlayerController>();
-    if (!playedHere) {
-        if (Result<> legal = CheckRemoteSet(*seat, *decoded); !legal) {
-            Log::Error("remote set refused: ", legal.error());
+    // A set of a seat played at another device is checked against the match before anything
+    // moves (the turn loop included): the seat must hold the cards as far as this device knows,
+    // be the one to play, and play a set of the size due. A refused set changes nothing; on the
+    // master the seat keeps its turn until a legal set or its timer. A seat played here has
+    // given its set to the match already.
+    if (!PlayedHere(*seat)) {
+        CardList called;
+        for (const Card& card : *decoded)
+            called.push_back(CardManager::FindRealCard(cm.m_cards, card));
+        if (std::find(called.begin(), called.end(), nullptr) != called.end()) {
+            Log::Error("remote set refused: a card that is not of the pack");
             return;
         }
         // Only the master sees every hand, so only the master's word makes a member's set
         // played: the master takes one set per turn it gave and sends it on to every device
         // (itself included), which then plays it. The member's own call moves nothing.
         if (!SenderIsMaster(sender)) {
+            if (Result<> legal = Game().CheckRemotePlayed(seat, called); !legal) {
+                Log::Error("remote set refused: ", legal.error());
+                return;
+            }
             if (!IsMaster())
                 return;
             if (m_activatedUserID != userID) {
@@ -405,6 +394,11 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
             }
             m_activatedUserID.clear();  // its turn timer has nothing more to do
             Send("RPCPlayCard", {NetValue(userID), NetValue(cards)}, RpcTarget::AllBuffered);
+            return;
+        }
+        // The master's word: the set goes into the match once, then its cards move.
+        if (Result<> played = Game().OnRemotePlayed(seat, called); !played) {
+            Log::Error("remote set refused: ", played.error());
             return;
         }
     }
@@ -427,7 +421,8 @@ void NetManager::RPCBotInfos(const std::string& userID, const std::string& nickn
     Log::Error("NetManager RPCBotInfos ", userID);
     m_botInfo[userID] = {nickname, avatar};
     CardManager& cm = Cards();
-    for (Player* p : {cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft}) {
+    for (Seat at : std::span(kPlayOrder).subspan(1)) {
+        Player* p = cm.SeatAt(at);
         if (!p->m_playerMultiplayer)
             continue;
         if (p->m_playerMultiplayer->m_userID.empty()) {
@@ -451,7 +446,7 @@ void NetManager::RPCFinishGame() {
     m_finished = true;
     if (ServerRunRoom() && m_deals.Started()) {
         // The ranking by the deal's seats (the model's seats are arrivals 1-4 here).
-        const MatchState& match = Game().m_match;
+        const MatchState& match = Game().Model();
         std::vector<protocol::JournalRank> ranking;
         for (Seat seat : match.Ranking())
             ranking.push_back({static_cast<int>(Index(seat)), match.Totals()[Index(seat)]});
@@ -469,7 +464,8 @@ void NetManager::RPCEmoji(const std::string& userID, int emojiID, int) {
         return;
     }
     CardManager& cm = Cards();
-    for (Player* p : {cm.m_player, cm.m_playerUp, cm.m_playerLeft, cm.m_playerRight}) {
+    for (Seat at : kTrickTieOrder) {
+        Player* p = cm.SeatAt(at);
         if (p->m_playerMultiplayer && p->m_playerMultiplayer->m_userID == userID) {
             p->m_playerMultiplayer->SetEmoji(emojiID);
             return;
@@ -487,7 +483,9 @@ void NetManager::RPCSetHand(const std::vector<std::string>& cards) {
     if (ServerRunRoom())
         m_deals.Dealt(cards);
     if (!m_firstHandPlaced && CardManager::m_instance) {
-        // The first hand arrives with the room entry and is shown when the match starts.
+        // The first hand arrives with the room entry and is shown when the match starts: the
+        // room's match starts afresh.
+        Game().ResetMatch();
         m_firstHandPlaced = Cards().DistributeOwnHand(*decoded);
         return;
     }
@@ -503,7 +501,8 @@ void NetManager::DistributeCardsAgain() {
     cm.DistributeCards();
     // Each person gets only that seat's hand; the bots' hands stay here.
     const NetRoom* room = m_service->CurrentRoom();
-    for (Player* seat : {cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft}) {
+    for (Seat at : std::span(kPlayOrder).subspan(1)) {
+        Player* seat = cm.SeatAt(at);
         if (!seat->m_playerMultiplayer)
             continue;
         for (const NetPlayer& p : room->players) {

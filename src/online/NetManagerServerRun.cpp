@@ -392,7 +392,7 @@ void NetManager::RPCRejoinState(int hand, const std::vector<std::string>& cards,
                 RPCReady(id, m_masterActor);
         }
     }
-    const MatchState& match = Game().m_match;
+    const MatchState& match = Game().Model();
     const size_t seen =
         static_cast<size_t>(match.TricksTaken()) * 4 + static_cast<size_t>(match.Turn());
     for (size_t k = seen; k < played.size(); ++k) {
@@ -401,6 +401,17 @@ void NetManager::RPCRejoinState(int hand, const std::vector<std::string>& cards,
     }
     if (!turn.empty() && turn != m_activatedUserID)
         RPCActivatePlay(turn);
+}
+
+bool NetManager::LeaveSettlementToServer() {
+    if (!ServerSettles())
+        return false;
+    // The server settles this match for the account, once; the device shows what it is told
+    // (ShowServerSettlement) and adds nothing of its own.
+    Log::Error("NetManager settlement left to the server");
+    if (std::optional<int> pay = FinishShown(); pay && RoomView::Current())
+        RoomView::Current()->ShowServerSettlement(*pay);
+    return true;
 }
 
 }  // namespace fs

@@ -10,6 +10,7 @@
 #include "platform/services/GameServices.h"
 #include "profile/AchievementManager.h"
 #include "profile/GameService.h"
+#include "profile/MatchRecord.h"
 #include "profile/ProfileHooks.h"
 
 namespace fs {
@@ -266,6 +267,12 @@ void CloudService::RereadCounters() {
     m_won = m_store->GetDouble(m_wonKey);
     m_lost = m_store->GetDouble(m_lostKey);
     m_experience = m_store->GetDouble(m_experienceKey);
+}
+
+bool CloudService::Settle(const Settlement& settlement, GameMode mode, int entranceFee) {
+    bool paid = false;
+    RecordSettlement(settlement, mode, entranceFee, [&paid](int) { paid = true; });
+    return paid;
 }
 
 bool CloudService::SettleMatch(double pay, bool won, double experience, bool journalled) {

@@ -117,6 +117,8 @@ class CloudService : public Behaviour, public MatchLedger {
     // MatchLedger: TakeMatchFee, and the cached game speed.
     void TakeEntranceFee(int entranceFee) override { TakeMatchFee(entranceFee); }
     double GameSpeed() const override { return m_gameSpeed; }
+    // MatchLedger: RecordSettlement.
+    bool Settle(const Settlement& settlement, GameMode mode, int entranceFee) override;
 
     // Getters: the cached values; none touches the store.
     static const std::string& GetAvatar() { return m_avatar; }

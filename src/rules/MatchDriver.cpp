@@ -45,6 +45,15 @@ MatchDriver::MatchDriver(DriverConfig config, Random* rng)
     m_due = m_config.decides && m_rng ? 0 : kNever;
 }
 
+MatchDriver::MatchDriver(DriverConfig config, Random* rng, const MatchState& from)
+    : MatchDriver(std::move(config), rng) {
+    assert((from.Phase() == MatchPhase::Deal || from.IsOver()) &&
+           "a match is taken up between hands");
+    m_state = from;
+    if (m_state.IsOver())
+        m_stage = Stage::Over;
+}
+
 // --- commands ---
 
 Result<> MatchDriver::Apply(const Command& command) {

@@ -119,6 +119,9 @@ class MatchDriver {
     // seeds, in this order per hand: the deal, then for each bot seat in the trick tie order its
     // delay and (strong) its seed. nullptr: the hands come through Deal.
     MatchDriver(DriverConfig config, Random* rng);
+    // A driver that takes the match up where `from` stands between two hands (its deal phase)
+    // or at its end.
+    MatchDriver(DriverConfig config, Random* rng, const MatchState& from);
 
     // --- commands ---
     Result<> Apply(const Command& command);

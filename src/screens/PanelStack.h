@@ -36,6 +36,15 @@ class PanelStack {
     void Reset();
 
     Panel* Find(const std::string& name) const;
+    // The registered panel of class T, or nullptr.
+    template <typename T>
+    T* Get() const {
+        for (const auto& p : m_panels) {
+            if (auto* panel = dynamic_cast<T*>(p.get()))
+                return panel;
+        }
+        return nullptr;
+    }
     // The registered panel whose root is `root`.
     Panel* PanelOf(const SceneObject* root) const;
 

@@ -40,7 +40,10 @@ std::array<Player*, 4> Seats() {
     CardManager* cm = CardManager::m_instance;
     if (!cm)
         return {};
-    return {cm->m_player, cm->m_playerRight, cm->m_playerUp, cm->m_playerLeft};
+    std::array<Player*, 4> seats{};
+    for (Seat s : kPlayOrder)
+        seats[Index(s)] = cm->SeatAt(s);
+    return seats;
 }
 
 bool FaceUp(const SceneObject& card) {
@@ -56,10 +59,9 @@ Player* TableHud::SeatToPlay() {
     UIManager* ui = UIManager::m_instance;
     if (!gm)
         return nullptr;
-    // The model knows whose set is due on every device (a device that does not run the loop
-    // keeps no order of play); the order list serves once the model has been left.
-    const bool fromModel = gm->m_matchInStep;
-    if (fromModel ? gm->m_match.Phase() != MatchPhase::Play : gm->m_orderList.empty())
+    // The match knows whose set is due on every device (a device that does not run the loop
+    // keeps no order of play).
+    if (gm->Model().Phase() != MatchPhase::Play)
         return nullptr;
     if (ui && ui->m_winnedArrowNextPanel && ui->m_winnedArrowNextPanel->activeSelf())
         return nullptr;  // the trick is being shown; the next one has not begun
@@ -67,11 +69,12 @@ Player* TableHud::SeatToPlay() {
         if (!p || !p->GetReady())
             return nullptr;
     }
-    return fromModel ? gm->PlayerAt(gm->m_match.ToPlay()) : gm->m_orderList.front();
+    return gm->PlayerAt(gm->Model().ToPlay());
 }
 
 void TableHud::Update(float deltaTime) {
     m_clock += deltaTime;
+    const GameManager* gm = GameManager::m_instance;
     const std::array<Player*, 4> seats = Seats();
     const Player* toPlay = SeatToPlay();
     for (size_t s = 0; s < 4; ++s) {
@@ -87,7 +90,7 @@ void TableHud::Update(float deltaTime) {
         if (v.glow)
             v.glow->enabled = playing;
         if (v.points) {
-            std::string text = "This hand: " + std::to_string(p->m_handScore);
+            std::string text = "This hand: " + std::to_string(gm ? gm->PointsThisHandOf(p) : 0);
             if (v.points->text != text)
                 v.points->text = std::move(text);
         }

@@ -199,6 +199,11 @@ void UIManager::ShowOverlay(SceneObject* root, bool shown) {
         m_stack.Pop(*overlay);
 }
 
+SceneObject* UIManager::TopPanel() {
+    Panel* top = m_stack.Top();
+    return top ? top->root() : nullptr;
+}
+
 SceneObject* UIManager::ShownPanel() const {
     Panel* screen = m_stack.Screen();
     SceneObject* root = screen ? screen->root() : nullptr;

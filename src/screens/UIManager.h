@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +22,6 @@ class InputField;
 class PhotoPicker;
 class PlatformShell;
 class Player;
-class RoomDisplay;
 class SceneObject;
 class Slider;
 class Text;
@@ -61,10 +59,6 @@ class UIManager : public Behaviour,
     SceneObject* m_settingsPanel = nullptr;
     SceneObject* m_privacyPolicyPanel = nullptr;
     SceneObject* m_notEnoughPanel = nullptr;
-    SceneObject* m_customRoomPanel = nullptr;
-    SceneObject* m_roomInvitePanel = nullptr;
-    SceneObject* m_youAreOfflinePanel = nullptr;
-    SceneObject* m_connectingPanel = nullptr;
     SceneObject* m_gamePanel = nullptr;
     SceneObject* m_finishGamePanel = nullptr;
     SceneObject* m_notificationPanel = nullptr;
@@ -253,8 +247,9 @@ class UIManager : public Behaviour,
     void ExitGameButton();
     // The exit question's "Stay": back to the table.
     void StayButton();
-    // Settles the match for the local seat and shows the finish screen.
-    void SetFinishPanel(const std::vector<Player*>& players) override;
+    // The finish panel's ranking, totals and the local seat's pay.
+    void SetFinishPanel(const std::vector<Player*>& players, const Settlement& settlement) override;
+    void ShowFinishPanel() override;
     void FinishGamePanel();
     // The online turn timer ring of the local seat (0 to 1).
     void SetTurnTimerFill(float fill) override;
@@ -282,39 +277,24 @@ class UIManager : public Behaviour,
     void CloseSpinnerButton();
 
     // --- room screens and the online table (UIManagerRooms.cpp) ---
-    SceneObject* m_joinRoomContent = nullptr;  // the rows of the custom-room list
-    InputField* m_searchRoomInputField = nullptr;
-    InputField* m_roomNameInputField = nullptr;
-    InputField* m_passwordInputField = nullptr;
-    InputField* m_entranceFeeInputField = nullptr;
-    Text* m_entranceFeeTextRoomInvite = nullptr;
-    Text* m_roomNameTextRoomInvite = nullptr;
     SceneObject* m_fillBotsButton = nullptr;     // the custom-room host's fill-with-bots button
     SceneObject* m_backToMatchButton = nullptr;  // the main menu's way back into a kept seat
     Text* m_tableNoticeText = nullptr;           // "Reconnecting…" and failed deal checks
     SceneObject* m_emojiChoices = nullptr;       // the emoji button's choices
-    Text* m_roomMessageText = nullptr;           // failures on the custom-room screen
     Text* m_menuMessageText = nullptr;           // why the last online match ended, on the menu
-    Text* m_connectingText = nullptr;            // the server being reached
-    Text* m_offlineText = nullptr;               // why it could not be, and which one
-    bool m_connectingMultiplayer = false;
-    bool m_connectingCustom = false;
-    // Makes one row of the room list inside m_joinRoomContent (set by the scene builder).
-    std::function<RoomDisplay*(SceneObject* content)> m_makeRoomRow;
-    std::vector<RoomListEntry> m_customRooms;  // the last custom-room list
-    std::string m_inviteRoom;
-    std::string m_inviteFee;
 
     void MultiplayerButton();
     void CustomRoomButton();
     void ConnectingPanel();
     void YouAreOfflinePanel();
     void CustomRoomPanel();
+    // The form of a new custom room.
+    void CreateRoomPanel();
     void RoomInvitePanel();
     void CloseConnectingButton();
     void CloseYouAreOfflineButton();
     void CloseCustomRoomButton();
-    // The form: fee (at least 1500), name (made unique with digits), password; then create.
+    // The form's create: fee (at least 1500), name (made unique with digits), password.
     void CreateCustomRoomButton();
     void RefreshCustomRoomButton();
     void SearchRoomInputFieldOnValueChanged();
@@ -348,6 +328,8 @@ class UIManager : public Behaviour,
     // --- what tests and headless runs read ---
     // The root of the screen shown (nullptr when none).
     SceneObject* ShownPanel() const;
+    // The root of the panel on top: an overlay over the screen, or the screen.
+    SceneObject* TopPanel();
     const std::string& lastNotification() const { return m_lastNotification; }
     int notificationCount() const { return m_notificationCount; }
     int initializeCount() const { return m_initializeCount; }
@@ -359,6 +341,11 @@ class UIManager : public Behaviour,
     void OnDestroy() override;
 
   private:
+    // The registered screen of class T (nullptr before the scene builder registered it).
+    template <typename T>
+    T* Screen() const {
+        return m_stack.Get<T>();
+    }
     // "CPU 2 takes it with a run": the seat at the arrow's angle and the kind of its set.
     std::string TrickResultText(int winnedArrowAngle) const;
     void ShowPanel(SceneObject* panel);
@@ -378,8 +365,6 @@ class UIManager : public Behaviour,
     // into the automatic arrangement first.
     Routine IAutoReady(bool arrange);
     void SocialReward(const char* flag, int coins, const std::string* url);
-    // The profile side of the settlement: pay, won or lost, experience and the reports.
-    void SettleLocalSeat(const Settlement& settlement);
 
     Routine IHideNotification();
     static constexpr double kNoticeSeconds = 2.5;

@@ -1,17 +1,14 @@
 // The room screens' side of UIManager and the online parts of the table screen.
-#include <cctype>
-
 #include "cards/CardManager.h"
 #include "online/NetManager.h"
 #include "online/PlayerMultiplayer.h"
 #include "online/RoomRules.h"
 #include "platform/engine/Log.h"
-#include "platform/engine/Random.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Widgets.h"
 #include "profile/CloudService.h"
-#include "screens/RoomDisplay.h"
+#include "screens/RoomPanels.h"
 #include "screens/UIManager.h"
 #include "seats/Player.h"
 
@@ -34,14 +31,6 @@ constexpr int kLobbyWait = 15;
 // Seconds a random search may keep the connecting screen up.
 constexpr int kSearchWait = 20;
 
-bool ContainsIgnoringCase(const std::string& text, const std::string& part) {
-    auto lower = [](std::string s) {
-        for (char& c : s)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
-    return lower(text).find(lower(part)) != std::string::npos;
-}
 }  // namespace
 
 void UIManager::MultiplayerButton() {
@@ -50,13 +39,15 @@ void UIManager::MultiplayerButton() {
         return;
     }
     ConnectingPanel();
-    m_connectingMultiplayer = true;
+    if (auto* connecting = Screen<ConnectingScreen>())
+        connecting->m_connectingMultiplayer = true;
     StartCoroutine(IOfflinePanel(false));
 }
 
 void UIManager::CustomRoomButton() {
     ConnectingPanel();
-    m_connectingCustom = true;
+    if (auto* connecting = Screen<ConnectingScreen>())
+        connecting->m_connectingCustom = true;
     StartCoroutine(IOfflinePanel(true));
 }
 
@@ -70,11 +61,15 @@ Routine UIManager::IOfflinePanel(bool custom) {
         co_await WaitForSeconds(0.1);
         ++t;
     }
-    const bool wanted = custom ? m_connectingCustom : m_connectingMultiplayer;
+    ConnectingScreen* connecting = Screen<ConnectingScreen>();
+    if (!connecting)
+        co_return;
+    const bool wanted =
+        custom ? connecting->m_connectingCustom : connecting->m_connectingMultiplayer;
     if (!wanted)
         co_return;  // closed meanwhile
     if (!NetManager::m_isConnected || !Net()) {
-        m_connectingMultiplayer = m_connectingCustom = false;
+        connecting->m_connectingMultiplayer = connecting->m_connectingCustom = false;
         YouAreOfflinePanel();
         co_return;
     }
@@ -87,45 +82,56 @@ Routine UIManager::IOfflinePanel(bool custom) {
     }
     Net()->StartMultiplayer();
     // The search ends in a room (the table) or a failure; the connecting screen never stays.
-    for (int s = 0; s < kSearchWait && ShownPanel() == m_connectingPanel; ++s)
+    for (int s = 0; s < kSearchWait && m_stack.Screen() == connecting; ++s)
         co_await WaitForSeconds(1);
-    if (ShownPanel() == m_connectingPanel && m_connectingMultiplayer && Net() && !Net()->InRoom()) {
+    if (m_stack.Screen() == connecting && connecting->m_connectingMultiplayer && Net() &&
+        !Net()->InRoom()) {
         Net()->CancelRequest();
-        m_connectingMultiplayer = false;
+        connecting->m_connectingMultiplayer = false;
         MainPanel();
         Write(m_menuMessageText, "No answer from the game server; try again.");
     }
 }
 
 void UIManager::ConnectingPanel() {
-    Write(m_roomMessageText, "");
-    Write(m_connectingText,
-          Net() ? "Reaching the game server at " + Net()->ServerUrl() + "..." : std::string());
-    ShowPanel(m_connectingPanel);
+    ConnectingScreen* connecting = Screen<ConnectingScreen>();
+    if (!connecting)
+        return;
+    // A failed request goes back to the screen it was asked from.
+    Panel* from = m_stack.Screen();
+    if (from != connecting)
+        connecting->Open(Net() ? Net()->ServerUrl() : std::string(), from);
+    if (auto* rooms = Screen<CustomRoomScreen>())
+        rooms->SetMessage("");
+    m_stack.Show(*connecting);
 }
 
 void UIManager::YouAreOfflinePanel() {
-    std::string text = "The game server cannot be reached.";
-    if (Net()) {
-        text = "The game server at " + Net()->ServerUrl() + " cannot be reached.";
-        const std::string& why = Net()->LastFailure();
-        if (!why.empty() && why != "The game server cannot be reached.")
-            text += "\n" + why;
+    if (auto* offline = Screen<OfflineScreen>()) {
+        offline->Open(Net() ? Net()->ServerUrl() : std::string(),
+                      Net() ? Net()->LastFailure() : std::string());
+        m_stack.Show(*offline);
     }
-    Write(m_offlineText, text);
-    ShowPanel(m_youAreOfflinePanel);
 }
 
 void UIManager::CustomRoomPanel() {
-    ShowPanel(m_customRoomPanel);
+    if (auto* rooms = Screen<CustomRoomScreen>())
+        m_stack.Show(*rooms);
+}
+
+void UIManager::CreateRoomPanel() {
+    if (auto* form = Screen<CreateRoomScreen>())
+        m_stack.Show(*form);
 }
 
 void UIManager::RoomInvitePanel() {
-    ShowPanel(m_roomInvitePanel);
+    if (auto* invite = Screen<InviteScreen>())
+        m_stack.Show(*invite);
 }
 
 void UIManager::CloseConnectingButton() {
-    m_connectingMultiplayer = m_connectingCustom = false;
+    if (auto* connecting = Screen<ConnectingScreen>())
+        connecting->m_connectingMultiplayer = connecting->m_connectingCustom = false;
     if (Net())
         Net()->CancelRequest();
     MainPanel();
@@ -135,60 +141,29 @@ void UIManager::CloseYouAreOfflineButton() {
     MainPanel();
 }
 
-namespace {
-void ClearRows(SceneObject* content) {
-    if (!content)
-        return;
-    while (content->childCount() > 0) {
-        SceneObject* row = content->GetChild(0);
-        row->SetParent(nullptr);
-        content->scene().Destroy(row);
-    }
-}
-}  // namespace
-
 void UIManager::CloseCustomRoomButton() {
-    ClearRows(m_joinRoomContent);
-    m_connectingCustom = false;
+    if (auto* rooms = Screen<CustomRoomScreen>())
+        rooms->Clear();
+    if (auto* connecting = Screen<ConnectingScreen>())
+        connecting->m_connectingCustom = false;
     if (Net())
         Net()->CancelRequest();
     MainPanel();
 }
 
 void UIManager::RefreshCustomRoomButton() {
-    ClearRows(m_joinRoomContent);
-    Write(m_roomMessageText, "");
-    // The server searches all its rooms for the text, so a room beyond the first list is found.
-    if (Net())
-        Net()->GetCustomRooms(m_searchRoomInputField ? m_searchRoomInputField->text() : "");
+    if (auto* rooms = Screen<CustomRoomScreen>())
+        rooms->Refresh();
 }
 
 void UIManager::SetCustomRooms(const std::vector<RoomListEntry>& rooms) {
-    m_customRooms = rooms;
-    ClearRows(m_joinRoomContent);
-    if (!m_joinRoomContent || !m_makeRoomRow)
-        return;
-    for (const RoomListEntry& room : rooms) {
-        RoomDisplay* row = m_makeRoomRow(m_joinRoomContent);
-        auto fee = room.props.find("FEE");
-        const std::string* feeText =
-            fee == room.props.end() ? nullptr : std::get_if<std::string>(&fee->second);
-        row->SetValues(room.name, room.hasPassword, feeText ? *feeText : std::string());
-    }
-    SearchRoomInputFieldOnValueChanged();
+    if (auto* screen = Screen<CustomRoomScreen>())
+        screen->SetRooms(rooms);
 }
 
 void UIManager::SearchRoomInputFieldOnValueChanged() {
-    if (!m_joinRoomContent)
-        return;
-    const std::string search = m_searchRoomInputField ? m_searchRoomInputField->text() : "";
-    for (int i = 0; i < m_joinRoomContent->childCount(); ++i) {
-        SceneObject* row = m_joinRoomContent->GetChild(i);
-        auto* display = row->GetComponent<RoomDisplay>();
-        row->SetActive(
-            search.empty() ||
-            (display && ContainsIgnoringCase(ShownRoomName(display->GetRoomName()), search)));
-    }
+    if (auto* rooms = Screen<CustomRoomScreen>())
+        rooms->Filter();
 }
 
 void UIManager::JoinCustomRoom(const std::string& roomName, const std::string& entranceFee,
@@ -205,66 +180,43 @@ void UIManager::JoinCustomRoom(const std::string& roomName, const std::string& e
 }
 
 void UIManager::CreateCustomRoomButton() {
-    std::optional<int> fee =
-        m_entranceFeeInputField ? ParseFee(m_entranceFeeInputField->text()) : std::nullopt;
-    if (!fee || *fee < NetManager::kRandomMatchFee) {
-        fee = NetManager::kRandomMatchFee;
-        if (m_entranceFeeInputField)
-            m_entranceFeeInputField->SetTextWithoutNotify(std::to_string(*fee));
-    }
-    std::string name = m_roomNameInputField ? m_roomNameInputField->text() : "";
-    if (name.find_first_not_of(' ') == std::string::npos) {
-        // A room is known by its name: nothing is created, nor charged, without one.
-        Write(m_roomMessageText, "Give the room a name.");
-        return;
-    }
-    // The suffix keeps names apart; the player never sees it.
-    Random& random = Random::Default();
-    name += "#";
-    while (name.size() <= 13)
-        name += static_cast<char>('0' + random.Range(0, 9));
-    name += "#";
-    if (CloudService::m_coin < *fee) {
-        NotEnoughPanel();
-        return;
-    }
-    ConnectingPanel();
-    if (Net()) {
-        Net()->CreateCustomRoom(name, m_passwordInputField ? m_passwordInputField->text() : "",
-                                std::to_string(*fee), "CUSTOM");
-    }
+    if (auto* form = Screen<CreateRoomScreen>())
+        form->Create();
 }
 
 void UIManager::NewInvite(const std::string& entranceFee, const std::string& roomName) {
-    m_inviteFee = entranceFee;
-    m_inviteRoom = roomName;
-    Write(m_entranceFeeTextRoomInvite, entranceFee);
-    Write(m_roomNameTextRoomInvite, ShownRoomName(roomName));
+    if (auto* invite = Screen<InviteScreen>())
+        invite->SetInvite(entranceFee, roomName);
     RoomInvitePanel();
 }
 
 void UIManager::AcceptInviteButton() {
-    std::optional<int> fee = ParseFee(m_inviteFee);
-    if (!fee || CloudService::m_coin < *fee) {
-        NotEnoughPanel();
-        return;
-    }
-    ConnectingPanel();
-    if (Net())
-        Net()->JoinCustomRoom(m_inviteRoom, "", *fee);
+    if (auto* invite = Screen<InviteScreen>())
+        invite->Accept();
 }
 
 void UIManager::RoomFailed(const std::string& message) {
-    Write(m_roomMessageText, message);
-    // From the connecting screen back to the screen the request was made on.
-    if (ShownPanel() == m_connectingPanel) {
-        m_connectingMultiplayer = false;
-        if (NetManager::m_roomCode == "CUSTOM") {
-            CustomRoomPanel();
-        } else {
-            MainPanel();
-            Write(m_menuMessageText, message);
-        }
+    ConnectingScreen* connecting = Screen<ConnectingScreen>();
+    auto* rooms = Screen<CustomRoomScreen>();
+    auto* form = Screen<CreateRoomScreen>();
+    if (!connecting || m_stack.Screen() != connecting) {
+        // A search of the list: the reason stands on the list.
+        if (rooms)
+            rooms->SetMessage(message);
+        return;
+    }
+    // From the connecting screen back to the screen the request was made on, with the reason.
+    connecting->m_connectingMultiplayer = false;
+    Panel* from = connecting->from();
+    if (form && from == form) {
+        CreateRoomPanel();
+        form->SetMessage(message);
+    } else if (rooms && (from == rooms || NetManager::m_roomCode == "CUSTOM")) {
+        CustomRoomPanel();
+        rooms->SetMessage(message);
+    } else {
+        MainPanel();
+        Write(m_menuMessageText, message);
     }
 }
 

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 
 #include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
-#include "match/Settlement.h"
 #include "online/NetManager.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Widgets.h"
@@ -43,9 +43,11 @@ GameManager* Game() {
 
 void UIManager::PlaceScoreRow(SceneObject& row, int hand, int hands) const {
     // One line per hand from the top of the column down; with many hands the lines shrink
-    // down to a readable minimum, and past that the earliest hands give way to the latest.
-    const float step = std::clamp(kScoreRowsHeight / static_cast<float>(std::max(hands, 1)),
-                                  kScoreRowMin, kScoreRowMax);
+    // down to a readable minimum, and past that the earliest hands give way to the latest. A
+    // line is a whole number of units high, so that neighbours never share a pixel row.
+    const float step =
+        std::clamp(std::floor(kScoreRowsHeight / static_cast<float>(std::max(hands, 1))),
+                   kScoreRowMin, kScoreRowMax);
     const int fitting = static_cast<int>(kScoreRowsHeight / step);
     const int first = std::max(1, hands - fitting + 1);
     row.SetActive(hand >= first);
@@ -127,7 +129,11 @@ void UIManager::StartCoinAnimation() {
         return;
     if (m_coinInTableText)
         m_coinInTableText->text = PlainNumber(4LL * gm->m_entenceFee);
-    for (Player* p : {cm->m_player, cm->m_playerRight, cm->m_playerUp, cm->m_playerLeft}) {
+    // The stakes go onto the table once, before the match's first hand closes.
+    if (!gm->m_sheetsOpen || gm->Model().HandsPlayed() != 0)
+        return;
+    for (Seat s : kPlayOrder) {
+        Player* p = cm->SeatAt(s);
         p->StartCoroutine(p->CoinAnimation());
     }
 }
@@ -179,7 +185,8 @@ std::string UIManager::TrickResultText(int winnedArrowAngle) const {
     GameManager* gm = Game();
     if (!cm || !gm)
         return {};
-    for (Player* p : {cm->m_player, cm->m_playerRight, cm->m_playerUp, cm->m_playerLeft}) {
+    for (Seat at : kPlayOrder) {
+        Player* p = cm->SeatAt(at);
         if (gm->ArrowAngleFor(p) != winnedArrowAngle)
             continue;
         std::vector<const Card*> set;
@@ -213,7 +220,8 @@ void UIManager::ArrowActive(int winnedArrowAngle, bool activate) {
 
 void UIManager::SetScoreboard() {
     CardManager* cm = Cards();
-    if (!cm)
+    GameManager* gm = Game();
+    if (!cm || !gm)
         return;
     Show(m_scoreboardButton, true);
     for (const ScoreColumn& col : m_scoreColumns) {
@@ -222,25 +230,24 @@ void UIManager::SetScoreboard() {
         for (int i = 0; i < col.rows->childCount(); ++i)
             scene().Destroy(col.rows->GetChild(i));
     }
-    const std::array<Player*, 4> seats{cm->m_player, cm->m_playerRight, cm->m_playerUp,
-                                       cm->m_playerLeft};
-    const size_t hands = cm->m_player->m_score.empty() ? 0 : cm->m_player->m_score.size() - 1;
+    // The columns in the play cycle: this device's own seat, then its right, top and left.
+    const size_t hands = static_cast<size_t>(gm->Model().HandsPlayed());
     for (size_t k = 1; k <= hands; ++k) {
-        for (size_t s = 0; s < 4; ++s) {
-            const ScoreColumn& col = m_scoreColumns[s];
+        for (Seat s : kPlayOrder) {
+            const ScoreColumn& col = m_scoreColumns[Index(s)];
             if (!col.rows || !m_scoreTemplate)
                 continue;
             SceneObject* row = scene().Instantiate(*m_scoreTemplate, col.rows);
             PlaceScoreRow(*row, static_cast<int>(k), static_cast<int>(hands));
-            int score = k < seats[s]->m_score.size() ? seats[s]->m_score[k] : 0;
+            const int score = gm->HandPointsOf(cm->SeatAt(s), static_cast<int>(k));
             if (auto* d = row->GetComponent<ScoreDisplay>()) {
                 d->SetValues(static_cast<int>(k), score);
             }
         }
     }
-    for (size_t s = 0; s < 4; ++s) {
-        if (m_scoreColumns[s].total) {
-            m_scoreColumns[s].total->text = PlainNumber(TotalOf(*seats[s]));
+    for (Seat s : kPlayOrder) {
+        if (m_scoreColumns[Index(s)].total) {
+            m_scoreColumns[Index(s)].total->text = PlainNumber(gm->TotalOf(cm->SeatAt(s)));
         }
     }
 }
@@ -263,7 +270,8 @@ void UIManager::CloseScoreboardButton() {
 
 void UIManager::NextRoundButton() {
     if (CardManager* cm = Cards()) {
-        for (Player* p : {cm->m_player, cm->m_playerRight, cm->m_playerUp, cm->m_playerLeft}) {
+        for (Seat at : kPlayOrder) {
+            Player* p = cm->SeatAt(at);
             if (auto* pile =
                     p->m_handPosition ? p->m_handPosition->GetComponent<PileView>() : nullptr)
                 pile->StartNewHand();
@@ -378,10 +386,9 @@ void UIManager::ExitGameButton() {
     scene().RequestReload();
 }
 
-void UIManager::SetFinishPanel(const std::vector<Player*>& players) {
-    CardManager* cm = Cards();
+void UIManager::SetFinishPanel(const std::vector<Player*>& players, const Settlement& settlement) {
     GameManager* gm = Game();
-    if (!cm || !gm)
+    if (!gm)
         return;
     for (size_t i = 0; i < 4 && i < players.size(); ++i) {
         if (m_finishNicknames[i])
@@ -389,17 +396,10 @@ void UIManager::SetFinishPanel(const std::vector<Player*>& players) {
         if (m_finishAvatars[i])
             m_finishAvatars[i]->sprite = players[i]->m_playerAvatar;
         if (m_finishTotals[i])
-            m_finishTotals[i]->text = PlainNumber(TotalOf(*players[i]));
+            m_finishTotals[i]->text = PlainNumber(gm->TotalOf(players[i]));
     }
     if (m_shareResultFinish)
         m_shareResultFinish->text.clear();
-    std::array<Seat, kSeatCount> ranking = kRankingTieOrder;
-    for (size_t i = 0; i < ranking.size() && i < players.size(); ++i) {
-        if (std::optional<Seat> seat = GameManager::OwnSeatOf(players[i]))
-            ranking[i] = *seat;
-    }
-    const Settlement settlement =
-        SettleLocal(ranking, TotalOf(*cm->m_player), gm->m_gameMode, gm->m_entenceFee);
     const int pay = settlement.pay;
     if (m_winCoinTextFinish)
         m_winCoinTextFinish->text = PlainNumber(pay);
@@ -407,11 +407,13 @@ void UIManager::SetFinishPanel(const std::vector<Player*>& players) {
         std::string summary = "foursets\n";
         for (size_t i = 0; i < 4 && i < players.size(); ++i) {
             summary += std::to_string(i + 1) + ". " + players[i]->m_playerNickname + "  " +
-                       PlainNumber(TotalOf(*players[i])) + "\n";
+                       PlainNumber(gm->TotalOf(players[i])) + "\n";
         }
         m_shareSummaryFinish->text = summary + "+" + PlainNumber(pay) + " coins";
     }
-    SettleLocalSeat(settlement);
+}
+
+void UIManager::ShowFinishPanel() {
     FinishGamePanel();
     if (AudioManager::m_instance)
         AudioManager::m_instance->StartFinishAudio();
@@ -420,7 +422,10 @@ void UIManager::SetFinishPanel(const std::vector<Player*>& players) {
 void UIManager::FinishGamePanel() {
     Show(m_finishPanelFinish, true);
     Show(m_sharePanelFinish, false);
-    ShowPanel(m_finishGamePanel);
+    // Over the table, in place of whatever else lay over it.
+    ShowOverlay(m_scoreboardPanel, false);
+    ShowOverlay(m_exitPanel, false);
+    ShowOverlay(m_finishGamePanel, true);
 }
 
 void UIManager::SetTurnTimerFill(float fill) {

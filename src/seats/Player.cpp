@@ -261,21 +261,6 @@ void Player::PlayCard() {
 
 void Player::SetPlayCard(const std::vector<Card>& cards) {
     CardManager* cm = CardManager::m_instance;
-    // The set is checked against the match model before a card moves: a card this seat does
-    // not hold, or a set out of turn, is refused and ignored.
-    if (Match() && cm) {
-        CardList called;
-        for (const Card& card : cards)
-            called.push_back(CardManager::FindRealCard(cm->m_cards, card));
-        if (std::find(called.begin(), called.end(), nullptr) != called.end()) {
-            Log::Error("remote set refused: a card that is not of the pack");
-            return;
-        }
-        if (Result<> step = Match()->OnRemotePlayed(this, called); !step) {
-            Log::Error("remote set refused: ", step.error());
-            return;
-        }
-    }
     std::vector<SceneObject*> found;
     for (const Card& card : cards) {
         SceneObject* match = nullptr;
@@ -315,13 +300,7 @@ void Player::SetPlayCard(const std::vector<Card>& cards) {
 
 void Player::WinCards(const std::vector<CardDisplay*>& cards) {
     Log::Debug("wincards ", cards.size());
-    int sum = 0;
-    for (CardDisplay* display : cards) {
-        if (display->m_card)
-            sum += display->m_card->Points();
-        m_myWinHand.push_back(display);
-    }
-    m_handScore += sum;
+    m_myWinHand.insert(m_myWinHand.end(), cards.begin(), cards.end());
 }
 
 void Player::Winned() {
@@ -337,11 +316,6 @@ void Player::ResetDeck() {
     if (m_readyImage)
         m_readyImage->color = kResetColor;
     m_ready = false;
-    m_score.push_back(m_handScore);
-    m_handScore = 0;
-    m_score[0] = 0;
-    for (size_t i = 1; i < m_score.size(); ++i)
-        m_score[0] += m_score[i];
 }
 
 bool Player::IsFinish() const {
@@ -357,8 +331,6 @@ void Player::SetPlayerInfo(const std::string& nickname, Sprite avatar) {
 }
 
 Routine Player::CoinAnimation() {
-    if (m_score.size() != 1)
-        co_return;
     SeatView* view = SeatView::Current();
     SceneObject* pile = view ? view->CoinPile() : nullptr;
     if (!pile || pile->childCount() == 0 || !m_emojiImage)

@@ -30,11 +30,10 @@ class Player : public Behaviour, public CardSeat {
     Image* m_readyImage = nullptr;
     Image* m_emojiImage = nullptr;
     CardList m_myDeck;
+    // The card objects of the tricks this seat took, to be moved onto its won pile.
     std::vector<CardDisplay*> m_myWinHand;
     std::vector<SceneObject*> m_cardList;  // card objects still held, in playing order
     bool m_ready = false;
-    std::vector<int> m_score;  // [0] the match total, [k] the points of hand k
-    int m_handScore = 0;
     // Online, the seat's PlayerMultiplayer, twice: as the online folder reads it, and as this
     // seat sends through it. PlayerMultiplayer sets and clears both.
     PlayerMultiplayer* m_playerMultiplayer = nullptr;
@@ -68,8 +67,10 @@ class Player : public Behaviour, public CardSeat {
     Routine IPlayCard();
     // Plays the next set (three cards, or all four when four are left) onto the table.
     void PlayCard();
-    // Moves the given cards (matched by suit and rank) from the hand to the table.
+    // Moves the given cards (matched by suit and rank) from the hand to the table: a set the
+    // match took from another device.
     void SetPlayCard(const std::vector<Card>& cards);
+    // The seat took the trick of these card objects (the match counts its points).
     void WinCards(const std::vector<CardDisplay*>& cards);
     void Winned();
     void ResetDeck() override;

@@ -23,9 +23,6 @@ class SeatEvents : public Registered<SeatEvents> {
     virtual void OnArranged(const Player* seat, const CardList& order) = 0;
     // The seat has played `cards` onto the table.
     virtual void OnPlayed(const Player* seat, const CardList& cards) = 0;
-    // A set played on another device, checked before its cards move: a refusal is returned
-    // and nothing is applied.
-    virtual Result<> OnRemotePlayed(const Player* seat, const CardList& cards) = 0;
     // The seat plays its next set (a bot's turn after its wait).
     virtual void PlayCard(Player* player) = 0;
     // The local seat plays its next set (automatic play).

@@ -49,8 +49,6 @@ TEST_F(Deal, DrawsGoLocalRightTopLeftInTurn) {
 }
 
 TEST_F(Deal, DealOrderOfSeatsAndVisitOrder) {
-    // m_players is bottom, top, left, right: the order of resets and readiness checks.
-    EXPECT_EQ(cards().m_players, (std::vector<Player*>{&seat(0), &seat(2), &seat(3), &seat(1)}));
     log->Clear();
     cards().ResetDecks();
     EXPECT_EQ(log->Count("REST DECK"), 4);
@@ -109,6 +107,10 @@ TEST_F(Deal, RebuiltDealRefusesIncompleteInput) {
 TEST_F(Deal, ReadyStartsPlayOnlyWhenAllFourAre) {
     table.gameManager->m_gameMode = GameMode::Offline;
     cards().DistributeCards();
+    for (int s = 0; s < 4; ++s) {
+        for (SceneObject* c : seat(s).m_cardList)
+            c->SetParent(seat(s).m_cardPosition);  // as the deal animation moves them
+    }
     for (int s : {1, 2, 3})
         seat(s).Ready();
     EXPECT_EQ(log->Count(">> Ready"), 3);

@@ -1,6 +1,6 @@
 #include "match/MatchFixture.h"
 
-#include "match/Settlement.h"
+#include "rules/MatchSettlement.h"
 #include "seats/PlayerAI.h"
 
 namespace fs {
@@ -95,11 +95,11 @@ TEST_F(OfflineMatch, FirstHandTimeline) {
     EXPECT_NEAR(board - valued[3], 4.0, kTick);
     ASSERT_TRUE(RunUntil([&] { return !ui().m_scoreboardPanel->activeSelf(); }, 10));
     EXPECT_NEAR(now() - board, 7.0, kTick);
-    EXPECT_EQ(cards().m_player->m_score.size(), 2u);
+    EXPECT_EQ(game().Model().HandsPlayed(), 1);
     EXPECT_EQ(game().m_orderList.front(), cards().m_playerRight);
     int hand = 0;
-    for (Player* p : cards().m_players)
-        hand += p->m_score[1];
+    for (Seat s : kPlayOrder)
+        hand += game().HandPointsOf(cards().SeatAt(s), 1);
     EXPECT_EQ(hand, 220);  // every point of the pack was taken
 }
 
@@ -127,9 +127,11 @@ TEST_F(OfflineMatch, WholeMatchSettlesAndGoesHome) {
 
     // Ranked by total; the finish panel names them in that order.
     CardManager& cm = cards();
-    std::vector<Player*> ranking =
-        RankByTotal({cm.m_player, cm.m_playerUp, cm.m_playerRight, cm.m_playerLeft});
-    ASSERT_TRUE(MatchIsOver(ranking));
+    std::vector<Player*> ranking{cm.m_player, cm.m_playerUp, cm.m_playerRight, cm.m_playerLeft};
+    std::stable_sort(ranking.begin(), ranking.end(), [&](const Player* a, const Player* b) {
+        return game().TotalOf(a) > game().TotalOf(b);
+    });
+    ASSERT_GE(game().TotalOf(ranking[0]), 1000);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(ui().m_finishNicknames[i]->text, ranking[i]->m_playerNickname) << i;
     }
@@ -143,7 +145,7 @@ TEST_F(OfflineMatch, WholeMatchSettlesAndGoesHome) {
     EXPECT_EQ(CloudService::m_coin, 15000 - 1500 + pay);
     EXPECT_EQ(CloudService::m_won, place == 1 ? 1 : 0);
     EXPECT_EQ(CloudService::m_lost, place == 1 ? 0 : 1);
-    const int total = TotalOf(*cm.m_player);
+    const int total = game().TotalOf(cm.m_player);
     EXPECT_EQ(CloudService::m_experience, total);
     EXPECT_EQ(log.Texts("New score= " + std::to_string(total) + ".").size(), 1u);
     EXPECT_FALSE(

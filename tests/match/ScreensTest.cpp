@@ -108,9 +108,9 @@ TEST_F(Screens, HintPutsTheHandIntoTheStrongArrangementWhileArranging) {
     }
     ui().ReadyButton();
     EXPECT_FALSE(ui().m_hintButton->activeSelf());
-    EXPECT_EQ(game().m_match.Cards(Seat::Local).hand.view().size(), 13u);
+    EXPECT_EQ(game().Model().Cards(Seat::Local).hand.view().size(), 13u);
     EXPECT_TRUE(std::equal(strong.begin(), strong.end(),
-                           game().m_match.Cards(Seat::Local).hand.view().begin()));
+                           game().Model().Cards(Seat::Local).hand.view().begin()));
 }
 
 TEST_F(Screens, TheBotLevelSettingIsKeptAndChoosesTheOfflineBots) {
@@ -141,19 +141,34 @@ TEST_F(Screens, TheBotLevelSettingIsKeptAndChoosesTheOfflineBots) {
 
 TEST_F(Screens, ScoreboardShowsEachHandOnce) {
     ui().PlayNowButton();
-    for (Player* p : cards().m_players)
-        p->m_score = {60, 10, 20, 30};
+    // Three closed hands; the points of hand k by seat (local, right, top, left).
+    const int points[3][4] = {{10, 20, 30, 160}, {20, 40, 60, 100}, {30, 60, 90, 40}};
+    std::string text = "phase deal\nleader left\nturn 0\ntricks 0\n";
+    for (int k = 0; k < 3; ++k) {
+        text += "points " + std::to_string(k + 1);
+        for (int p : points[k])
+            text += " " + std::to_string(p);
+        text += "\n";
+    }
+    for (Seat s : kPlayOrder)
+        text += "seat " + std::string(SeatName(s)) + " waiting hand table pile\n";
+    Result<MatchState> match = MatchState::FromText(text);
+    ASSERT_TRUE(match) << match.error();
+    game().TakeUpMatch(*match);
     ui().ScoreboardButton();
     ui().ScoreboardButton();    // opened twice
     session->scene().Frame(0);  // old rows go at the end of the frame
-    for (const auto& col : ui().m_scoreColumns) {
+    for (Seat s : kPlayOrder) {
+        const auto& col = ui().m_scoreColumns[Index(s)];
         ASSERT_EQ(col.rows->childCount(), 3);
+        int total = 0;
         for (int k = 0; k < 3; ++k) {
             auto* row = col.rows->GetChild(k)->GetComponent<ScoreDisplay>();
             EXPECT_EQ(row->m_handText->text, std::to_string(k + 1));
-            EXPECT_EQ(row->m_scoreText->text, std::to_string(10 * (k + 1)));
+            EXPECT_EQ(row->m_scoreText->text, std::to_string(points[k][Index(s)]));
+            total += points[k][Index(s)];
         }
-        EXPECT_EQ(col.total->text, "60");
+        EXPECT_EQ(col.total->text, std::to_string(total));
     }
     EXPECT_TRUE(ui().m_closeScoreboardButton->activeSelf());
 }

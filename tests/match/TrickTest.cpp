@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "cards/CardDisplay.h"
-#include "match/Settlement.h"
 #include "platform/engine/Widgets.h"
 #include "rules/CardCode.h"
+#include "rules/CardContent.h"
+#include "rules/MatchSettlement.h"
 #include "screens/UIManager.h"
 #include "support/TableFixture.h"
 
@@ -12,17 +15,42 @@ namespace {
 
 class Trick : public test::TableFixture {
   protected:
-    Trick() { table.gameManager->m_orderList.clear(); }  // every seat has played
-    // Lays `codes` as the played set of a seat's table place.
-    std::vector<CardDisplay*> Play(SceneObject* place, std::vector<std::string> codes) {
-        std::vector<CardDisplay*> out;
-        for (const std::string& code : codes) {
-            const Card* card = CardManager::FindRealCard(cards().m_cards, *CodeToCard(code));
-            SceneObject* obj = scene.Instantiate(*table.cardTemplate, place);
-            obj->SetActive(true);
-            auto* d = obj->GetComponent<CardDisplay>();
-            d->m_card = card;
-            out.push_back(d);
+    // Deals a hand in which the seats (local, top, left, right) hold these sets first, arranges
+    // it as dealt and plays the first trick (the local seat leads): the sets' card objects,
+    // per seat in that order.
+    std::array<std::vector<CardDisplay*>, 4> PlayTrick(
+        const std::array<std::vector<std::string>, 4>& sets) {
+        const std::array<Seat, 4> order{Seat::Local, Seat::Top, Seat::Left, Seat::Right};
+        std::vector<std::vector<Card>> hands(4);
+        std::set<std::string> used;
+        for (size_t i = 0; i < 4; ++i) {
+            for (const std::string& code : sets[i]) {
+                hands[Index(order[i])].push_back(*CodeToCard(code));
+                used.insert(code);
+            }
+        }
+        size_t next = 0;
+        for (const Card& c : CardContent::Pack()) {
+            if (used.count(CardToCode(c)))
+                continue;
+            while (hands[next].size() == 13)
+                ++next;
+            hands[next].push_back(c);
+        }
+        EXPECT_TRUE(cards().DistributeCards(hands));
+        for (int s = 0; s < 4; ++s) {
+            for (SceneObject* c : seat(s).m_cardList)
+                c->SetParent(seat(s).m_cardPosition);
+            gm().OnArranged(&seat(s), seat(s).CardsInPlayOrder());
+        }
+        for (Seat s : kPlayOrder)
+            GameManager::OwnPlayerAt(s)->PlayCard();
+        gm().m_orderList.clear();  // every seat has played
+        std::array<std::vector<CardDisplay*>, 4> out;
+        for (size_t i = 0; i < 4; ++i) {
+            SceneObject* place = GameManager::OwnPlayerAt(order[i])->m_tablePosition;
+            for (int k = 0; k < place->childCount(); ++k)
+                out[i].push_back(place->GetChild(k)->GetComponent<CardDisplay>());
         }
         return out;
     }
@@ -31,17 +59,17 @@ class Trick : public test::TableFixture {
 
 TEST_F(Trick, HighestSetTakesAllCardsInEvaluationOrder) {
     // local: indi; top: a pair of kings; left: a run; right: a pair of kings of equal value.
-    auto local = Play(gm().m_playerTable, {"0-2", "1-7", "2-9"});
-    auto top = Play(gm().m_playerUpTable, {"0-13", "1-13", "2-4"});
-    auto left = Play(gm().m_playerLeftTable, {"3-8", "2-7", "1-6"});
-    auto right = Play(gm().m_playerRightTable, {"3-13", "2-13", "3-4"});
+    const auto sets = PlayTrick({{{"0-2", "1-7", "2-9"},
+                                  {"0-13", "1-13", "2-4"},
+                                  {"3-8", "2-7", "1-6"},
+                                  {"3-13", "2-13", "3-4"}}});
     gm().CalculateWinner();
     Player& winner = *cards().m_playerLeft;  // run 8-7-6 (4356) beats the pairs (524)
     std::vector<CardDisplay*> expected;
-    for (auto* set : {&local, &top, &left, &right})
-        expected.insert(expected.end(), set->begin(), set->end());
+    for (const auto& set : sets)
+        expected.insert(expected.end(), set.begin(), set.end());
     EXPECT_EQ(winner.m_myWinHand, expected);
-    EXPECT_EQ(winner.m_handScore, 10 + 10 + 10 + 10);  // K K, K K
+    EXPECT_EQ(gm().PointsThisHandOf(&winner), 10 + 10 + 10 + 10);  // K K, K K
     EXPECT_EQ(gm().m_orderList, (std::vector<Player*>{cards().m_playerLeft, cards().m_player,
                                                       cards().m_playerRight, cards().m_playerUp}));
     EXPECT_TRUE(table.uiManager->m_winnedArrowNextPanel->activeSelf());
@@ -51,10 +79,10 @@ TEST_F(Trick, HighestSetTakesAllCardsInEvaluationOrder) {
 
 TEST_F(Trick, TiesGoToTheEarlierSeatLocalTopLeftRight) {
     // Equal pairs at top and right: top wins even though right could have played first.
-    Play(gm().m_playerTable, {"0-2", "1-7", "2-9"});
-    Play(gm().m_playerUpTable, {"0-13", "1-13", "2-4"});
-    Play(gm().m_playerLeftTable, {"3-3", "2-5", "1-9"});
-    Play(gm().m_playerRightTable, {"3-13", "2-13", "3-4"});
+    PlayTrick({{{"0-2", "1-7", "2-9"},
+                {"0-13", "1-13", "2-4"},
+                {"3-3", "2-5", "1-9"},
+                {"3-13", "2-13", "3-4"}}});
     gm().CalculateWinner();
     EXPECT_EQ(cards().m_playerUp->m_myWinHand.size(), 12u);
     EXPECT_EQ(gm().m_orderList, (std::vector<Player*>{cards().m_playerUp, cards().m_playerLeft,
@@ -62,57 +90,17 @@ TEST_F(Trick, TiesGoToTheEarlierSeatLocalTopLeftRight) {
     EXPECT_NEAR(table.uiManager->m_winnedArrowNextPanel->localEulerAngles().z, 180, 1e-3);
 }
 
-TEST_F(Trick, FourCardSetsAndOddCountsOnTheTable) {
-    struct Case {
-        std::vector<std::string> cards;
-        int value;
-    };
-    const Case cases[] = {
-        {{"0-14", "1-5", "2-5", "3-5"}, 219},
-        {{"0-5", "1-5", "2-5", "3-2"}, 1000002},
-        {{"1-11", "1-9", "1-2", "0-2"}, 1554},
-        {{"3-13", "2-6", "2-5", "2-4"}, 6809},
-        {{"0-2", "1-3"}, 0},
-    };
-    for (const Case& c : cases) {
-        SceneObject* place = scene.CreateObject("place");
-        Play(place, c.cards);
-        EXPECT_EQ(GameManager::CalculateScore(place), c.value) << c.cards[0];
-    }
-}
-
 TEST_F(Trick, LocalWinPlaysTheWinSound) {
-    Play(gm().m_playerTable, {"0-14", "1-14", "2-14"});
-    Play(gm().m_playerUpTable, {"0-2", "1-7", "2-9"});
-    Play(gm().m_playerLeftTable, {"0-3", "1-8", "2-10"});
-    Play(gm().m_playerRightTable, {"0-4", "1-9", "2-11"});
+    PlayTrick({{{"0-14", "1-14", "2-14"},
+                {"0-2", "1-7", "2-9"},
+                {"0-3", "1-8", "2-10"},
+                {"0-4", "1-9", "2-11"}}});
     gm().CalculateWinner();
     EXPECT_EQ(audio.PlayCount("m_winAudio"), 1);
     EXPECT_NEAR(table.uiManager->m_winnedArrowNextPanel->localEulerAngles().z, 0, 1e-3);
 }
 
-TEST_F(Trick, RankingTiesFollowLocalTopRightLeft) {
-    struct Case {
-        std::array<int, 4> totals;  // local, top, right, left
-        std::array<int, 4> order;   // indices into local, top, right, left
-        bool over;
-    };
-    const Case cases[] = {
-        {{995, 1000, 400, 300}, {1, 0, 2, 3}, true},
-        {{999, 999, 999, 999}, {0, 1, 2, 3}, false},
-        {{1040, 1040, 0, 0}, {0, 1, 2, 3}, true},
-        {{100, 200, 200, 1200}, {3, 1, 2, 0}, true},
-    };
-    for (const Case& c : cases) {
-        std::vector<Player*> seats{cards().m_player, cards().m_playerUp, cards().m_playerRight,
-                                   cards().m_playerLeft};
-        for (int i = 0; i < 4; ++i)
-            seats[i]->m_score = {c.totals[i]};
-        std::vector<Player*> ranking = RankByTotal(seats);
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(ranking[i], seats[c.order[i]]) << c.totals[0];
-        EXPECT_EQ(MatchIsOver(ranking), c.over);
-    }
+TEST_F(Trick, PayForPlace) {
     EXPECT_EQ(PayForPlace(1, 1500), 8000);
     EXPECT_EQ(PayForPlace(4, 1500), 1000);
     EXPECT_EQ(PayForPlace(1, 1000), 5328);
@@ -133,14 +121,25 @@ TEST_F(Trick, HandOrderRotatesWithTheHandCount) {
 namespace fs {
 namespace {
 
-class RemoteTable : public Trick {};
+class RemoteTable : public Trick {
+  protected:
+    // A random deal, every seat ready as dealt: the local seat leads.
+    void DealAndArrange() {
+        cards().DistributeCards();
+        for (int s = 0; s < 4; ++s) {
+            for (SceneObject* c : seat(s).m_cardList)
+                c->SetParent(seat(s).m_cardPosition);
+            gm().OnArranged(&seat(s), seat(s).CardsInPlayOrder());
+        }
+    }
+};
 
 TEST_F(RemoteTable, SimulatedValuingTakesTheTrickButLeavesTheOrder) {
+    PlayTrick({{{"0-14", "1-14", "2-14"},
+                {"0-2", "1-7", "2-9"},
+                {"0-3", "1-8", "2-10"},
+                {"0-4", "1-9", "2-11"}}});
     gm().m_orderList = {cards().m_playerRight};  // whatever the master holds: untouched here
-    Play(gm().m_playerTable, {"0-14", "1-14", "2-14"});
-    Play(gm().m_playerUpTable, {"0-2", "1-7", "2-9"});
-    Play(gm().m_playerLeftTable, {"0-3", "1-8", "2-10"});
-    Play(gm().m_playerRightTable, {"0-4", "1-9", "2-11"});
     gm().CalculateSimulate();
     EXPECT_EQ(log->Count("CalculateSimulate"), 1);
     EXPECT_EQ(cards().m_player->m_myWinHand.size(), 12u);
@@ -155,9 +154,7 @@ TEST_F(RemoteTable, SimulatedValuingTakesTheTrickButLeavesTheOrder) {
 }
 
 TEST_F(RemoteTable, OnlineTurnTimerPlaysForThePlayerAfterFifteenSeconds) {
-    cards().DistributeCards();
-    for (SceneObject* c : cards().m_player->m_cardList)
-        c->SetParent(cards().m_player->m_cardPosition);
+    DealAndArrange();
     gm().m_gameMode = GameMode::Online;
     Image* ring = table.uiManager->m_profileTimerImageGame;
     gm().StartCoroutine(gm().ITimerForMulti());
@@ -172,9 +169,7 @@ TEST_F(RemoteTable, OnlineTurnTimerPlaysForThePlayerAfterFifteenSeconds) {
 }
 
 TEST_F(RemoteTable, APlayWithinTheTimeStopsTheTimerWithoutPlayingAgain) {
-    cards().DistributeCards();
-    for (SceneObject* c : cards().m_player->m_cardList)
-        c->SetParent(cards().m_player->m_cardPosition);
+    DealAndArrange();
     gm().m_gameMode = GameMode::Online;
     gm().StartCoroutine(gm().ITimerForMulti());
     driver.Step(1.0, 3);

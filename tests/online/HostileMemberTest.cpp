@@ -5,6 +5,7 @@
 #include "online/PlayerMultiplayer.h"
 #include "rules/CardCode.h"
 #include "rules/MatchSettlement.h"
+#include "screens/RoomPanels.h"
 
 namespace fs::test {
 namespace {
@@ -36,19 +37,18 @@ class HostileMember : public OnlineFixture {
     // Whether device i's model has device `who` to play now.
     bool ToPlay(int i, int who) {
         const std::optional<fs::Seat> at = SeatIn(i, who);
-        const MatchState& match = Game(i).m_match;
-        return at && Game(i).m_matchInStep && match.Phase() == MatchPhase::Play &&
-               match.ToPlay() == *at;
+        const MatchState& match = Game(i).Model();
+        return at && match.Phase() == MatchPhase::Play && match.ToPlay() == *at;
     }
     // The codes of what device `who` holds, as its own model knows it.
     std::vector<std::string> HandOf(int who) {
         const std::optional<fs::Seat> at = SeatIn(who, who);
         if (!at)
             return {};
-        const auto hand = Game(who).m_match.Cards(*at).hand.view();
+        const auto hand = Game(who).Model().Cards(*at).hand.view();
         return ListToString(CardList(hand.begin(), hand.end()));
     }
-    int SetSize() { return Game(0).m_match.SetSize(); }
+    int SetSize() { return Game(0).Model().SetSize(); }
     // Device 3 plays `codes` for its own seat, bypassing its game.
     void PlayAs3(const std::vector<std::string>& codes) {
         devices[3].client->Call("RPCPlayCard", {IdOf(Table(3).m_player), codes, Net(3).RoomName()},
@@ -78,12 +78,6 @@ class HostileMember : public OnlineFixture {
     void ExpectSetsRefused() { EXPECT_GE(log.Count(0, "remote set refused: "), 1); }
 
     std::function<void()> eachFrame;  // run while waiting for the finish
-    static int HandsTotal(const Player* p) {
-        int sum = 0;
-        for (size_t k = 1; k < p->m_score.size(); ++k)
-            sum += p->m_score[k];
-        return sum;
-    }
 
     // Devices `who` finished one match at `fee` and agree on it: the same people by arrival,
     // the same hand scores, the same ranking; each was paid by its own place.
@@ -101,12 +95,9 @@ class HostileMember : public OnlineFixture {
                 const Player* mine = Seat(i, a);
                 const Player* theirs = Seat(ref, a);
                 EXPECT_EQ(IdOf(mine), IdOf(theirs)) << "arrival " << a;
-                EXPECT_EQ(std::vector<int>(mine->m_score.begin() + 1, mine->m_score.end()),
-                          std::vector<int>(theirs->m_score.begin() + 1, theirs->m_score.end()))
-                    << "arrival " << a;
+                EXPECT_EQ(HandScores(i, mine), HandScores(ref, theirs)) << "arrival " << a;
             }
-            EXPECT_TRUE(Game(i).m_matchInStep);
-            EXPECT_TRUE(Game(i).m_match.IsOver());
+            EXPECT_TRUE(Game(i).Model().IsOver());
             std::vector<std::string> own;
             OnDevice(i, [&] {
                 for (Player* p : Game(i).Ranking())
@@ -123,7 +114,7 @@ class HostileMember : public OnlineFixture {
         }
         EXPECT_EQ(hiddenViolations, 0);
         for (int i : who)
-            EXPECT_EQ(log.Count(i, "match model left: "), 0) << "device " << i;
+            EXPECT_EQ(log.Count(i, "match step refused: "), 0) << "device " << i;
     }
 
     void WaitForTheFirstTurn() {
@@ -222,9 +213,8 @@ TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
          [this] {
              devices[3].gone = true;
              eachFrame = [this, readied = -1]() mutable {
-                 const MatchState& match = Game(0).m_match;
-                 if (Game(0).m_matchInStep && match.Phase() == MatchPhase::Arrange &&
-                     match.HandsPlayed() != readied) {
+                 const MatchState& match = Game(0).Model();
+                 if (match.Phase() == MatchPhase::Arrange && match.HandsPlayed() != readied) {
                      readied = match.HandsPlayed();
                      devices[3].client->Call("RPCReady",
                                              {IdOf(Table(3).m_player), Net(3).RoomName()},
@@ -309,9 +299,10 @@ TEST_F(HostileMember, ADepartureBeforeTheStartFreesTheSeatAndRefundsTheLeaverOnc
     EXPECT_EQ(IdOf(Seat(2, 1)), IdOf(Table(0).m_player));
     // The room is still listed and open, and a later joiner takes the next seat.
     OnDevice(3, [&] { Net(3).GetCustomRooms(); });
-    ASSERT_TRUE(RunUntil([&] { return !Ui(3).m_customRooms.empty(); }, 5));
-    EXPECT_EQ(Ui(3).m_customRooms.front().name, "club");
-    EXPECT_TRUE(Ui(3).m_customRooms.front().open);
+    ASSERT_TRUE(
+        RunUntil([&] { return !Ui(3).panels().Get<CustomRoomScreen>()->rooms().empty(); }, 5));
+    EXPECT_EQ(Ui(3).panels().Get<CustomRoomScreen>()->rooms().front().name, "club");
+    EXPECT_TRUE(Ui(3).panels().Get<CustomRoomScreen>()->rooms().front().open);
     OnDevice(3, [&] { Net(3).JoinCustomRoom("club", "", 2000); });
     ASSERT_TRUE(RunUntil([&] { return Net(3).InRoom(); }, 5)) << Net(3).LastFailure();
     EXPECT_EQ(Net(3).MyArrival(), 3);

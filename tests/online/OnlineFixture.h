@@ -122,6 +122,21 @@ class OnlineFixture : public ::testing::Test {
     CardManager& Table(int i) { return *devices[static_cast<size_t>(i)].statics.cards; }
     GameManager& Game(int i) { return *devices[static_cast<size_t>(i)].statics.game; }
     double Coins(int i) { return devices[static_cast<size_t>(i)].statics.coin; }
+    // The points of each closed hand of seat `p` on device `i`, as its score sheet shows them.
+    std::vector<int> HandScores(int i, const Player* p) {
+        return OnDevice(i, [&] {
+            std::vector<int> out;
+            for (int h = 1; h <= Game(i).Model().HandsPlayed(); ++h)
+                out.push_back(Game(i).HandPointsOf(p, h));
+            return out;
+        });
+    }
+    int HandsTotal(int i, const Player* p) {
+        int sum = 0;
+        for (int v : HandScores(i, p))
+            sum += v;
+        return sum;
+    }
 
     // One frame of `dt` on every device still running, then the checks of every frame.
     void Round(double dt) {
@@ -191,7 +206,7 @@ class OnlineFixture : public ::testing::Test {
         std::optional<Seat> own;
         OnDevice(i, [&] { own = gm.SeatOf(cm.m_player); });
         for (Seat s : kPlayOrder) {
-            for (const Card* c : gm.m_match.Cards(s).hand.view()) {
+            for (const Card* c : gm.Model().Cards(s).hand.view()) {
                 if (own && s != *own && c) {
                     ++hiddenViolations;
                     return;

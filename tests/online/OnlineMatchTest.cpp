@@ -1,6 +1,5 @@
 // Whole online matches of four devices in one process.
 #include "cards/CardDisplay.h"
-#include "match/Settlement.h"
 #include "online/OnlineFixture.h"
 #include "online/PlayerMultiplayer.h"
 #include "platform/engine/LocalSettings.h"
@@ -43,7 +42,7 @@ TEST_F(OnlineMatch, FourDevicesPlayOneMatchAndAgreeOnEveryTotal) {
                        " mode " + std::to_string(static_cast<int>(Game(i).m_gameMode)) + " totals";
                 for (int a = 1; a <= 4; ++a) {
                     out += " [";
-                    for (int v : SeatOfArrival(i, a)->m_score)
+                    for (int v : HandScores(i, SeatOfArrival(i, a)))
                         out += std::to_string(v) + ",";
                     out += "]";
                 }
@@ -60,51 +59,42 @@ TEST_F(OnlineMatch, FourDevicesPlayOneMatchAndAgreeOnEveryTotal) {
             EXPECT_EQ(seat->m_playerNickname, reference->m_playerNickname) << i << " " << a;
             // Online the settlement raises the local seat's own total by half; compare the
             // hand scores, which are the same on every device.
-            EXPECT_EQ(std::vector<int>(seat->m_score.begin() + 1, seat->m_score.end()),
-                      std::vector<int>(reference->m_score.begin() + 1, reference->m_score.end()))
+            EXPECT_EQ(HandScores(i, seat), HandScores(0, reference))
                 << "device " << i << " arrival " << a;
         }
     }
     // Each device settled its own seat by its place in the ranking of the common totals (ties
     // in the master's order local, top, right, left: arrivals 1, 3, 2, 4); the fee was 1500.
-    auto handsTotal = [](const Player* p) {
-        int sum = 0;
-        for (size_t k = 1; k < p->m_score.size(); ++k)
-            sum += p->m_score[k];
-        return sum;
-    };
     for (int i = 0; i < 4; ++i) {
         CardManager& cm = Table(i);
         std::vector<const Player*> order{SeatOfArrival(i, 1), SeatOfArrival(i, 3),
                                          SeatOfArrival(i, 2), SeatOfArrival(i, 4)};
         std::stable_sort(order.begin(), order.end(), [&](const Player* x, const Player* y) {
-            return handsTotal(x) > handsTotal(y);
+            return HandsTotal(i, x) > HandsTotal(i, y);
         });
         const int place =
             static_cast<int>(std::find(order.begin(), order.end(), cm.m_player) - order.begin()) +
             1;
-        EXPECT_GE(handsTotal(order[0]), 1000);
+        EXPECT_GE(HandsTotal(i, order[0]), 1000);
         // Every device followed the match on its own model to the end, with the same ranking.
-        EXPECT_TRUE(Game(i).m_matchInStep) << "device " << i << [&] {
-            std::string why;
-            for (const auto& l : log.lines) {
-                if (l.device == i && l.text.starts_with("match model left: "))
-                    why += "\n" + l.text;
-            }
-            return why;
-        }();
-        EXPECT_TRUE(Game(i).m_match.IsOver()) << "device " << i;
+        for (const auto& l : log.lines)
+            EXPECT_FALSE(l.device == i && l.text.starts_with("match step refused: ")) << l.text;
+        EXPECT_TRUE(Game(i).Model().IsOver()) << "device " << i;
         std::vector<Player*> ranked;
         OnDevice(i, [&] { ranked = Game(i).Ranking(); });
         EXPECT_TRUE(std::equal(ranked.begin(), ranked.end(), order.begin(), order.end()))
             << "device " << i;
+        EXPECT_EQ(Game(i).Model().Fault(), "") << "device " << i;
+        // The finish panel shows the settlement the device's own match gave it.
+        ASSERT_TRUE(Game(i).Settled()) << "device " << i;
+        EXPECT_EQ(Game(i).Settled()->place, place) << "device " << i;
         EXPECT_EQ(Game(i).m_entenceFee, 1500);
         EXPECT_EQ(Coins(i),
                   devices[static_cast<size_t>(i)].coinsAtStart - 1500 + PayForPlace(place, 1500))
             << "device " << i << " place " << place;
         // The online experience rule: the local total times 1.5, the fraction dropped.
         EXPECT_EQ(devices[static_cast<size_t>(i)].statics.experience,
-                  static_cast<int>(handsTotal(cm.m_player) * 1.5));
+                  static_cast<int>(HandsTotal(i, cm.m_player) * 1.5));
     }
     // Each device reported its own online match to the achievement rules (the four devices of
     // this process share one local-settings store): four matches, exactly one win.
@@ -117,7 +107,7 @@ TEST_F(OnlineMatch, FourDevicesPlayOneMatchAndAgreeOnEveryTotal) {
     EXPECT_EQ(log.Count(-1, "RPCActivatePlay "), 0);
     EXPECT_EQ(log.Count(-1, "SetPlayCard HATA"), 0);
     EXPECT_EQ(log.Count(-1, "remote set refused: "), 0);
-    EXPECT_EQ(log.Count(-1, "match model left: "), 0);
+    EXPECT_EQ(log.Count(-1, "match step refused: "), 0);
 }
 
 TEST_F(OnlineMatch, APersonWhoLeavesOnHisTurnIsPlayedByTheMastersBotAtOnce) {
@@ -162,7 +152,7 @@ TEST_F(OnlineMatch, APersonWhoLeavesBeforeReadyIsArrangedAndReadiedByTheBotAtOnc
     ASSERT_TRUE(RunUntil([&] { return AllFinished({0, 1, 2}); }, kMatchLimit));
     // The ready heard back from the room started no second loop: every set came in turn.
     EXPECT_EQ(log.Count(-1, "remote set refused: "), 0);
-    EXPECT_EQ(log.Count(-1, "match model left: "), 0);
+    EXPECT_EQ(log.Count(-1, "match step refused: "), 0);
 }
 
 // Sets of a member that the rules refuse (out of turn, and of the wrong size) move nothing on
@@ -186,17 +176,13 @@ TEST_F(OnlineMatch, ARefusedSetOfAMemberMovesNothingAnywhere) {
     for (int i : {0, 1, 3})
         EXPECT_EQ(log.Count(i, "remote set refused: "), 2) << "device " << i;
     for (int i = 0; i < 4; ++i) {
-        EXPECT_TRUE(Game(i).m_matchInStep) << "device " << i;
-        EXPECT_TRUE(Game(i).m_match.IsOver()) << "device " << i;
+        EXPECT_TRUE(Game(i).Model().IsOver()) << "device " << i;
         for (int a = 1; a <= 4; ++a) {
-            EXPECT_EQ(std::vector<int>(SeatOfArrival(i, a)->m_score.begin() + 1,
-                                       SeatOfArrival(i, a)->m_score.end()),
-                      std::vector<int>(SeatOfArrival(0, a)->m_score.begin() + 1,
-                                       SeatOfArrival(0, a)->m_score.end()))
+            EXPECT_EQ(HandScores(i, SeatOfArrival(i, a)), HandScores(0, SeatOfArrival(0, a)))
                 << "device " << i << " arrival " << a;
         }
     }
-    EXPECT_EQ(log.Count(-1, "match model left: "), 0);
+    EXPECT_EQ(log.Count(-1, "match step refused: "), 0);
 }
 
 // A member that stays in the room but never readies nor plays does not hold the match: the
@@ -210,13 +196,9 @@ TEST_F(OnlineMatch, ASilentMemberIsReadiedAndPlayedByTheMastersBot) {
     EXPECT_GT(log.Count(0, "NetManager ready time over "), 0);
     EXPECT_GT(log.Count(0, "NetManager turn time over "), 0);
     for (int i : {0, 1, 3}) {
-        EXPECT_TRUE(Game(i).m_matchInStep) << "device " << i;
-        EXPECT_TRUE(Game(i).m_match.IsOver()) << "device " << i;
+        EXPECT_TRUE(Game(i).Model().IsOver()) << "device " << i;
         for (int a = 1; a <= 4; ++a) {
-            EXPECT_EQ(std::vector<int>(SeatOfArrival(i, a)->m_score.begin() + 1,
-                                       SeatOfArrival(i, a)->m_score.end()),
-                      std::vector<int>(SeatOfArrival(0, a)->m_score.begin() + 1,
-                                       SeatOfArrival(0, a)->m_score.end()))
+            EXPECT_EQ(HandScores(i, SeatOfArrival(i, a)), HandScores(0, SeatOfArrival(0, a)))
                 << "device " << i << " arrival " << a;
         }
     }

@@ -12,6 +12,7 @@
 #include "online/OnlineFixture.h"
 #include "platform/net/WebSocketTransport.h"
 #include "screens/RoomDisplay.h"
+#include "screens/RoomPanels.h"
 
 namespace fs::test {
 namespace {
@@ -21,9 +22,17 @@ class RoomScreens : public OnlineFixture {
     SceneObject* Shown(int i) {
         return OnDevice(i, [&] { return Ui(i).ShownPanel(); });
     }
+    template <typename T>
+    T& Screen(int i) {
+        return *Ui(i).panels().Get<T>();
+    }
+    template <typename T>
+    SceneObject* Root(int i) {
+        return Screen<T>(i).root();
+    }
     std::vector<RoomDisplay*> Rows(int i) {
         std::vector<RoomDisplay*> rows;
-        SceneObject* content = Ui(i).m_joinRoomContent;
+        SceneObject* content = Screen<CustomRoomScreen>(i).rows();
         for (int k = 0; k < content->childCount(); ++k)
             rows.push_back(content->GetChild(k)->GetComponent<RoomDisplay>());
         return rows;
@@ -33,7 +42,7 @@ class RoomScreens : public OnlineFixture {
 TEST_F(RoomScreens, PlayOnlineGoesFromTheConnectingScreenToTheWaitingTable) {
     AddDevice();
     OnDevice(0, [&] { Ui(0).MultiplayerButton(); });
-    EXPECT_EQ(Shown(0), Ui(0).m_connectingPanel);
+    EXPECT_EQ(Shown(0), Root<ConnectingScreen>(0));
     ASSERT_TRUE(RunUntil([&] { return Net(0).InRoom(); }, 20));
     RunUntil([] { return false; }, 0.5);
     EXPECT_TRUE(Ui(0).m_gamePanel->activeSelf());
@@ -48,10 +57,10 @@ TEST_F(RoomScreens, ALostConnectionIsMadeAgainWhenThePlayerAsksForTheRooms) {
     RunUntil([] { return false; }, 0.5);
     ASSERT_FALSE(NetManager::m_isConnected);
     OnDevice(0, [&] { Ui(0).CustomRoomButton(); });
-    EXPECT_EQ(Shown(0), Ui(0).m_connectingPanel);
-    EXPECT_NE(Ui(0).m_connectingText->text.find("inproc"), std::string::npos)
+    EXPECT_EQ(Shown(0), Root<ConnectingScreen>(0));
+    EXPECT_NE(Screen<ConnectingScreen>(0).text().find("inproc"), std::string::npos)
         << "the connecting screen names the server";
-    ASSERT_TRUE(RunUntil([&] { return Shown(0) == Ui(0).m_customRoomPanel; }, 5));
+    ASSERT_TRUE(RunUntil([&] { return Shown(0) == Root<CustomRoomScreen>(0); }, 5));
 }
 
 // A server that refuses the connection: the offline screen comes as soon as the refusal does,
@@ -87,12 +96,14 @@ TEST(RoomScreensRefused, TheOfflineScreenFollowsTheRefusalAndNamesTheServer) {
     };
     ASSERT_TRUE(untilRefused());
     ui.CustomRoomButton();  // connects again
-    EXPECT_EQ(ui.ShownPanel(), ui.m_connectingPanel);
+    EXPECT_EQ(ui.ShownPanel(), ui.panels().Get<ConnectingScreen>()->root());
     ASSERT_TRUE(untilRefused());
     session->scene().Frame(0.25);
     session->scene().Frame(0.25);
-    EXPECT_EQ(ui.ShownPanel(), ui.m_youAreOfflinePanel) << "the wait outlived the refusal";
-    EXPECT_NE(ui.m_offlineText->text.find(url), std::string::npos) << ui.m_offlineText->text;
+    EXPECT_EQ(ui.ShownPanel(), ui.panels().Get<OfflineScreen>()->root())
+        << "the wait outlived the refusal";
+    const std::string offline = ui.panels().Get<OfflineScreen>()->text();
+    EXPECT_NE(offline.find(url), std::string::npos) << offline;
     ui.panels().Back();
     EXPECT_EQ(ui.ShownPanel(), ui.m_mainPanel);
     session.reset();
@@ -107,8 +118,9 @@ TEST_F(RoomScreens, TheCustomRoomListSearchPasswordRowAndWrongPasswordMessage) {
     ASSERT_TRUE(RunUntil([&] { return Net(0).InRoom(); }, 5));
     EXPECT_TRUE(Ui(0).m_fillBotsButton->activeSelf());  // the host's fill button
     OnDevice(1, [&] { Ui(1).CustomRoomButton(); });
-    ASSERT_TRUE(RunUntil([&] { return Ui(1).m_joinRoomContent->childCount() == 1; }, 20));
-    EXPECT_EQ(Shown(1), Ui(1).m_customRoomPanel);
+    ASSERT_TRUE(
+        RunUntil([&] { return Screen<CustomRoomScreen>(1).rows()->childCount() == 1; }, 20));
+    EXPECT_EQ(Shown(1), Root<CustomRoomScreen>(1));
     RoomDisplay* row = Rows(1).front();
     EXPECT_EQ(row->m_roomNameText->text, "Locked");  // never the suffix
     EXPECT_EQ(row->m_entranceFeeText->text, "2000");
@@ -117,22 +129,22 @@ TEST_F(RoomScreens, TheCustomRoomListSearchPasswordRowAndWrongPasswordMessage) {
     EXPECT_FALSE(row->m_joinRoomButton->interactable);
     // Search: case-insensitive parts of the name.
     for (auto [text, shown] : {std::pair{"LOCK", true}, {"open", false}, {"", true}}) {
-        OnDevice(1, [&] { Ui(1).m_searchRoomInputField->EndEditFromUser(text); });
+        OnDevice(1, [&] { Screen<CustomRoomScreen>(1).search()->EndEditFromUser(text); });
         EXPECT_EQ(row->object().activeSelf(), shown) << text;
     }
     // A typed password enables join; a wrong one is refused by the server, shown, not charged.
     OnDevice(1, [&] { row->m_passwordInputFiled->EndEditFromUser("nope"); });
     EXPECT_TRUE(row->m_joinRoomButton->interactable);
     OnDevice(1, [&] { row->m_joinRoomButton->Press(); });
-    EXPECT_EQ(Shown(1), Ui(1).m_connectingPanel);
-    ASSERT_TRUE(RunUntil([&] { return Shown(1) == Ui(1).m_customRoomPanel; }, 5));
-    EXPECT_EQ(Ui(1).m_roomMessageText->text, "Wrong password.");
+    EXPECT_EQ(Shown(1), Root<ConnectingScreen>(1));
+    ASSERT_TRUE(RunUntil([&] { return Shown(1) == Root<CustomRoomScreen>(1); }, 5));
+    EXPECT_EQ(Screen<CustomRoomScreen>(1).message(), "Wrong password.");
     EXPECT_EQ(Coins(1), devices[1].coinsAtStart);
     // Refresh never leaves rows of an earlier list behind.
     for (int k = 0; k < 3; ++k)
         OnDevice(1, [&] { Ui(1).RefreshCustomRoomButton(); });
     RunUntil([] { return false; }, 1);
-    EXPECT_EQ(Ui(1).m_joinRoomContent->childCount(), 1);
+    EXPECT_EQ(Screen<CustomRoomScreen>(1).rows()->childCount(), 1);
     row = Rows(1).front();
     OnDevice(1, [&] {
         row->m_passwordInputFiled->EndEditFromUser("pw");
@@ -157,17 +169,17 @@ TEST_F(RoomScreens, TheCreateFormCompletesFeeAndNameAndShowsOnlyTheName) {
         SCOPED_TRACE(c.name);
         const double coins = Coins(0);
         OnDevice(0, [&] {
-            Ui(0).m_roomNameInputField->SetTextWithoutNotify(c.name);
-            Ui(0).m_entranceFeeInputField->SetTextWithoutNotify(c.fee);
+            Screen<CreateRoomScreen>(0).nameField()->SetTextWithoutNotify(c.name);
+            Screen<CreateRoomScreen>(0).feeField()->SetTextWithoutNotify(c.fee);
             Ui(0).CreateCustomRoomButton();
         });
-        EXPECT_EQ(Ui(0).m_entranceFeeInputField->text(), c.fee_after);
+        EXPECT_EQ(Screen<CreateRoomScreen>(0).feeField()->text(), c.fee_after);
         // The form keeps what the player typed: the suffix is never shown.
-        EXPECT_EQ(Ui(0).m_roomNameInputField->text(), c.name);
+        EXPECT_EQ(Screen<CreateRoomScreen>(0).nameField()->text(), c.name);
         if (!c.length) {
             RunUntil([] { return false; }, 1);
             EXPECT_FALSE(Net(0).InRoom());
-            EXPECT_EQ(Ui(0).m_roomMessageText->text, "Give the room a name.");
+            EXPECT_EQ(Screen<CreateRoomScreen>(0).message(), "Give the room a name.");
             EXPECT_EQ(Coins(0), coins);
             continue;
         }

@@ -1,6 +1,7 @@
 // Rooms: the bot fill, custom rooms, passwords, cancelling and late joiners.
 #include "online/OnlineFixture.h"
 #include "online/PlayerMultiplayer.h"
+#include "screens/RoomPanels.h"
 #include "seats/PlayerAI.h"
 
 namespace fs::test {
@@ -154,8 +155,9 @@ TEST_F(Rooms, APasswordIsCheckedByTheServerAndAWrongOneChargesNothing) {
         EXPECT_NE(std::get_if<std::string>(&value) ? *std::get_if<std::string>(&value) : "",
                   "open sesame");
     OnDevice(1, [&] { Net(1).GetCustomRooms(); });
-    ASSERT_TRUE(RunUntil([&] { return !Ui(1).m_customRooms.empty(); }, 5));
-    EXPECT_TRUE(Ui(1).m_customRooms.front().hasPassword);
+    ASSERT_TRUE(
+        RunUntil([&] { return !Ui(1).panels().Get<CustomRoomScreen>()->rooms().empty(); }, 5));
+    EXPECT_TRUE(Ui(1).panels().Get<CustomRoomScreen>()->rooms().front().hasPassword);
 
     struct Case {
         const char* password;

@@ -46,7 +46,7 @@ TEST_F(Sharing, TheScreenshotShowsTheShareViewAndTheFinishPanelComesBack) {
     EXPECT_TRUE(log->Contains("Share Result = CLOSED"));
     EXPECT_TRUE(ui().m_finishPanelFinish->activeSelf());
     EXPECT_FALSE(ui().m_sharePanelFinish->activeSelf());
-    EXPECT_EQ(ui().ShownPanel(), ui().m_finishGamePanel);
+    EXPECT_EQ(ui().TopPanel(), ui().m_finishGamePanel);
     // The finish panel says what became of the share (this session keeps no files).
     EXPECT_EQ(ui().m_shareResultFinish->text, "Shared: the message is on the clipboard.");
 }

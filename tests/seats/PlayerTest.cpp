@@ -30,6 +30,7 @@ class Seat : public test::TableFixture {
 
 TEST_F(Seat, PlaysThreeThreeThreeThenFour) {
     DealIntoHands();
+    SeatEvents::Unregister(SeatEvents::Current());  // the seat alone, without a match
     Player& p = seat(1);
     CardList order = p.CardsInPlayOrder();
     size_t taken = 0;
@@ -62,51 +63,22 @@ TEST_F(Seat, MoreThanThirteenCardsIsLoggedAndKept) {
     EXPECT_EQ(log->Count("DECK ERRRO"), 1);
 }
 
-TEST_F(Seat, ScoreSheetAddsHandsAndMarkerTurnsCyan) {
+TEST_F(Seat, ClosingTheHandTurnsTheReadyMarkerCyan) {
     Player& p = seat(2);
-    p.ResetDeck();
-    EXPECT_EQ(p.m_score, (std::vector<int>{0}));
-    p.m_handScore = 35;
     p.m_ready = true;
     p.ResetDeck();
-    p.m_handScore = 20;
-    p.ResetDeck();
-    EXPECT_EQ(p.m_score, (std::vector<int>{55, 35, 20}));
-    EXPECT_EQ(p.m_handScore, 0);
     EXPECT_FALSE(p.m_ready);
     EXPECT_EQ(p.m_readyImage->color, (Color{0, 1, 1, 1}));
 }
 
-// A set played on another device is checked against the match model before a card moves:
-// refused sets are logged at error level and leave the table as it was; a legal one is found
-// by suit and rank among the seat's cards.
-TEST_F(Seat, RemotePlayIsCheckedByTheModelThenMatchedBySuitAndRank) {
+// A set the match took from another device is found by suit and rank among the seat's cards
+// (transient copies, as decoded from the wire) and moved onto the table.
+TEST_F(Seat, RemoteSetIsMatchedBySuitAndRank) {
     DealIntoHands();
-    GameManager& game = *GameManager::m_instance;
-    for (int s = 0; s < 4; ++s)
-        game.OnArranged(&seat(s), seat(s).CardsInPlayOrder());
-    ASSERT_EQ(game.m_match.Phase(), MatchPhase::Play);
-    Player& p = *game.PlayerAt(game.m_match.ToPlay());
-    Player& other = &p == &seat(3) ? seat(2) : seat(3);
+    Player& p = seat(1);
     const Card* a = p.m_myDeck[0];
     const Card* b = p.m_myDeck[5];
     const Card* c = p.m_myDeck[7];
-    const Card* missing = other.m_myDeck[0];  // a card of another seat
-    auto refusals = [&] {
-        int n = 0;
-        for (const auto& line : log->Lines())
-            n += line.level == LogLevel::Error && line.text.starts_with("remote set refused: ");
-        return n;
-    };
-    // Transient copies, as decoded from the wire.
-    p.SetPlayCard({*a, *b, *missing});
-    other.SetPlayCard({*other.m_myDeck[1], *other.m_myDeck[2], *other.m_myDeck[3]});
-    EXPECT_EQ(refusals(), 2);
-    EXPECT_EQ(p.m_tablePosition->childCount(), 0);
-    EXPECT_EQ(other.m_tablePosition->childCount(), 0);
-    EXPECT_EQ(p.m_cardList.size(), 13u);
-    EXPECT_EQ(game.m_match.Turn(), 0);
-
     p.SetPlayCard({*a, *b, *c});
     EXPECT_EQ(log->Count("SetPlayCard OK"), 1);
     EXPECT_EQ(log->Count("buldu kart ", true), 3);
@@ -114,12 +86,10 @@ TEST_F(Seat, RemotePlayIsCheckedByTheModelThenMatchedBySuitAndRank) {
     ASSERT_EQ(p.m_tablePosition->childCount(), 3);
     EXPECT_EQ(p.m_tablePosition->GetChild(0)->GetComponent<CardDisplay>()->m_card, a);
     EXPECT_EQ(p.m_cardList.size(), 10u);
-    EXPECT_EQ(game.m_match.Turn(), 1);
-    EXPECT_TRUE(game.m_matchInStep);
     EXPECT_EQ(audio.PlayCount("m_slideAudio"), 0);
 }
 
-TEST_F(Seat, WinningAddsPointsAndMovesToWonPileLater) {
+TEST_F(Seat, WonCardsMoveToTheWonPileLater) {
     DealIntoHands();
     std::vector<CardDisplay*> won;
     for (auto [suit, rank] : {std::pair{0, 10}, {1, 5}, {2, 3}, {3, 2}}) {
@@ -134,7 +104,6 @@ TEST_F(Seat, WinningAddsPointsAndMovesToWonPileLater) {
     ASSERT_EQ(won.size(), 4u);
     Player& p = seat(0);
     p.WinCards(won);
-    EXPECT_EQ(p.m_handScore, 15);
     EXPECT_EQ(p.m_myWinHand.size(), 4u);
     EXPECT_EQ(log->Count("wincards 4"), 1);
     EXPECT_EQ(p.m_handPosition->childCount(), 0);
@@ -179,20 +148,16 @@ TEST_F(Seat, ReadyFixesThePlayingOrderFromTheHand) {
 }
 
 TEST_F(Seat, StakeCoinsFlyOnlyAtTheStartOfAMatch) {
-    for (int s = 0; s < 4; ++s)
-        seat(s).ResetDeck();
-    for (int s = 0; s < 4; ++s)
-        seat(s).StartCoroutine(seat(s).CoinAnimation());
-    driver.RunUntil([] { return false; }, 5);
     SceneObject* pile = table.uiManager->m_coinInTable;
+    table.uiManager->StartCoinAnimation();  // the score sheets are not open yet
+    driver.RunUntil([] { return false; }, 5);
+    EXPECT_EQ(pile->childCount(), 1);
+
+    cards().ResetDecks();  // the match opens its score sheets
+    table.uiManager->StartCoinAnimation();
+    driver.RunUntil([] { return false; }, 5);
     EXPECT_EQ(pile->childCount(), 1 + 4 * 3);
     EXPECT_TRUE(pile->GetChild(5)->GetComponent<Image>()->enabled);
-
-    for (int s = 0; s < 4; ++s)
-        seat(s).ResetDeck();  // two entries now
-    seat(0).StartCoroutine(seat(0).CoinAnimation());
-    driver.RunUntil([] { return false; }, 5);
-    EXPECT_EQ(pile->childCount(), 13);
 }
 
 TEST_F(Seat, BotsArrangeAtTheirLevelTheStrongOneWithASeedOfTheGamesSource) {

@@ -36,6 +36,7 @@
 #include "rules/CardContent.h"
 #include "screens/ObjectShake.h"
 #include "screens/PanelStack.h"
+#include "screens/RoomPanels.h"
 #include "screens/UIManager.h"
 #include "seats/CurvedHand.h"
 #include "seats/Player.h"
@@ -127,17 +128,17 @@ class TableWindow : public ::testing::Test {
 int PlayHands(GameSession& s, SdlApp& app, int hands, const std::function<void(int hand)>& arrange,
               const std::function<void()>& moment = nullptr) {
     UIManager& ui = *UIManager::m_instance;
-    const Player& local = *CardManager::m_instance->m_player;
     int hand = 0;
-    size_t arranged = 0;  // the local score sheet's length at the hand last arranged
+    const MatchState& match = GameManager::m_instance->Model();
+    int arranged = -1;  // the hands closed when a hand was last arranged
     for (int i = 0; i < 200000; ++i) {
         if (moment)
             moment();
         if (ui.m_finishGamePanel->activeSelf())
             break;
         if (ui.m_readyGamePanel->activeInHierarchy()) {
-            if (local.m_score.size() != arranged) {
-                arranged = local.m_score.size();
+            if (match.HandsPlayed() != arranged) {
+                arranged = match.HandsPlayed();
                 if (++hand > hands)
                     return hands;
                 arrange(hand);
@@ -181,15 +182,15 @@ TEST_F(TableWindow, AutoPlayPlaysTheRestOfTheMatchUntilSwitchedOff) {
     Open();
     ToTable();
     UIManager& ui = Ui();
-    const Player& local = *CardManager::m_instance->m_player;
     SceneObject& button = ui.m_autoPlayButton->object();
     Text* label = button.Find("AutoPlayButtonLabel")->GetComponent<Text>();
     EXPECT_EQ(label->text, "Auto: off");
     Click(button);
     EXPECT_EQ(label->text, "Auto: on");
-    const size_t closed = local.m_score.size();
+    const MatchState& match = GameManager::m_instance->Model();
+    const int closed = match.HandsPlayed();
     ASSERT_TRUE(session->driver().RunUntil(
-        [&] { return local.m_score.size() >= closed + 2 || ui.m_finishGamePanel->activeSelf(); },
+        [&] { return match.HandsPlayed() >= closed + 2 || ui.m_finishGamePanel->activeSelf(); },
         900))
         << "auto play left the hands to the player";
     ASSERT_FALSE(ui.m_finishGamePanel->activeSelf());
@@ -284,17 +285,25 @@ TEST_F(TableWindow, ScoreboardShowsOneLinePerHandTotalsAtTheFootOnAnOpaquePanel)
     Open();
     ToTable();
     UIManager& ui = Ui();
-    CardManager& cm = *CardManager::m_instance;
-    // Twenty hands played, the points of seat s in hand k being 10 k + s.
-    const int hands = 20;
-    std::array<Player*, 4> seats{cm.m_player, cm.m_playerRight, cm.m_playerUp, cm.m_playerLeft};
-    for (int s = 0; s < 4; ++s) {
-        seats[s]->m_score.assign(1, 0);
-        for (int k = 1; k <= hands; ++k) {
-            seats[s]->m_score.push_back(10 * k + s);
-            seats[s]->m_score[0] += 10 * k + s;
+    // The longest match, 19 hands, nobody at the target before the last: the points of seat s in
+    // hand k are 60 and 50 in turn.
+    const int hands = kMaxHands;
+    auto points = [](int s, int k) { return (s + k) % 2 ? 60 : 50; };
+    std::string text = "phase over\nleader local\nturn 0\ntricks 0\n";
+    std::array<int, 4> totals{};
+    for (int k = 1; k <= hands; ++k) {
+        text += "points " + std::to_string(k);
+        for (int s = 0; s < 4; ++s) {
+            text += " " + std::to_string(points(s, k));
+            totals[s] += points(s, k);
         }
+        text += "\n";
     }
+    for (Seat s : kPlayOrder)
+        text += "seat " + std::string(SeatName(s)) + " waiting hand table pile\n";
+    Result<MatchState> match = MatchState::FromText(text);
+    ASSERT_TRUE(match) << match.error();
+    GameManager::m_instance->TakeUpMatch(*match);
     ui.ScoreboardButton();
     ui.ScoreboardButton();  // opening it twice shows each row once
     Frames(2);
@@ -333,7 +342,7 @@ TEST_F(TableWindow, ScoreboardShowsOneLinePerHandTotalsAtTheFootOnAnOpaquePanel)
             const DrawItem* score = itemOf(row->Find("Score"));
             ASSERT_TRUE(hand && score);
             const int k = std::stoi(hand->text->text);
-            EXPECT_EQ(score->text->text, std::to_string(10 * k + s));
+            EXPECT_EQ(score->text->text, std::to_string(points(s, k)));
             lines.push_back({k, RectOf(hand->box)});
             // Readable: at least 15 units of type, 10 pixels at 1280 x 720.
             const float font = hand->textStyle->fontSize * row->localScale.y;
@@ -341,7 +350,7 @@ TEST_F(TableWindow, ScoreboardShowsOneLinePerHandTotalsAtTheFootOnAnOpaquePanel)
         }
         ASSERT_EQ(lines.size(), static_cast<size_t>(hands)) << "column " << s;
         const Rect total = RectOf(itemOf(&col.total->object())->box);
-        EXPECT_EQ(col.total->text, std::to_string(seats[s]->m_score[0]));
+        EXPECT_EQ(col.total->text, std::to_string(totals[s]));
         for (size_t i = 0; i < lines.size(); ++i) {
             EXPECT_EQ(lines[i].first, static_cast<int>(i) + 1);
             EXPECT_TRUE(lines[i].second.Inside(panelRect));
@@ -362,66 +371,73 @@ struct EscapeCase {
     std::function<bool(TableWindow&)> behind;  // what must still be shown after Escape
 };
 
+// Whether the screen shown is the registered one of class T, or the one whose root is given.
+template <typename T>
+std::function<bool(TableWindow&)> Showing() {
+    return [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().panels().Get<T>()->root(); };
+}
+std::function<bool(TableWindow&)> Showing(SceneObject* UIManager::*root) {
+    return [root](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().*root; };
+}
+std::function<bool(TableWindow&)> Active(SceneObject* UIManager::*root) {
+    return [root](TableWindow& t) { return (t.Ui().*root)->activeSelf(); };
+}
+
 TEST_F(TableWindow, EscapeClosesTheTopmostPanelAndOnTheBareTableAsksToLeave) {
     Open();
+    const auto menu = Showing(&UIManager::m_mainPanel);
     const std::vector<EscapeCase> menuCases = {
         {"spinner", [](TableWindow& t) { t.Ui().SpinnerButton(); },
-         [](TableWindow& t) { return t.Ui().m_spinnerPanel->activeInHierarchy(); },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
+         Active(&UIManager::m_spinnerPanel), menu},
+        {"daily reward", [](TableWindow& t) { t.Ui().BonusButton(); },
+         Active(&UIManager::m_dailyRewardPanel), menu},
         {"achievements", [](TableWindow& t) { t.Ui().AchievementsButton(); },
-         [](TableWindow& t) { return t.services->openPanel() != nullptr; },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
+         [](TableWindow& t) { return t.services->openPanel() != nullptr; }, menu},
         {"leaderboard", [](TableWindow& t) { t.Ui().LeaderboardButton(); },
-         [](TableWindow& t) { return t.services->openPanel() != nullptr; },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
+         [](TableWindow& t) { return t.services->openPanel() != nullptr; }, menu},
         {"picture chooser",
          [](TableWindow& t) {
              t.Ui().ProfileButton();
              t.Ui().ChangeAvatarButton();
          },
-         [](TableWindow& t) { return t.picker->IsOpen(); },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_profilePanel; }},
+         [](TableWindow& t) { return t.picker->IsOpen(); }, Showing(&UIManager::m_profilePanel)},
         {"settings", [](TableWindow& t) { t.Ui().SettingsButton(); },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_settingsPanel; },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
+         Showing(&UIManager::m_settingsPanel), menu},
         {"privacy policy",
          [](TableWindow& t) {
              t.Ui().SettingsButton();
              t.Ui().PrivacyPolicyButton();
          },
-         [](TableWindow& t) { return t.Ui().m_privacyPolicyPanel->activeSelf(); },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_settingsPanel; }},
+         Active(&UIManager::m_privacyPolicyPanel), Showing(&UIManager::m_settingsPanel)},
         {"profile", [](TableWindow& t) { t.Ui().ProfileButton(); },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_profilePanel; },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
+         Showing(&UIManager::m_profilePanel), menu},
         {"how to play", [](TableWindow& t) { t.Ui().HowToButton(); },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_howToPanel; },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
+         Showing(&UIManager::m_howToPanel), menu},
         {"not enough coins", [](TableWindow& t) { t.Ui().NotEnoughPanel(); },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_notEnoughPanel; },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
+         Showing(&UIManager::m_notEnoughPanel), menu},
         {"connecting", [](TableWindow& t) { t.Ui().ConnectingPanel(); },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_connectingPanel; },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
-        {"offline", [](TableWindow& t) { t.Ui().YouAreOfflinePanel(); },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_youAreOfflinePanel; },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
+         Showing<ConnectingScreen>(), menu},
+        {"offline", [](TableWindow& t) { t.Ui().YouAreOfflinePanel(); }, Showing<OfflineScreen>(),
+         menu},
         {"custom rooms", [](TableWindow& t) { t.Ui().CustomRoomPanel(); },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_customRoomPanel; },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
-        {"invitation", [](TableWindow& t) { t.Ui().RoomInvitePanel(); },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_roomInvitePanel; },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_mainPanel; }},
+         Showing<CustomRoomScreen>(), menu},
+        {"create room",
+         [](TableWindow& t) {
+             t.Ui().CustomRoomPanel();
+             t.Click(*t.Ui().panels().Get<CustomRoomScreen>()->root()->Find("NewRoomButton"));
+         },
+         Showing<CreateRoomScreen>(), Showing<CustomRoomScreen>()},
+        {"invitation", [](TableWindow& t) { t.Ui().RoomInvitePanel(); }, Showing<InviteScreen>(),
+         menu},
     };
     const std::vector<EscapeCase> tableCases = {
         {"scoreboard", [](TableWindow& t) { t.Ui().ScoreboardButton(); },
-         [](TableWindow& t) { return t.Ui().m_scoreboardPanel->activeSelf(); },
+         Active(&UIManager::m_scoreboardPanel),
          [](TableWindow& t) {
              return t.Ui().ShownPanel() == t.Ui().m_gamePanel && !t.Ui().m_exitPanel->activeSelf();
          }},
         {"exit question", [](TableWindow& t) { t.Ui().ExitQuestion(); },
-         [](TableWindow& t) { return t.Ui().m_exitPanel->activeSelf(); },
-         [](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().m_gamePanel; }},
+         Active(&UIManager::m_exitPanel), Showing(&UIManager::m_gamePanel)},
     };
     auto run = [&](const EscapeCase& c) {
         c.open(*this);
@@ -444,44 +460,59 @@ TEST_F(TableWindow, EscapeClosesTheTopmostPanelAndOnTheBareTableAsksToLeave) {
     Escape();
     EXPECT_FALSE(Ui().m_exitPanel->activeSelf());
     EXPECT_EQ(Ui().ShownPanel(), Ui().m_gamePanel);
-    // The finish panel goes home, as its home button does.
+    // The finish panel lies over the table, and goes home as its home button does.
     Ui().FinishGamePanel();
     Frames(2);
+    EXPECT_EQ(Ui().TopPanel(), Ui().m_finishGamePanel);
+    EXPECT_EQ(Ui().ShownPanel(), Ui().m_gamePanel);
     Escape();
     EXPECT_TRUE(StepUntil(GameSession::AtMainMenu, 600)) << "the finish panel stays";
 }
 
 // The table reuses its still layer between changes, and what it shows is what drawing every
-// item shows.
+// item shows: while cards fly in the deal (what moves is drawn over the layer every frame) and
+// once the table waits for the player's play.
 TEST_F(TableWindow, TheStillLayerShowsWhatDrawingEveryItemShows) {
     Open();
-    ToTable();
+    // This frame as the layer shows it against the same scene drawn whole; returns how many
+    // items came from the layer.
+    auto compare = [&](const std::string& moment) -> size_t {
+        app->Step(1.0 / 60);
+        const Picture layered = app->DrawPixels();
+        const size_t still = app->renderer().stillItems();
+        app->renderer().SetStillLayer(false);
+        const Picture whole = app->DrawPixels();
+        EXPECT_EQ(app->renderer().stillItems(), 0u);
+        app->renderer().SetStillLayer(true);
+        EXPECT_EQ(layered.rgba.size(), whole.rgba.size());
+        size_t differing = 0;
+        int x0 = whole.width, y0 = whole.height, x1 = -1, y1 = -1;
+        for (size_t i = 0; i < whole.rgba.size() && i < layered.rgba.size(); ++i) {
+            if (layered.rgba[i] == whole.rgba[i])
+                continue;
+            ++differing;
+            const int x = static_cast<int>(i / 4) % whole.width,
+                      y = static_cast<int>(i / 4) / whole.width;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+        EXPECT_EQ(differing, 0u) << moment << ": " << differing << " channels differ, within " << x0
+                                 << "," << y0 << " - " << x1 << "," << y1;
+        return still;
+    };
+    Click(*Ui().m_mainPanel->Find("PlayNowButton"));
+    Frames(30);  // the deal is under way
+    bool overMoving = false;
+    for (int i = 0; i < 12; ++i) {
+        const size_t still = compare("the deal, frame " + std::to_string(i));
+        overMoving |= still > 0 && still < BuildDrawList(session->scene()).size();
+    }
+    EXPECT_TRUE(overMoving) << "the flying cards were never drawn over the layer";
+    ASSERT_TRUE(
+        session->driver().RunUntil([&] { return Ui().m_readyGamePanel->activeInHierarchy(); }, 20));
     Click(*Ui().m_readyGamePanel->Find("ReadyButton"));
     ASSERT_TRUE(session->driver().RunUntil([&] { return Ui().playButtonActive(); }, 30));
     Frames(120);  // the fans settle; the table waits for the player's play
-    app->renderer().SetStillLayer(false);
-    for (int i = 0; i < 3; ++i)
-        app->Step(0);
-    EXPECT_EQ(app->renderer().stillItems(), 0u);
-    const Picture whole = app->ReadPixels();
-    app->renderer().SetStillLayer(true);
-    for (int i = 0; i < 3; ++i)
-        app->Step(0);
-    EXPECT_GT(app->renderer().stillItems(), 0u) << "every item drawn again";
-    const Picture layered = app->ReadPixels();
-    ASSERT_EQ(layered.rgba.size(), whole.rgba.size());
-    size_t differing = 0;
-    int x0 = whole.width, y0 = whole.height, x1 = -1, y1 = -1;
-    for (size_t i = 0; i < whole.rgba.size(); ++i) {
-        if (layered.rgba[i] == whole.rgba[i])
-            continue;
-        ++differing;
-        const int x = static_cast<int>(i / 4) % whole.width,
-                  y = static_cast<int>(i / 4) / whole.width;
-        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    }
-    EXPECT_EQ(differing, 0u) << differing << " channels differ, within " << x0 << "," << y0 << " - "
-                             << x1 << "," << y1;
+    EXPECT_GT(compare("waiting for the play"), 0u) << "every item drawn again";
 }
 
 // The daily reward waits shaking, is taken with the button's sound and a message of what it
@@ -923,7 +954,9 @@ TEST_P(TableLayout, NothingOverlapsAtAnyMomentOfAMatch) {
         check);
     EXPECT_EQ(played, 3);
     // The finish screen, with the long name among the places.
-    ui.SetFinishPanel({cm.m_playerUp, cm.m_player, cm.m_playerLeft, cm.m_playerRight});
+    ui.SetFinishPanel({cm.m_playerUp, cm.m_player, cm.m_playerLeft, cm.m_playerRight},
+                      Settlement{2, 4000, false, 300});
+    ui.ShowFinishPanel();
     Frames(20);
     check();
     EXPECT_GT(moments, 100);

@@ -67,7 +67,7 @@ TEST_F(WindowMatch, PlaysAMatchWithTheMouseToTheFinishAndHome) {
     options.captureDelay = 0;
     options.captureName = [] {
         UIManager* ui = UIManager::m_instance;
-        SceneObject* shown = ui ? ui->ShownPanel() : nullptr;
+        SceneObject* shown = ui ? ui->TopPanel() : nullptr;
         return shown ? shown->name() : std::string();
     };
     std::string error;

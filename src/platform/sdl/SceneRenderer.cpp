@@ -210,8 +210,7 @@ void SceneRenderer::Quad(const BoxTransform& box, float u0, float v0, float u1, 
         return;
     }
     if (!texture) {
-        SDL_SetRenderDrawColor(m_renderer, c.r, c.g, c.b, c.a);
-        SDL_RenderFillRectF(m_renderer, &dst);
+        FillRect(dst, c);
         return;
     }
     SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
@@ -220,9 +219,16 @@ void SceneRenderer::Quad(const BoxTransform& box, float u0, float v0, float u1, 
 }
 
 namespace {
-// A longer still run than the layer holds is taken into it only when it holds this many more
-// items, so that a run that grows by an item or two does not redraw the layer every frame.
+// A layer with more items than the one in use is drawn only when it holds this many more, so
+// that items joining one by one do not redraw it every frame.
 constexpr size_t kLayerGain = 8;
+// A layer of fewer items is not worth its copy.
+constexpr size_t kMinLayerItems = 8;
+// An item joins the layer once it has drawn the same for this many frames before: what moves
+// every frame or every other stays out, and does not redraw the layer each time it moves.
+constexpr int kSettleFrames = 4;
+// Logical units added around an item's area, for the pixels rounding and filtering touch.
+constexpr float kBoundsMargin = 2;
 }  // namespace
 
 void SceneRenderer::SetBackground(Color colour) {
@@ -246,34 +252,48 @@ void SceneRenderer::DropLayer() {
     m_layerItems.clear();
 }
 
-void SceneRenderer::FillBackground() {
-    SDL_SetRenderDrawColor(m_renderer, Channel(m_background.r), Channel(m_background.g),
-                           Channel(m_background.b), 255);
-    SDL_FRect all{0, 0, m_width, m_height};
-    SDL_RenderFillRectF(m_renderer, &all);
+void SceneRenderer::FillRect(const SDL_FRect& rect, SDL_Color c) {
+    // An opaque colour hides what lies under it: filled without blending, which on the
+    // software renderer is a plain fill instead of a blend of every pixel.
+    const bool opaque = c.a == 255;
+    if (opaque)
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(m_renderer, &rect);
+    if (opaque)
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
 }
 
-void SceneRenderer::DrawItems(const std::vector<DrawItem>& items, size_t from, size_t to,
+void SceneRenderer::FillBackground() {
+    FillRect({0, 0, m_width, m_height},
+             {Channel(m_background.r), Channel(m_background.g), Channel(m_background.b), 255});
+}
+
+void SceneRenderer::DrawOne(const DrawItem& item, const EditState* edit, double seconds) {
+    BoxTransform box = item.box;
+    // Seen from behind (a card past its quarter turn): draw it unmirrored.
+    if (box.Mirrored())
+        box.ax = box.ax * -1;
+    if (item.image)
+        DrawImage(item, box);
+    if (item.slider)
+        DrawSlider(item, box);
+    if (item.inputField)
+        DrawInputField(item, box, edit, seconds);
+    if (item.text && !item.inputField)
+        DrawText(item, box, item.text->text, WithAlpha(item.text->color, item.alpha), 0, item.sized,
+                 -1);
+}
+
+void SceneRenderer::DrawItems(const std::vector<DrawItem>& items, const std::vector<char>* skip,
                               const EditState* edit, double seconds) {
-    for (size_t i = from; i < to; ++i) {
-        const DrawItem& item = items[i];
-        BoxTransform box = item.box;
-        // Seen from behind (a card past its quarter turn): draw it unmirrored.
-        if (box.Mirrored())
-            box.ax = box.ax * -1;
-        if (item.image)
-            DrawImage(item, box);
-        if (item.slider)
-            DrawSlider(item, box);
-        if (item.inputField)
-            DrawInputField(item, box, edit, seconds);
-        if (item.text && !item.inputField)
-            DrawText(item, box, item.text->text, WithAlpha(item.text->color, item.alpha), 0,
-                     item.sized, -1);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!skip || !(*skip)[i])
+            DrawOne(items[i], edit, seconds);
     }
 }
 
-bool SceneRenderer::RenderLayer(const std::vector<DrawItem>& items, size_t count,
+bool SceneRenderer::RenderLayer(const std::vector<DrawItem>& items, const std::vector<char>& held,
                                 const EditState* edit, double seconds) {
     // The layer has the output's pixels, so that putting it on screen is a plain copy.
     const int w = static_cast<int>(std::lround(m_width * m_pixelScale));
@@ -282,8 +302,14 @@ bool SceneRenderer::RenderLayer(const std::vector<DrawItem>& items, size_t count
         return false;
     if (!m_layer || w != m_layerW || h != m_layerH) {
         DropLayer();
-        m_layer =
-            SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        // In the window's own format, so that the copy moves rows without converting pixels.
+        SDL_Window* window = SDL_RenderGetWindow(m_renderer);
+        Uint32 format = window ? SDL_GetWindowPixelFormat(window)
+                               : static_cast<Uint32>(SDL_PIXELFORMAT_UNKNOWN);
+        if (format == SDL_PIXELFORMAT_UNKNOWN || SDL_ISPIXELFORMAT_INDEXED(format) ||
+            SDL_BYTESPERPIXEL(format) != 4)
+            format = SDL_PIXELFORMAT_ARGB8888;
+        m_layer = SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_TARGET, w, h);
         if (!m_layer) {
             m_layerOn = false;  // this renderer cannot draw into a texture
             return false;
@@ -299,56 +325,158 @@ bool SceneRenderer::RenderLayer(const std::vector<DrawItem>& items, size_t count
     }
     SDL_RenderSetScale(m_renderer, static_cast<float>(w) / m_width,
                        static_cast<float>(h) / m_height);
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
-    FillBackground();
-    DrawItems(items, 0, count, edit, seconds);
+    FillBackground();  // covers the whole layer
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (held[i])
+            DrawOne(items[i], edit, seconds);
+    }
     SDL_SetRenderTarget(m_renderer, nullptr);
+    ++m_layerRenders;
     return true;
+}
+
+SceneRenderer::Bounds SceneRenderer::BoundsOf(const DrawItem& item) {
+    BoxTransform box = item.box;
+    if (box.Mirrored())
+        box.ax = box.ax * -1;
+    Bounds b{1e30f, 1e30f, -1e30f, -1e30f};
+    auto add = [&](const BoxTransform& frame, float u, float v) {
+        const SDL_FPoint p = WorldToLogical(frame.At(u, v), m_width, m_height);
+        b.x0 = std::min(b.x0, p.x);
+        b.y0 = std::min(b.y0, p.y);
+        b.x1 = std::max(b.x1, p.x);
+        b.y1 = std::max(b.y1, p.y);
+    };
+    for (float u : {-0.5f, 0.5f}) {
+        for (float v : {-0.5f, 0.5f})
+            add(box, u, v);
+    }
+    if (item.slider) {
+        // The handle, a disc as tall as the slider, stands out past the ends of the bar.
+        const float r = Length(box.ay) * 0.5f;
+        b.x0 -= r;
+        b.y0 -= r;
+        b.x1 += r;
+        b.y1 += r;
+    }
+    if (item.text && !item.inputField) {
+        TextQuad q;
+        if (PlaceText(item, box, item.text->text, 0, item.sized, -1, &q)) {
+            for (float u : {q.u0, q.u1}) {
+                for (float v : {q.v0, q.v1})
+                    add(box, u, v);
+            }
+        }
+    }
+    b.x0 -= kBoundsMargin;
+    b.y0 -= kBoundsMargin;
+    b.x1 += kBoundsMargin;
+    b.y1 += kBoundsMargin;
+    return b;
+}
+
+SceneRenderer::LayerPlan SceneRenderer::PlanLayer(const std::vector<Bounds>& bounds,
+                                                  const std::vector<char>& wanted) const {
+    LayerPlan plan;
+    plan.held.assign(bounds.size(), 0);
+    std::vector<const Bounds*> drawn;  // what is drawn every frame so far, in list order
+    for (size_t i = 0; i < bounds.size(); ++i) {
+        bool hold = wanted[i] != 0;
+        if (hold) {
+            for (const Bounds* d : drawn) {
+                if (d->Overlaps(bounds[i])) {
+                    // It would lie under an item it covers: drawn every frame, after it.
+                    hold = false;
+                    plan.kept = false;
+                    break;
+                }
+            }
+        }
+        if (hold) {
+            plan.held[i] = 1;
+            ++plan.count;
+        } else {
+            drawn.push_back(&bounds[i]);
+        }
+    }
+    return plan;
 }
 
 void SceneRenderer::Draw(const std::vector<DrawItem>& items, const EditState* edit,
                          float pixelScale, double seconds) {
     const float scale = std::max(0.1f, pixelScale);
-    if (scale != m_pixelScale)
+    if (scale != m_pixelScale) {
         m_layerItems.clear();
+        m_bounds.clear();  // texts are sized by the output's pixels
+    }
     m_pixelScale = scale;
     ++m_frames;
-    std::vector<std::uint64_t> now(items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
+    const size_t n = items.size();
+    std::vector<std::uint64_t> now(n);
+    std::vector<Bounds> bounds(n);
+    std::vector<char> settled(n, 0);
+    std::unordered_map<std::uint64_t, int> ages;
+    std::unordered_map<std::uint64_t, Bounds> known;
+    ages.reserve(n);
+    known.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
         now[i] = DrawSignature(items[i]);
         // The field being edited shows the typing and the caret: never still.
         if (edit && items[i].inputField == edit->field)
             now[i] ^= m_frames * 0x9E3779B97F4A7C15ull;
+        auto age = m_ages.find(now[i]);
+        const int frames = age == m_ages.end() ? 0 : age->second + 1;
+        ages[now[i]] = frames;
+        settled[i] = frames >= kSettleFrames;
+        auto b = m_bounds.find(now[i]);
+        bounds[i] = b != m_bounds.end() ? b->second : BoundsOf(items[i]);
+        known[now[i]] = bounds[i];
     }
-    auto samePrefix = [&](const std::vector<std::uint64_t>& other) {
-        size_t n = std::min(other.size(), now.size());
-        return static_cast<size_t>(
-            std::mismatch(now.begin(), now.begin() + n, other.begin()).first - now.begin());
-    };
-    const size_t still = samePrefix(m_lastItems);  // unchanged since the frame before
-    const bool layerHolds =
-        m_layer && !m_layerItems.empty() && samePrefix(m_layerItems) == m_layerItems.size();
-    size_t fromLayer = 0;
+    m_ages = std::move(ages);
+    m_bounds = std::move(known);
+
+    const std::vector<char>* held = nullptr;
+    LayerPlan inUse, best;
     if (m_layerOn) {
-        if (layerHolds && still < m_layerItems.size() + kLayerGain) {
-            fromLayer = m_layerItems.size();
-        } else if (still > 0 && RenderLayer(items, still, edit, seconds)) {
-            m_layerItems.assign(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(still));
-            fromLayer = still;
+        // The layer drawn before serves while every item in it is still shown the same, in
+        // the same order, and none lies over an item drawn every frame.
+        bool usable = m_layer && !m_layerItems.empty();
+        if (usable) {
+            std::vector<char> inLayer(n, 0);
+            size_t k = 0;
+            for (size_t i = 0; i < n && k < m_layerItems.size(); ++i) {
+                if (now[i] == m_layerItems[k]) {
+                    inLayer[i] = 1;
+                    ++k;
+                }
+            }
+            inUse = PlanLayer(bounds, inLayer);
+            usable = k == m_layerItems.size() && inUse.kept;
+        }
+        best = PlanLayer(bounds, settled);
+        if (usable && best.count < m_layerItems.size() + kLayerGain) {
+            held = &inUse.held;
+        } else if (best.count >= kMinLayerItems && RenderLayer(items, best.held, edit, seconds)) {
+            m_layerItems.clear();
+            for (size_t i = 0; i < n; ++i) {
+                if (best.held[i])
+                    m_layerItems.push_back(now[i]);
+            }
+            held = &best.held;
+        } else if (usable) {
+            held = &inUse.held;
         } else {
             m_layerItems.clear();
         }
     }
-    if (fromLayer > 0) {
+    if (held) {
         SDL_FRect all{0, 0, m_width, m_height};
         SDL_RenderCopyF(m_renderer, m_layer, nullptr, &all);
     } else {
         FillBackground();
     }
-    m_stillItems = fromLayer;
-    DrawItems(items, fromLayer, items.size(), edit, seconds);
-    m_lastItems = std::move(now);
+    m_stillItems = held ? m_layerItems.size() : 0;
+    DrawItems(items, held, edit, seconds);
 }
 
 void SceneRenderer::EndFrame() {
@@ -498,11 +626,11 @@ void SceneRenderer::DrawInputField(const DrawItem& item, const BoxTransform& box
     }
 }
 
-float SceneRenderer::DrawText(const DrawItem& item, const BoxTransform& box,
-                              const std::string& text, Color colour, float pad, bool wrap,
-                              int alignOverride) {
+bool SceneRenderer::PlaceText(const DrawItem& item, const BoxTransform& box,
+                              const std::string& text, float pad, bool wrap, int alignOverride,
+                              TextQuad* out) {
     if (text.empty() || item.width <= 0 || item.height <= 0)
-        return 0;
+        return false;
     const TextStyle* style = item.textStyle;
     float fontSize = style ? style->fontSize : 40;
     bool bold = style && style->bold;
@@ -512,7 +640,7 @@ float SceneRenderer::DrawText(const DrawItem& item, const BoxTransform& box,
     // World units per local unit, measured upright so a flip does not shrink the glyphs.
     float unit = Length(box.ay) / item.height;
     if (unit <= 0)
-        return 0;
+        return false;
     int pixels = SnapTextPixels(fontSize * unit * m_pixelScale);
     float perPixel = fontSize / pixels;  // local units per rendered pixel
     int wrapPixels = 0;
@@ -530,7 +658,7 @@ float SceneRenderer::DrawText(const DrawItem& item, const BoxTransform& box,
                                                        : TextCache::Align::Right;
     const TextCache::Entry* e = m_text.Get(*shown, pixels, bold, wrapPixels, ta);
     if (!e)
-        return 0;
+        return false;
     float tw = e->width * perPixel, th = e->height * perPixel;
     float x0 = -tw / 2;
     if (item.sized && align == TextAlign::Left)
@@ -538,10 +666,23 @@ float SceneRenderer::DrawText(const DrawItem& item, const BoxTransform& box,
     else if (item.sized && align == TextAlign::Right)
         x0 = item.width / 2 - pad - tw;
     float y0 = -th / 2;
-    float u0 = x0 / item.width, u1 = (x0 + tw) / item.width;
-    float v0 = y0 / item.height, v1 = (y0 + th) / item.height;
-    Quad(box, u0, v0, u1, v1, colour, e->texture);
-    return tw;
+    out->texture = e->texture;
+    out->u0 = x0 / item.width;
+    out->u1 = (x0 + tw) / item.width;
+    out->v0 = y0 / item.height;
+    out->v1 = (y0 + th) / item.height;
+    out->width = tw;
+    return true;
+}
+
+float SceneRenderer::DrawText(const DrawItem& item, const BoxTransform& box,
+                              const std::string& text, Color colour, float pad, bool wrap,
+                              int alignOverride) {
+    TextQuad q;
+    if (!PlaceText(item, box, text, pad, wrap, alignOverride, &q))
+        return 0;
+    Quad(box, q.u0, q.v0, q.u1, q.v1, colour, q.texture);
+    return q.width;
 }
 
 }  // namespace fs

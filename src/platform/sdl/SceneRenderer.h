@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/Math.h"
@@ -51,9 +52,11 @@ class SceneRenderer {
 
     // Draws the background and `items` in order. `pixelScale` is output pixels per logical unit
     // (texts are rendered at that resolution); `seconds` drives the caret's blink.
-    // The longest run of items from the start of the list that drew the same as in the frame
-    // before is kept as a still layer, a texture of the output's size, and reused for as long
-    // as those items stay the same: only what lies after it is drawn again.
+    // Items that drew the same for a few frames are kept in a still layer, a texture of the
+    // output's size, drawn over the background once and reused for as long as they stay the
+    // same; the others are drawn over it every frame. An item stays out of the layer when it
+    // covers part of one drawn before it that is not in the layer, so the picture is the same
+    // as drawing every item in order.
     void Draw(const std::vector<DrawItem>& items, const EditState* edit, float pixelScale,
               double seconds);
     void SetBackground(Color colour);
@@ -61,6 +64,8 @@ class SceneRenderer {
     void SetStillLayer(bool on);
     // How many items of the last frame came from the still layer.
     size_t stillItems() const { return m_stillItems; }
+    // How many times the still layer was drawn, since the renderer was made.
+    std::uint64_t layerRenders() const { return m_layerRenders; }
     // Frees cached textures of pictures that are gone and of texts no longer shown.
     void EndFrame();
 
@@ -69,13 +74,44 @@ class SceneRenderer {
         std::weak_ptr<const Picture> picture;
         SDL_Texture* texture = nullptr;
     };
-    void DrawItems(const std::vector<DrawItem>& items, size_t from, size_t to,
+    // A screen area in logical units.
+    struct Bounds {
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool Overlaps(const Bounds& o) const {
+            return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+        }
+    };
+    // Where a text lies in its item's box (box coordinates) and the texture that shows it.
+    struct TextQuad {
+        SDL_Texture* texture = nullptr;
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+        float width = 0;  // in the object's local units
+    };
+    // Which items a layer holds (nonzero) and how many; `kept` is false when a wanted item had
+    // to stay out because it covers one that is drawn every frame.
+    struct LayerPlan {
+        std::vector<char> held;
+        size_t count = 0;
+        bool kept = true;
+    };
+
+    void DrawOne(const DrawItem& item, const EditState* edit, double seconds);
+    void DrawItems(const std::vector<DrawItem>& items, const std::vector<char>* skip,
                    const EditState* edit, double seconds);
     void FillBackground();
-    // Draws the background and items [0, count) into the still layer; false when the output
+    // Fills `rect` (logical units) with `c`, blending only a colour that is not opaque.
+    void FillRect(const SDL_FRect& rect, SDL_Color c);
+    // Draws the background and the held items into the still layer; false when the output
     // cannot take a layer (the items then stay to be drawn directly).
-    bool RenderLayer(const std::vector<DrawItem>& items, size_t count, const EditState* edit,
-                     double seconds);
+    bool RenderLayer(const std::vector<DrawItem>& items, const std::vector<char>& held,
+                     const EditState* edit, double seconds);
+    // The items of `wanted` (in list order) a layer can hold: each one that covers no item
+    // before it outside the layer.
+    LayerPlan PlanLayer(const std::vector<Bounds>& bounds, const std::vector<char>& wanted) const;
+    // The screen area the item's pixels can cover (a little more, never less).
+    Bounds BoundsOf(const DrawItem& item);
+    bool PlaceText(const DrawItem& item, const BoxTransform& box, const std::string& text,
+                   float pad, bool wrap, int alignOverride, TextQuad* out);
     void DropLayer();
     SDL_Texture* TextureFor(const Sprite& sprite);
     SDL_Texture* NamedTexture(const std::string& name);
@@ -110,9 +146,13 @@ class SceneRenderer {
     bool m_layerOn = true;
     SDL_Texture* m_layer = nullptr;
     int m_layerW = 0, m_layerH = 0;
-    std::vector<std::uint64_t> m_layerItems;  // the signatures of the items it holds
-    std::vector<std::uint64_t> m_lastItems;   // the signatures of the frame before
+    std::vector<std::uint64_t> m_layerItems;  // the signatures of the items it holds, in order
+    // How many frames before this one each drawn state (signature) was drawn in a row, and the
+    // area it covers.
+    std::unordered_map<std::uint64_t, int> m_ages;
+    std::unordered_map<std::uint64_t, Bounds> m_bounds;
     std::uint64_t m_frames = 0;
+    std::uint64_t m_layerRenders = 0;
     size_t m_stillItems = 0;
     std::vector<SDL_Vertex> m_vertices;
     std::vector<int> m_indices;

@@ -14,6 +14,10 @@ class SceneObject;
 class Slider;
 class Text;
 
+// The logical screen the layout is authored for (landscape).
+inline constexpr float kScreenWidth = 1920;
+inline constexpr float kScreenHeight = 1080;
+
 // Small builders of the authored layout's widgets.
 SceneObject* MakeGroup(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at = {});
 Image* MakeImage(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at);
@@ -34,5 +38,9 @@ Button* MakeButton(Scene& scene, SceneObject* parent, const std::string& name, V
 Slider* MakeSlider(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at,
                    const std::string& label, float min, float max, bool wholeNumbers,
                    std::function<void(float)> onChange, const std::string& unit = {});
+
+// A menu screen's root under `root`: opaque over the whole screen with its title at the top.
+SceneObject* MenuBackdrop(Scene& scene, SceneObject* root, const std::string& name,
+                          const std::string& title);
 
 }  // namespace fs

@@ -1,8 +1,9 @@
-#include "app/Widgets.h"
+#include "screens/Widgets.h"
 
 #include <cstdio>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/PanelAnimation.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/WidgetStyle.h"
 #include "platform/engine/Widgets.h"
@@ -115,6 +116,19 @@ Slider* MakeSlider(Scene& scene, SceneObject* parent, const std::string& name, V
         });
     }
     return s;
+}
+
+SceneObject* MenuBackdrop(Scene& scene, SceneObject* root, const std::string& name,
+                          const std::string& title) {
+    SceneObject* p = MakeGroup(scene, root, name);
+    p->AddComponent<RectSize>(kScreenWidth, kScreenHeight);
+    p->AddComponent<Image>()->color = {0.04f, 0.24f, 0.15f, 1};
+    SetFont(MakeText(scene, p, name + "Title", {0, 470, 0}, title), 64, true);
+    // Opaque from its first frame: the table never shows through a menu.
+    auto* show = p->AddComponent<PanelAnimation>();
+    show->fade = false;
+    show->startScale = 1;
+    return p;
 }
 
 }  // namespace fs
