@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "AccountBenchPeer.h"
 #include "ServerChild.h"
 #include "protocol/AccountCodec.h"
 #include "protocol/Codec.h"
@@ -35,7 +36,6 @@ namespace {
 
 namespace p = fs::protocol;
 namespace asio = boost::asio;
-namespace beast = boost::beast;
 using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point t) {
@@ -44,41 +44,7 @@ double Since(Clock::time_point t) {
 
 // The server as a child process, its listening port read from its first line.
 using Server = ServerChild;
-
-class Peer {
-  public:
-    Peer(asio::io_context& io, int port) : m_ws(io) {
-        asio::ip::tcp::resolver resolver(io);
-        asio::connect(m_ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
-        m_ws.handshake("127.0.0.1", "/");
-        Send(p::MakeJsonCodec()->Encode(p::ClientMessage{p::Hello{"foursets", "1"}}));
-        Read();
-    }
-    void Send(const std::string& frame) { m_ws.write(asio::buffer(frame)); }
-    std::string Read() {
-        beast::flat_buffer b;
-        m_ws.read(b);
-        return beast::buffers_to_string(b.data());
-    }
-    // Reads until the answer (anything but a pushed message) and returns it decoded.
-    p::AccountReply Answer() {
-        while (true) {
-            auto d = p::DecodeAccountReply(Read());
-            if (!d || !d->ok())
-                continue;
-            if (std::holds_alternative<p::ProfileChanged>(*d->message))
-                continue;
-            return *d->message;
-        }
-    }
-    p::AccountReply Ask(const p::AccountRequest& r) {
-        Send(p::EncodeAccount(r));
-        return Answer();
-    }
-
-  private:
-    beast::websocket::stream<asio::ip::tcp::socket> m_ws;
-};
+using Peer = AccountBenchPeer;
 
 double Median(std::vector<double> v) {
     if (v.empty())

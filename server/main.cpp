@@ -173,8 +173,9 @@ int main(int argc, char** argv) {
     unsigned long long pwhashMemMiB = accounts.cost.memBytes >> 20;
     CLI::Option* accountsOption =
         app.add_option("--accounts", accounts.path,
-                       "keep accounts in this SQLite file (created when missing); given without "
-                       "a file: " +
+                       "keep accounts in this SQLite file (created when missing) or in the "
+                       "PostgreSQL database of a postgresql://USER@HOST:PORT/DB URI; given without "
+                       "either: " +
                            std::string(kDefaultAccountsFile) + " in the working directory")
             ->expected(0, 1);
     app.add_option("--pwhash-ops", accounts.cost.ops, "Argon2id passes of a password hash")
@@ -274,6 +275,10 @@ int main(int argc, char** argv) {
             if (metrics)
                 metrics->AccountRequest(seconds);
         };
+        accounts.storeError = [&metrics] {
+            if (metrics)
+                metrics->BackendError("postgresql");
+        };
         accounts.log = [&logMutex](const std::string& line) {
             std::lock_guard lock(logMutex);
             std::printf("%s\n", line.c_str());
@@ -287,7 +292,8 @@ int main(int argc, char** argv) {
         }
         config.accounts = accountService.get();
         if (accountService->readOnly()) {
-            std::cerr << "warning: the accounts database " << accounts.path
+            std::cerr << "warning: the accounts database "
+                      << fs::server::accounts::RedactedLocation(accounts.path)
                       << " can only be read: sign-ups, sign-ins and every change are refused "
                          "(internal) until it can be written\n";
         }

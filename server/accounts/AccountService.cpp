@@ -22,7 +22,6 @@ constexpr int kMaxPending = 64;     // requests of one connection waiting for th
 constexpr int kStoreThreads = 2;    // the store's work is short and under one mutex
 constexpr double kBusyRetry = 1.0;  // seconds a client refused `busy` for hashing waits
 constexpr const char* kExperienceBoard = "ExperienceLeaderboard";
-constexpr const char* kDatabaseFailed = "the accounts database failed";
 
 std::int64_t WallSeconds() {
     return static_cast<std::int64_t>(std::time(nullptr));
@@ -62,7 +61,10 @@ struct AccountLink::Hashing {
 // --- the service ---
 
 std::unique_ptr<AccountService> AccountService::Open(AccountConfig config, std::string& error) {
-    auto store = AccountStore::Open(config.path, WallSeconds, error);
+    StoreHooks hooks;
+    hooks.log = config.log;
+    hooks.error = config.storeError;
+    auto store = OpenAccountStore(config.path, WallSeconds, error, std::move(hooks));
     if (!store)
         return nullptr;
     return std::unique_ptr<AccountService>(new AccountService(std::move(config), std::move(store)));
@@ -93,6 +95,12 @@ std::shared_ptr<AccountLink> AccountService::Attach(std::string address, Account
 void AccountService::Log(const std::string& line) const {
     if (m_config.log)
         m_config.log(line);
+}
+
+std::string AccountService::StoreFailure() const {
+    if (!m_store->reachable())
+        return "the accounts database cannot be reached; try again later";
+    return "the accounts database failed";
 }
 
 double AccountService::Seconds() const {
@@ -346,21 +354,35 @@ void AccountLink::WatchExpiry() {
         });
 }
 
+bool AccountLink::RefuseBeforeHashing(std::shared_ptr<Hashing>& hashing, std::int64_t rid,
+                                      const char* code, std::string message, double retryAfter) {
+    // Its places in the limits are free before its answer goes, so the client's next request
+    // finds them free.
+    hashing.reset();
+    Refuse(rid, code, std::move(message), retryAfter);
+    return true;
+}
+
 bool AccountLink::SignUp(p::SignUp& r, std::shared_ptr<Hashing> hashing) {
     AccountService& s = m_service;
     if (auto e = CheckAccountName(r.account); !e.empty())
-        return Refuse(r.rid, p::acc::kBadName, e), true;
+        return RefuseBeforeHashing(hashing, r.rid, p::acc::kBadName, e);
     if (auto e = CheckPassword(r.password); !e.empty())
-        return Refuse(r.rid, p::acc::kBadPassword, e), true;
+        return RefuseBeforeHashing(hashing, r.rid, p::acc::kBadPassword, e);
+    bool taken = false, failed = false;
+    std::string failure;
     {
         // A taken name costs no hash.
         std::lock_guard lock(s.m_mutex);
-        bool failed = false;
-        if (s.m_store->Find(r.account, failed))
-            return Refuse(r.rid, p::acc::kNameTaken, "that account name is taken"), true;
+        taken = s.m_store->Find(r.account, failed).has_value();
         if (failed)
-            return Refuse(r.rid, p::acc::kInternal, kDatabaseFailed), true;
+            failure = s.StoreFailure();
     }
+    if (taken)
+        return RefuseBeforeHashing(hashing, r.rid, p::acc::kNameTaken,
+                                   "that account name is taken");
+    if (failed)
+        return RefuseBeforeHashing(hashing, r.rid, p::acc::kInternal, failure);
     auto hash = std::make_shared<std::optional<std::string>>();
     Hash(
         0, std::move(hashing),
@@ -377,14 +399,14 @@ bool AccountLink::SignUp(p::SignUp& r, std::shared_ptr<Hashing> hashing) {
             auto id = s.m_store->Create(name, **hash, failed);
             if (!id) {
                 if (failed)
-                    return Refuse(rid, p::acc::kInternal, kDatabaseFailed);
+                    return Refuse(rid, p::acc::kInternal, s.StoreFailure());
                 return Refuse(rid, p::acc::kNameTaken, "that account name is taken");
             }
             NewToken token = MakeToken();
             std::int64_t expires =
                 s.m_store->Now() + static_cast<std::int64_t>(s.m_config.tokenSeconds);
             if (!s.m_store->AddSession(*id, token.hash, expires))
-                return Refuse(rid, p::acc::kInternal, kDatabaseFailed);
+                return Refuse(rid, p::acc::kInternal, s.StoreFailure());
             s.Bind(*this, *id, name, token.hash, expires);
             s.Log("account created: " + name + " from " + m_address);
             Reply(p::SignedIn{rid, name, token.text, expires});
@@ -395,8 +417,8 @@ bool AccountLink::SignUp(p::SignUp& r, std::shared_ptr<Hashing> hashing) {
 bool AccountLink::SignIn(p::SignIn& r, std::shared_ptr<Hashing> hashing) {
     AccountService& s = m_service;
     if (!CheckAccountName(r.account).empty() || r.password.size() > kMaxPassword) {
-        Refuse(r.rid, p::acc::kWrongPassword, "wrong account name or password");
-        return true;
+        return RefuseBeforeHashing(hashing, r.rid, p::acc::kWrongPassword,
+                                   "wrong account name or password");
     }
     const std::string key = FoldedName(r.account);
     GuessGuard::Booking booking;
@@ -406,9 +428,8 @@ bool AccountLink::SignIn(p::SignIn& r, std::shared_ptr<Hashing> hashing) {
     }
     if (!booking.booked) {
         s.Log("sign-in held back for " + r.account + " from " + m_address + ": too many attempts");
-        Refuse(r.rid, p::acc::kTooManyAttempts, "too many wrong passwords; try again later",
-               booking.wait);
-        return true;
+        return RefuseBeforeHashing(hashing, r.rid, p::acc::kTooManyAttempts,
+                                   "too many wrong passwords; try again later", booking.wait);
     }
     struct Check {
         std::optional<AccountRow> row;
@@ -434,7 +455,7 @@ bool AccountLink::SignIn(p::SignIn& r, std::shared_ptr<Hashing> hashing) {
             if (m_detached)
                 return;
             if (check->failed)
-                return Refuse(rid, p::acc::kInternal, kDatabaseFailed);
+                return Refuse(rid, p::acc::kInternal, s.StoreFailure());
             if (!check->ok) {
                 s.m_guesses.Failed(m_address, key, s.Seconds());
                 s.Log("sign-in failed for " + name + " from " + m_address);
@@ -445,7 +466,7 @@ bool AccountLink::SignIn(p::SignIn& r, std::shared_ptr<Hashing> hashing) {
             bool failed = false;
             auto now = s.m_store->Find(name, failed);
             if (failed)
-                return Refuse(rid, p::acc::kInternal, kDatabaseFailed);
+                return Refuse(rid, p::acc::kInternal, s.StoreFailure());
             if (!now || now->id != check->row->id ||
                 now->passwordHash != check->row->passwordHash) {
                 s.Log("sign-in for " + name + " overtaken by a password change");
@@ -456,7 +477,7 @@ bool AccountLink::SignIn(p::SignIn& r, std::shared_ptr<Hashing> hashing) {
             std::int64_t expires =
                 s.m_store->Now() + static_cast<std::int64_t>(s.m_config.tokenSeconds);
             if (!s.m_store->AddSession(now->id, token.hash, expires))
-                return Refuse(rid, p::acc::kInternal, kDatabaseFailed);
+                return Refuse(rid, p::acc::kInternal, s.StoreFailure());
             s.Bind(*this, now->id, now->name, token.hash, expires);
             s.Log("signed in: " + now->name + " from " + m_address);
             Reply(p::SignedIn{rid, now->name, token.text, expires});
@@ -469,23 +490,30 @@ bool AccountLink::ChangePassword(p::ChangePassword& r, std::shared_ptr<Hashing> 
     std::optional<AccountRow> row;
     GuessGuard::Booking booking;
     std::string key;
+    const char* refusal = nullptr;
+    std::string why;
     {
         std::lock_guard lock(s.m_mutex);
-        if (m_account == 0 || EndIfExpired())
-            return Refuse(r.rid, p::acc::kNotSignedIn, "sign in first"), true;
-        if (auto e = CheckPassword(r.newPassword); !e.empty())
-            return Refuse(r.rid, p::acc::kBadPassword, e), true;
         bool failed = false;
-        row = s.m_store->Find(m_accountName, failed);
-        if (!row)
-            return Refuse(r.rid, p::acc::kInternal, kDatabaseFailed), true;
-        key = FoldedName(row->name);
-        booking = s.m_guesses.Book(m_address, key, s.Seconds());
+        if (m_account == 0 || EndIfExpired()) {
+            refusal = p::acc::kNotSignedIn;
+            why = "sign in first";
+        } else if (auto e = CheckPassword(r.newPassword); !e.empty()) {
+            refusal = p::acc::kBadPassword;
+            why = e;
+        } else if (row = s.m_store->Find(m_accountName, failed); !row) {
+            refusal = p::acc::kInternal;
+            why = s.StoreFailure();
+        } else {
+            key = FoldedName(row->name);
+            booking = s.m_guesses.Book(m_address, key, s.Seconds());
+        }
     }
+    if (refusal)
+        return RefuseBeforeHashing(hashing, r.rid, refusal, why);
     if (!booking.booked) {
-        Refuse(r.rid, p::acc::kTooManyAttempts, "too many wrong passwords; try again later",
-               booking.wait);
-        return true;
+        return RefuseBeforeHashing(hashing, r.rid, p::acc::kTooManyAttempts,
+                                   "too many wrong passwords; try again later", booking.wait);
     }
     struct Change {
         bool ok = false;
@@ -516,13 +544,15 @@ bool AccountLink::ChangePassword(p::ChangePassword& r, std::shared_ptr<Hashing> 
                 return Refuse(rid, p::acc::kNotSignedIn, "sign in first");
             bool failed = false;
             auto now = s.m_store->Find(row.name, failed);
+            if (failed)
+                return Refuse(rid, p::acc::kInternal, s.StoreFailure());
             if (!now || now->passwordHash != row.passwordHash)
                 return Refuse(rid, p::acc::kWrongPassword, "the password changed meanwhile");
             NewToken token = MakeToken();
             std::int64_t expires =
                 s.m_store->Now() + static_cast<std::int64_t>(s.m_config.tokenSeconds);
             if (!s.m_store->ChangePassword(row.id, *change->hash, token.hash, expires))
-                return Refuse(rid, p::acc::kInternal, kDatabaseFailed);
+                return Refuse(rid, p::acc::kInternal, s.StoreFailure());
             s.m_guesses.Succeeded(key);
             s.EndOthers(*this, "password_changed");
             m_token = token.hash;
@@ -547,6 +577,10 @@ bool AccountLink::Run(Queued& queued) {
         auto hash = HashToken(r->token);
         std::lock_guard lock(s.m_mutex);
         std::optional<SessionRow> session = hash ? s.m_store->FindSession(*hash) : std::nullopt;
+        if (!session && hash && s.m_store->lastCallFailed()) {
+            Refuse(r->rid, p::acc::kInternal, s.StoreFailure());
+            return true;
+        }
         if (!session) {
             Refuse(r->rid, p::acc::kBadToken, "the session has ended or expired; sign in again");
             return true;
@@ -577,13 +611,16 @@ void AccountLink::RunSignedIn(p::AccountRequest& request) {
                 const std::int64_t account = m_account;
                 if constexpr (std::is_same_v<T, p::SignOut>) {
                     if (!s.m_store->EndSessions(account, std::nullopt))
-                        return Refuse(r.rid, p::acc::kInternal, kDatabaseFailed);
+                        return Refuse(r.rid, p::acc::kInternal, s.StoreFailure());
                     s.Log("signed out: " + m_accountName);
                     s.EndOthers(*this, "signed_out");
                     s.Unbind(*this);
                     Reply(p::SignedOut{r.rid});
                 } else if constexpr (std::is_same_v<T, p::GetProfile>) {
-                    Reply(p::ProfileSnapshot{r.rid, s.m_store->Profile(account)});
+                    auto entries = s.m_store->Profile(account);
+                    if (s.m_store->lastCallFailed())
+                        return Refuse(r.rid, p::acc::kInternal, s.StoreFailure());
+                    Reply(p::ProfileSnapshot{r.rid, std::move(entries)});
                 } else if constexpr (std::is_same_v<T, p::WriteProfile>) {
                     if (Refusal refusal = CheckWrite(r, config.maxValueBytes))
                         return Refuse(r.rid, refusal.code, refusal.message);
@@ -601,7 +638,7 @@ void AccountLink::RunSignedIn(p::AccountRequest& request) {
                                       r.key + " would leave its range: nothing was changed");
                     }
                     if (changed.empty())
-                        return Refuse(r.rid, p::acc::kInternal, kDatabaseFailed);
+                        return Refuse(r.rid, p::acc::kInternal, s.StoreFailure());
                     Reply(p::ProfileWritten{r.rid, changed.front()});
                     if (repeated)
                         return;
@@ -637,10 +674,13 @@ void AccountLink::RunSignedIn(p::AccountRequest& request) {
                             return Refuse(r.rid, p::acc::kOverLimit, "too many achievements");
                     }
                     if (!entry)
-                        return Refuse(r.rid, p::acc::kInternal, kDatabaseFailed);
+                        return Refuse(r.rid, p::acc::kInternal, s.StoreFailure());
                     Reply(p::AchievementUnlocked{r.rid, *entry, first});
                 } else if constexpr (std::is_same_v<T, p::GetAchievements>) {
-                    Reply(p::AchievementList{r.rid, s.m_store->Achievements(account)});
+                    auto entries = s.m_store->Achievements(account);
+                    if (s.m_store->lastCallFailed())
+                        return Refuse(r.rid, p::acc::kInternal, s.StoreFailure());
+                    Reply(p::AchievementList{r.rid, std::move(entries)});
                 } else if constexpr (std::is_same_v<T, p::ReportScore>) {
                     if (std::find(config.leaderboards.begin(), config.leaderboards.end(),
                                   r.leaderboard) == config.leaderboards.end()) {
@@ -649,14 +689,17 @@ void AccountLink::RunSignedIn(p::AccountRequest& request) {
                     // The score is the account's experience as the server holds it, whatever
                     // number the client sends.
                     double experience = 0;
-                    for (const p::ProfileEntry& e : s.m_store->Profile(account)) {
+                    auto entries = s.m_store->Profile(account);
+                    if (s.m_store->lastCallFailed())
+                        return Refuse(r.rid, p::acc::kInternal, s.StoreFailure());
+                    for (const p::ProfileEntry& e : entries) {
                         if (e.key == "EXPERIENCE" && std::holds_alternative<double>(e.value))
                             experience = std::get<double>(e.value);
                     }
                     auto best =
                         s.m_store->ReportScore(r.leaderboard, account, ExperienceScore(experience));
                     if (!best)
-                        return Refuse(r.rid, p::acc::kInternal, kDatabaseFailed);
+                        return Refuse(r.rid, p::acc::kInternal, s.StoreFailure());
                     Reply(p::ScoreReported{r.rid, r.leaderboard, *best});
                 } else {
                     static_assert(std::is_same_v<T, p::GetLeaderboard>);
@@ -667,6 +710,8 @@ void AccountLink::RunSignedIn(p::AccountRequest& request) {
                     int top = std::clamp(r.top, 0, config.maxLeaderboardRows);
                     p::LeaderboardPage page =
                         s.m_store->Leaderboard(r.leaderboard, r.scope, top, account);
+                    if (s.m_store->lastCallFailed())
+                        return Refuse(r.rid, p::acc::kInternal, s.StoreFailure());
                     page.rid = r.rid;
                     // One answer stays small: nicknames are cut, and rows end where the
                     // answer would outgrow its bytes.

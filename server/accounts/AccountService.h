@@ -24,7 +24,8 @@ namespace fs::server::accounts {
 
 // What the account service is started with.
 struct AccountConfig {
-    std::string path;  // the database; created when missing
+    // The database: a SQLite file (created when missing) or a postgresql:// URI.
+    std::string path;
     PasswordCost cost;
     double tokenSeconds = 30 * 86400.0;  // lifetime of a session token
     // Wrong passwords slow further attempts from their address and on their account (see
@@ -48,6 +49,8 @@ struct AccountConfig {
     // Told the seconds of each request from its arrival to the end of its handling (on a
     // worker thread); may be empty.
     std::function<void(double)> timed;
+    // Told of each failure of a database server (PostgreSQL); may be empty.
+    std::function<void()> storeError;
 };
 
 class AccountService;
@@ -98,6 +101,10 @@ class AccountLink : public std::enable_shared_from_this<AccountLink> {
     void Reply(const protocol::AccountReply& reply);
     void Refuse(std::int64_t rid, const char* code, std::string message, double retryAfter = 0);
     void RefuseLater(std::int64_t rid, const char* code, std::string message);
+    // Refuses a request that hashes before it hashes: its places in the limits are given back
+    // first. Returns true (the request is done).
+    bool RefuseBeforeHashing(std::shared_ptr<Hashing>& hashing, std::int64_t rid, const char* code,
+                             std::string message, double retryAfter = 0);
 
     AccountService& m_service;
     std::string m_address;
@@ -145,6 +152,9 @@ class AccountService {
     friend class AccountLink;
     AccountService(AccountConfig config, std::unique_ptr<AccountStore> store);
     void Log(const std::string& line) const;
+    // What a request that the store failed is told: whether the database cannot be reached
+    // (the mutex is held).
+    std::string StoreFailure() const;
     double Seconds() const;
     // Signs the link in to the account (the mutex is held, on the link's strand).
     void Bind(AccountLink& link, std::int64_t account, const std::string& name,

@@ -2,10 +2,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "platform/local/SqliteStatement.h"
 #include "protocol/ProfileKeys.h"
-#include "server/accounts/AccountStore.h"
+#include "server/accounts/SqliteAccountStore.h"
 
 namespace fs::server::accounts {
 
@@ -15,16 +17,50 @@ namespace {
 
 constexpr const char* kExperienceBoard = "ExperienceLeaderboard";
 
+}  // namespace
+
 // The once-per-match mark lives beside the devices' numbered writes, under a name no device id
 // can have (those have at most 32 bytes).
-std::string MatchDevice(const std::string& matchId) {
+std::string SettledMatchDevice(const std::string& matchId) {
     return "server-run match " + matchId;
 }
 
-}  // namespace
-
 AccountStore::SettleResult AccountStore::Settle(std::int64_t account, const std::string& matchId,
                                                 const MatchPayout& payout) {
+    SettleResult result;
+    const std::string device = SettledMatchDevice(matchId);
+    const std::pair<std::string, double> steps[] = {
+        {std::string(p::kCoinKey), payout.pay},
+        {"EXPERIENCE", payout.experience},
+        {payout.won ? "WON" : "LOST", 1.0},
+    };
+    std::int64_t op = 0;
+    bool all = true;
+    std::optional<double> experience;
+    for (const auto& [key, value] : steps) {
+        bool repeated = false;
+        std::vector<p::ProfileEntry> changed =
+            Write(account, key, true, value, device, ++op, &repeated);
+        if (changed.empty())
+            return result;  // the database failed; what went before stays applied, once
+        all = all && repeated;
+        if (repeated)
+            continue;
+        if (key == "EXPERIENCE")
+            experience = std::get<double>(changed.front().value);
+        result.changed.insert(result.changed.end(), changed.begin(), changed.end());
+    }
+    if (experience &&
+        !ReportScore(kExperienceBoard, account, static_cast<std::int64_t>(*experience)))
+        return result;
+    result.ok = true;
+    result.repeated = all;
+    return result;
+}
+
+AccountStore::SettleResult SqliteAccountStore::Settle(std::int64_t account,
+                                                      const std::string& matchId,
+                                                      const MatchPayout& payout) {
     SettleResult result;
     if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return result;
@@ -32,7 +68,7 @@ AccountStore::SettleResult AccountStore::Settle(std::int64_t account, const std:
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         return result;
     };
-    const std::string device = MatchDevice(matchId);
+    const std::string device = SettledMatchDevice(matchId);
     {
         SqliteStatement seen(m_db, "SELECT 1 FROM applied WHERE account = ? AND device = ?");
         seen.Bind(1, account).Bind(2, device);

@@ -1,6 +1,7 @@
 // foursets-server with --accounts, spoken to over WebSocket: sign-up and sign-in, the waits
 // after wrong passwords, the limits on hashing, session tokens and their expiry, the ranges of
-// counters, two connections of one account, and durability under SIGKILL.
+// counters, two connections of one account, and durability under SIGKILL; each with its
+// accounts in a SQLite file and in a real PostgreSQL server.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include "accounts/AccountPeer.h"
 #include "accounts/AccountTestSupport.h"
 #include "net/ChildServer.h"
+#include "support/PostgresProcess.h"
 
 namespace fs::testing {
 namespace {
@@ -23,17 +25,28 @@ namespace p = protocol;
 
 constexpr const char* kPassword = "correct horse battery";
 
-class AccountServerTest : public ::testing::Test {
+enum class Backend { Sqlite, Postgres };
+
+class AccountServerTest : public ::testing::TestWithParam<Backend> {
   protected:
     void SetUp() override {
-        m_db = ::testing::TempDir() + "server-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-               std::to_string(::getpid()) + ".sqlite";  // runs side by side never share it
-        Clean();
+        if (GetParam() == Backend::Postgres) {
+            m_postgres = std::make_unique<PostgresProcess>();
+            std::string error;
+            ASSERT_TRUE(m_postgres->Start(error)) << error;
+            ASSERT_TRUE(m_postgres->CreateDatabase("accounts", error)) << error;
+            m_db = m_postgres->Uri("accounts");
+        } else {
+            m_db = ::testing::TempDir() + "server-" + std::to_string(::getpid()) +
+                   ".sqlite";  // runs side by side never share it
+            Clean();
+        }
         StartServer();
     }
     void TearDown() override { Clean(); }
     void Clean() {
+        if (GetParam() != Backend::Sqlite)
+            return;
         for (const char* suffix : {"", "-wal", "-shm"})
             std::remove((m_db + suffix).c_str());
     }
@@ -55,9 +68,20 @@ class AccountServerTest : public ::testing::Test {
         return peer;
     }
 
+    std::unique_ptr<PostgresProcess> m_postgres;
     std::string m_db;
     std::unique_ptr<ChildServer> m_server;
 };
+
+INSTANTIATE_TEST_SUITE_P(Stores, AccountServerTest,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                             return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+                         });
+
+// A damaged file and one that can only be read are SQLite's alone.
+class SqliteServerTest : public AccountServerTest {};
+INSTANTIATE_TEST_SUITE_P(File, SqliteServerTest, ::testing::Values(Backend::Sqlite));
 
 p::WriteProfile Write(std::string key, bool add, p::ProfileValue value) {
     p::WriteProfile w;
@@ -75,7 +99,7 @@ double CoinsOf(const p::ProfileSnapshot& profile) {
     return -1;
 }
 
-TEST_F(AccountServerTest, SignUpSignInAndTheirRefusals) {
+TEST_P(AccountServerTest, SignUpSignInAndTheirRefusals) {
     std::string token;
     SignedIn("alice", &token, true);
     EXPECT_EQ(token.size(), 64u);
@@ -130,7 +154,7 @@ void ExpectOneOfTwoHeldBack(AccountPeer& a, AccountPeer& b, const p::AccountRequ
     EXPECT_GT(r->retryAfter, 0);
 }
 
-TEST_F(AccountServerTest, WrongPasswordsSlowTheGuesserAndNeverLockTheOwnerOut) {
+TEST_P(AccountServerTest, WrongPasswordsSlowTheGuesserAndNeverLockTheOwnerOut) {
     // Every wait is 2 s: an attempt booked behind another that waits is refused at once.
     m_server = std::make_unique<ChildServer>();
     std::string error;
@@ -171,7 +195,7 @@ TEST_F(AccountServerTest, WrongPasswordsSlowTheGuesserAndNeverLockTheOwnerOut) {
     EXPECT_EQ(owner.RefusalOf(p::SignIn{0, "Alice", kPassword}), "");
 }
 
-TEST_F(AccountServerTest, APasswordChangeEndsASignInUnderWay) {
+TEST_P(AccountServerTest, APasswordChangeEndsASignInUnderWay) {
     // A dearer hash, so that a sign-in's check can span the change.
     m_server = std::make_unique<ChildServer>();
     std::string error;
@@ -200,7 +224,7 @@ TEST_F(AccountServerTest, APasswordChangeEndsASignInUnderWay) {
     }
 }
 
-TEST_F(AccountServerTest, HashingIsLimitedPerConnectionAndAddressAndCheapRequestsGoOn) {
+TEST_P(AccountServerTest, HashingIsLimitedPerConnectionAndAddressAndCheapRequestsGoOn) {
     m_server = std::make_unique<ChildServer>();
     std::string error;
     ASSERT_TRUE(m_server->Start(QuickAccountServer(m_db, {"--pwhash-mem", "64", "--pwhash-ops", "2",
@@ -251,7 +275,7 @@ TEST_F(AccountServerTest, HashingIsLimitedPerConnectionAndAddressAndCheapRequest
     EXPECT_EQ(Peer()->RefusalOf(p::SignIn{0, "ghost", kPassword}), p::acc::kWrongPassword);
 }
 
-TEST_F(AccountServerTest, CountersTakeOnlyWholeChangesWithinTheirRange) {
+TEST_P(AccountServerTest, CountersTakeOnlyWholeChangesWithinTheirRange) {
     auto a = SignedIn("alice", nullptr, true);
     struct Case {
         const char* key;
@@ -282,7 +306,7 @@ TEST_F(AccountServerTest, CountersTakeOnlyWholeChangesWithinTheirRange) {
         2500);
 }
 
-TEST_F(AccountServerTest, ALeaderboardAnswerStaysSmallWithLongNicknames) {
+TEST_P(AccountServerTest, ALeaderboardAnswerStaysSmallWithLongNicknames) {
     const std::string longName(30000, 'n');
     for (int i = 0; i < 40; ++i) {
         auto peer = SignedIn("player" + std::to_string(i), nullptr, true);
@@ -304,7 +328,7 @@ TEST_F(AccountServerTest, ALeaderboardAnswerStaysSmallWithLongNicknames) {
     EXPECT_EQ(page.own->score, 100);
 }
 
-TEST_F(AccountServerTest, AnOpenConnectionIsSignedOutWhenItsTokenExpires) {
+TEST_P(AccountServerTest, AnOpenConnectionIsSignedOutWhenItsTokenExpires) {
     m_server = std::make_unique<ChildServer>();
     std::string error;
     ASSERT_TRUE(m_server->Start(QuickAccountServer(m_db, {"--token-seconds", "2"}), error))
@@ -316,7 +340,7 @@ TEST_F(AccountServerTest, AnOpenConnectionIsSignedOutWhenItsTokenExpires) {
     EXPECT_EQ(a->RefusalOf(Write("COIN", true, 5.0)), p::acc::kNotSignedIn);
 }
 
-TEST_F(AccountServerTest, TokensResumeUntilSignOutOrPasswordChange) {
+TEST_P(AccountServerTest, TokensResumeUntilSignOutOrPasswordChange) {
     std::string token1, token2;
     auto first = SignedIn("alice", &token1, true);
     auto second = SignedIn("alice", &token2);
@@ -347,7 +371,7 @@ TEST_F(AccountServerTest, TokensResumeUntilSignOutOrPasswordChange) {
     EXPECT_EQ(second->RefusalOf(p::GetProfile{0}), p::acc::kNotSignedIn);
 }
 
-TEST_F(AccountServerTest, TwoConnectionsOfOneAccountMergeAndHearEachOther) {
+TEST_P(AccountServerTest, TwoConnectionsOfOneAccountMergeAndHearEachOther) {
     auto a = SignedIn("alice", nullptr, true);
     auto b = SignedIn("alice");
     // Both reward at the same moment: each device's addition reaches the balance.
@@ -373,7 +397,7 @@ TEST_F(AccountServerTest, TwoConnectionsOfOneAccountMergeAndHearEachOther) {
     }
 }
 
-TEST_F(AccountServerTest, AcknowledgedWritesSurviveSigkill) {
+TEST_P(AccountServerTest, AcknowledgedWritesSurviveSigkill) {
     auto a = SignedIn("alice", nullptr, true);
     double expected = 15000;  // the starting coins
     for (int i = 1; i <= 20; ++i) {
@@ -398,7 +422,7 @@ TEST_F(AccountServerTest, AcknowledgedWritesSurviveSigkill) {
     EXPECT_EQ(page.own->score, 77);
 }
 
-TEST_F(AccountServerTest, NoPasswordOrTokenInTheLog) {
+TEST_P(AccountServerTest, NoPasswordOrTokenInTheLog) {
     std::string token;
     auto a = SignedIn("alice", &token, true);
     Peer()->RefusalOf(p::SignIn{0, "alice", "a wrong password"});
@@ -415,7 +439,7 @@ TEST_F(AccountServerTest, NoPasswordOrTokenInTheLog) {
     }
 }
 
-TEST_F(AccountServerTest, ADamagedDatabaseStopsTheServerAndSaysWhatToDo) {
+TEST_P(SqliteServerTest, ADamagedDatabaseStopsTheServerAndSaysWhatToDo) {
     for (int i = 0; i < 100; ++i)
         SignedIn("user" + std::to_string(i), nullptr, true);
     m_server->Signal(SIGTERM);
@@ -442,7 +466,7 @@ TEST_F(AccountServerTest, ADamagedDatabaseStopsTheServerAndSaysWhatToDo) {
     EXPECT_NE(out.find("restore it from a backup"), std::string::npos) << out;
 }
 
-TEST_F(AccountServerTest, AStoreThatCanOnlyBeReadIsNamedAtStartAndEveryChangeIsRefused) {
+TEST_P(SqliteServerTest, AStoreThatCanOnlyBeReadIsNamedAtStartAndEveryChangeIsRefused) {
     SignedIn("alice", nullptr, true);
     m_server->Signal(SIGTERM);
     ASSERT_TRUE(m_server->WaitExit(10));

@@ -1,40 +1,67 @@
-// The accounts database on a virtual clock: session expiry, the merging of profile writes, the
-// peak coin, leaderboard order and ranks, and the sign-in limiter.
+// The accounts database on a virtual clock, in a SQLite file and in a real PostgreSQL server
+// alike: session expiry, the merging of profile writes, the peak coin, leaderboard order and
+// ranks; then what only one of them has (a damaged file; a database server that stops, and
+// nodes sharing one database), and the sign-in limiter.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
+#include <thread>
 
 #include "protocol/ProfileKeys.h"
 #include "server/accounts/AccountStore.h"
 #include "server/accounts/GuessGuard.h"
 #include "server/accounts/Passwords.h"
+#include "server/accounts/SqliteAccountStore.h"
+#include "support/PostgresProcess.h"
 
 namespace fs::server::accounts {
 namespace {
 
 namespace p = protocol;
 
-class AccountStoreTest : public ::testing::Test {
+enum class Backend { Sqlite, Postgres };
+
+std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+
+class AccountStoreTest : public ::testing::TestWithParam<Backend> {
   protected:
     void SetUp() override {
-        m_path = ::testing::TempDir() + "accounts-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-                 std::to_string(::getpid()) + ".sqlite";  // runs side by side never share it
-        std::remove(m_path.c_str());
+        if (GetParam() == Backend::Postgres) {
+            m_postgres = std::make_unique<testing::PostgresProcess>();
+            std::string error;
+            ASSERT_TRUE(m_postgres->Start(error)) << error;
+            ASSERT_TRUE(m_postgres->CreateDatabase("accounts", error)) << error;
+            m_path = m_postgres->Uri("accounts");
+        } else {
+            static int made = 0;  // runs side by side never share a file
+            m_path = ::testing::TempDir() + "accounts-" + std::to_string(::getpid()) + "-" +
+                     std::to_string(++made) + ".sqlite";
+            std::remove(m_path.c_str());
+        }
         Reopen();
     }
     void TearDown() override {
         m_store.reset();
-        for (const char* suffix : {"", "-wal", "-shm"})
-            std::remove((m_path + suffix).c_str());
+        if (GetParam() == Backend::Sqlite) {
+            for (const char* suffix : {"", "-wal", "-shm"})
+                std::remove((m_path + suffix).c_str());
+        }
+    }
+    std::unique_ptr<AccountStore> Open(StoreHooks hooks = {}) {
+        std::string error;
+        auto store = OpenAccountStore(
+            m_path, [this] { return m_now; }, error, std::move(hooks));
+        EXPECT_TRUE(store) << error;
+        return store;
     }
     void Reopen() {
         m_store.reset();
-        std::string error;
-        m_store = AccountStore::Open(
-            m_path, [this] { return m_now; }, error);
-        ASSERT_TRUE(m_store) << error;
+        m_store = Open();
+        ASSERT_TRUE(m_store);
     }
     std::int64_t Create(const std::string& name) {
         bool failed = false;
@@ -50,12 +77,16 @@ class AccountStoreTest : public ::testing::Test {
         return -1;
     }
 
+    std::unique_ptr<testing::PostgresProcess> m_postgres;
     std::string m_path;
     std::int64_t m_now = 1'800'000'000;  // a Friday
     std::unique_ptr<AccountStore> m_store;
 };
 
-TEST_F(AccountStoreTest, NamesAreUniqueWithoutCase) {
+INSTANTIATE_TEST_SUITE_P(Stores, AccountStoreTest,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+
+TEST_P(AccountStoreTest, NamesAreUniqueWithoutCase) {
     Create("Alice");
     bool failed = false;
     EXPECT_FALSE(m_store->Create("alice", "h", failed));
@@ -66,7 +97,7 @@ TEST_F(AccountStoreTest, NamesAreUniqueWithoutCase) {
     EXPECT_FALSE(failed);
 }
 
-TEST_F(AccountStoreTest, SessionsExpireAndEnd) {
+TEST_P(AccountStoreTest, SessionsExpireAndEnd) {
     std::int64_t a = Create("alice");
     NewToken t1 = MakeToken(), t2 = MakeToken();
     ASSERT_TRUE(m_store->AddSession(a, t1.hash, m_now + 100));
@@ -86,7 +117,7 @@ TEST_F(AccountStoreTest, SessionsExpireAndEnd) {
     EXPECT_EQ(t1.text.size(), 64u);
 }
 
-TEST_F(AccountStoreTest, CountersAddUpLastWriteWinsPeakFollowsCoins) {
+TEST_P(AccountStoreTest, CountersAddUpLastWriteWinsPeakFollowsCoins) {
     std::int64_t a = Create("alice");
     struct Step {
         const char* key;
@@ -134,7 +165,7 @@ TEST_F(AccountStoreTest, CountersAddUpLastWriteWinsPeakFollowsCoins) {
     }
 }
 
-TEST_F(AccountStoreTest, ANumberedWriteSentAgainIsAppliedOnce) {
+TEST_P(AccountStoreTest, ANumberedWriteSentAgainIsAppliedOnce) {
     std::int64_t a = Create("alice");
     bool repeated = false;
     m_store->Write(a, "COIN", true, 100.0, "phone", 1, &repeated);
@@ -150,7 +181,7 @@ TEST_F(AccountStoreTest, ANumberedWriteSentAgainIsAppliedOnce) {
     EXPECT_EQ(Number(a, "COIN"), 15112);
 }
 
-TEST_F(AccountStoreTest, AServerRunMatchIsSettledOncePerAccountAndMatch) {
+TEST_P(AccountStoreTest, AServerRunMatchIsSettledOncePerAccountAndMatch) {
     std::int64_t a = Create("alice");
     std::int64_t b = Create("bob");
     const AccountStore::MatchPayout win{1600, 900, true};
@@ -175,7 +206,7 @@ TEST_F(AccountStoreTest, AServerRunMatchIsSettledOncePerAccountAndMatch) {
     EXPECT_EQ(board.own->score, 1050) << "the leaderboard follows the settled experience";
 }
 
-TEST_F(AccountStoreTest, AchievementsKeepTheirFirstTime) {
+TEST_P(AccountStoreTest, AchievementsKeepTheirFirstTime) {
     std::int64_t a = Create("alice");
     bool first = false;
     auto e1 = m_store->Unlock(a, "FirstGame", first);
@@ -193,7 +224,7 @@ TEST_F(AccountStoreTest, AchievementsKeepTheirFirstTime) {
     EXPECT_EQ(list[1].unlockedAt, e1->unlockedAt + 60);
 }
 
-TEST_F(AccountStoreTest, LeaderboardOrderTiesOwnRankAndScopes) {
+TEST_P(AccountStoreTest, LeaderboardOrderTiesOwnRankAndScopes) {
     const std::string lb = "ExperienceLeaderboard";
     std::int64_t carol = Create("carol"), alice = Create("alice"), bob = Create("bob");
     std::int64_t dave = Create("dave");
@@ -243,7 +274,7 @@ TEST_F(AccountStoreTest, LeaderboardOrderTiesOwnRankAndScopes) {
     EXPECT_FALSE(m_store->Leaderboard(lb, p::LeaderboardScope::AllTime, 10, dave).own);
 }
 
-TEST_F(AccountStoreTest, AnAdditionThatWouldLeaveItsRangeChangesNothing) {
+TEST_P(AccountStoreTest, AnAdditionThatWouldLeaveItsRangeChangesNothing) {
     std::int64_t a = Create("alice");
     const TotalRange range{-100000, 110000};
     bool outOfRange = false;
@@ -275,21 +306,127 @@ void Scribble(const std::string& path, long page, bool last) {
     std::fclose(f);
 }
 
-TEST_F(AccountStoreTest, ADamagedDatabaseIsNeverOpenedForUse) {
+TEST(SqliteAccountStoreTest, ADamagedDatabaseIsNeverOpenedForUse) {
+    const std::string path =
+        ::testing::TempDir() + "accounts-damaged-" + std::to_string(::getpid()) + ".sqlite";
+    auto clock = [] { return std::int64_t{1'800'000'000}; };
     for (bool last : {false, true}) {
-        Reopen();
-        for (int i = 0; i < 200; ++i)
-            Create("user" + std::to_string(i) + (last ? "l" : "f"));
-        m_store.reset();  // checkpoints the WAL into the file
-        Scribble(m_path, 2, last);
         std::string error;
-        auto store = AccountStore::Open(
-            m_path, [this] { return m_now; }, error);
+        auto store = SqliteAccountStore::Open(path, clock, error);
+        ASSERT_TRUE(store) << error;
+        bool failed = false;
+        for (int i = 0; i < 200; ++i)
+            store->Create("user" + std::to_string(i) + (last ? "l" : "f"), "hash", failed);
+        store.reset();  // checkpoints the WAL into the file
+        Scribble(path, 2, last);
+        store = SqliteAccountStore::Open(path, clock, error);
         EXPECT_FALSE(store) << (last ? "last page" : "page 2");
-        EXPECT_NE(error.find(m_path), std::string::npos) << error;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
         EXPECT_NE(error.find("backup"), std::string::npos) << error;
         for (const char* suffix : {"", "-wal", "-shm"})
-            std::remove((m_path + suffix).c_str());
+            std::remove((path + suffix).c_str());
+    }
+}
+
+// What a database server adds to a file: it may stop while the node runs, and several nodes
+// may share it.
+class PostgresStoreTest : public AccountStoreTest {};
+INSTANTIATE_TEST_SUITE_P(Server, PostgresStoreTest, ::testing::Values(Backend::Postgres),
+                         BackendName);
+
+TEST_P(PostgresStoreTest, AStoppedServerFailsEveryCallUntilItReturns) {
+    int errors = 0;
+    std::vector<std::string> lines;
+    m_store = Open({[&](const std::string& line) { lines.push_back(line); }, [&] { ++errors; }});
+    ASSERT_TRUE(m_store);
+    const std::int64_t a = Create("alice");
+    NewToken token = MakeToken();
+    ASSERT_TRUE(m_store->AddSession(a, token.hash, m_now + 100));
+    ASSERT_FALSE(m_store->Write(a, "COIN", true, 100.0, "phone", 1).empty());
+
+    m_postgres->Stop();
+    bool failed = false;
+    EXPECT_FALSE(m_store->Find("alice", failed));
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(m_store->reachable());
+    EXPECT_TRUE(m_store->Write(a, "COIN", true, 50.0, "phone", 2).empty());
+    // Reads that fail are told apart from reads that find nothing.
+    EXPECT_TRUE(m_store->Profile(a).empty());
+    EXPECT_TRUE(m_store->lastCallFailed());
+    EXPECT_FALSE(m_store->FindSession(token.hash));
+    EXPECT_TRUE(m_store->lastCallFailed());
+    EXPECT_GE(errors, 4);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find("cannot be reached"), std::string::npos) << lines.front();
+
+    // Back again: the write that failed, sent again, counts once; nothing needs reopening.
+    std::string error;
+    ASSERT_TRUE(m_postgres->Start(error)) << error;
+    bool repeated = true;
+    ASSERT_FALSE(m_store->Write(a, "COIN", true, 50.0, "phone", 2, &repeated).empty());
+    EXPECT_FALSE(repeated);
+    EXPECT_TRUE(m_store->reachable());
+    EXPECT_FALSE(m_store->lastCallFailed());
+    EXPECT_EQ(Number(a, "COIN"), 15150);
+    EXPECT_TRUE(m_store->FindSession(token.hash));
+    EXPECT_NE(lines.back().find("reached again"), std::string::npos) << lines.back();
+
+    // A restart between two calls leaves an idle connection broken: the next call still works.
+    m_postgres->Stop();
+    ASSERT_TRUE(m_postgres->Start(error)) << error;
+    const int before = errors;
+    EXPECT_TRUE(m_store->Find("alice", failed));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(errors, before);
+}
+
+TEST_P(PostgresStoreTest, NodesSharingTheDatabaseAddUpAndRaceForNames) {
+    const std::int64_t a = Create("alice");
+    constexpr int kNodes = 3, kWrites = 60;
+    std::vector<std::unique_ptr<AccountStore>> nodes;
+    for (int n = 0; n < kNodes; ++n) {
+        nodes.push_back(Open());
+        ASSERT_TRUE(nodes.back());
+    }
+    std::vector<std::optional<std::int64_t>> made(kNodes);
+    std::vector<bool> failed(kNodes);
+    std::vector<std::thread> threads;
+    for (int n = 0; n < kNodes; ++n) {
+        threads.emplace_back([&, n] {
+            bool f = false;
+            made[n] = nodes[n]->Create("Racer", "hash", f);
+            failed[n] = f;
+            for (int i = 1; i <= kWrites; ++i)
+                nodes[n]->Write(a, "COIN", true, 1.0, "device" + std::to_string(n), i);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    int winners = 0;
+    for (int n = 0; n < kNodes; ++n) {
+        winners += made[n].has_value();
+        EXPECT_FALSE(failed[n]) << "node " << n;
+    }
+    EXPECT_EQ(winners, 1);
+    EXPECT_EQ(Number(a, "COIN"), 15000 + kNodes * kWrites);
+    EXPECT_EQ(Number(a, "PEAKCOIN"), 30000);
+}
+
+TEST(AccountLocationTest, PasswordsNeverReachALogLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"postgresql://fs@db:5432/accounts", "postgresql://fs@db:5432/accounts"},
+        {"postgresql://fs:s3cret@db:5432/accounts", "postgresql://fs:***@db:5432/accounts"},
+        {"postgres://fs:p%40ss@db/accounts?sslmode=require",
+         "postgres://fs:***@db/accounts?sslmode=require"},
+        {"postgresql://db/accounts?user=fs&password=s3cret&sslmode=require",
+         "postgresql://db/accounts?user=fs&password=***&sslmode=require"},
+        {"postgresql://db:5432/accounts?Password=s3cret",
+         "postgresql://db:5432/accounts?Password=***"},
+        {"/var/lib/fs:secret@x/accounts.sqlite", "/var/lib/fs:secret@x/accounts.sqlite"},  // a file
+    };
+    for (const auto& [given, logged] : cases) {
+        EXPECT_EQ(RedactedLocation(given), logged);
+        EXPECT_EQ(IsPostgresLocation(given), std::string(given).find("://") != std::string::npos);
     }
 }
 
