@@ -16,10 +16,15 @@ bound=${6:-10}
 server=${SERVER:-$build/server/foursets-server}
 load=$build/server/load/foursets-load
 cores=$(nproc)
-pids=()
+# The servers' pids, in a file: start() runs in a command substitution, whose variables do not
+# reach this shell.
+pidfile=$(mktemp)
 redis_pid=
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
-trap 'cleanup; [ -n "$redis_pid" ] && kill "$redis_pid" 2>/dev/null || true' EXIT
+cleanup() {
+  while read -r p; do kill "$p" 2>/dev/null || true; done <"$pidfile"
+  : >"$pidfile"
+}
+trap 'cleanup; rm -f "$pidfile"; [ -n "$redis_pid" ] && kill "$redis_pid" 2>/dev/null || true' EXIT
 cluster_args=()
 
 # Starts one server on `core`; prints its URL.
@@ -28,7 +33,7 @@ start() {
   log=$(mktemp)
   taskset -c "$1" "$server" --threads 1 --max-rooms 100000 --max-connections-per-address 100000 \
     --max-rooms-per-address 100000 "${cluster_args[@]}" >"$log" 2>&1 &
-  pids+=($!)
+  echo $! >>"$pidfile"
   while ! grep -q '^listening on' "$log"; do sleep 0.1; done
   echo "ws://127.0.0.1:$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$log")"
   rm -f "$log"
@@ -43,7 +48,6 @@ capacity() {
 one=$(start $((cores - 1)))
 single=$(capacity --server "$one")
 cleanup
-pids=()
 urls=()
 if [ "${CLUSTER:-0}" = 1 ]; then
   redis_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')

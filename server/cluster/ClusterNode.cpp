@@ -58,6 +58,10 @@ void ClusterNode::Listed(SharedListing listing) {
     ListedRoom room = ToListed(listing);
     {
         std::lock_guard lock(m_mutex);
+        auto it = m_rooms.find(room.name);
+        if (it != m_rooms.end() && it->second.entry == room.entry &&
+            it->second.lobby == room.lobby && it->second.visible == room.visible)
+            return;  // a change of what no list shows (properties not listed, calls)
         m_changed.insert(room.name);
         m_rooms[room.name] = std::move(room);
     }

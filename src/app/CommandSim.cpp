@@ -188,7 +188,7 @@ int RunSim(int argc, char** argv) {
             PrintError("match " + std::to_string(m) + ": a write was not kept: " + lost);
             return 1;
         }
-        std::printf("%s\n", MatchReport(m, *match).dump().c_str());
+        std::printf("%s\n", MatchReportLine(m, *match).c_str());
         totalHands += static_cast<long long>(match->handPoints.size());
         totalSeconds += match->gameSeconds;
         ++played;

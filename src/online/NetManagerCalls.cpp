@@ -380,8 +380,10 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
         }
         // Only the master sees every hand, so only the master's word makes a member's set
         // played: the master takes one set per turn it gave and sends it on to every device
-        // (itself included), which then plays it. The member's own call moves nothing.
-        if (!SenderIsMaster(sender)) {
+        // (itself included), which then plays it. The member's own call moves nothing. In a
+        // server-run room the server, which sees every hand, has checked the set before it
+        // passed it on.
+        if (!SenderIsMaster(sender) && !ServerRunRoom()) {
             if (Result<> legal = Game().CheckRemotePlayed(seat, called); !legal) {
                 Log::Error("remote set refused: ", legal.error());
                 return;
@@ -393,7 +395,7 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
                 return;
             }
             m_activatedUserID.clear();  // its turn timer has nothing more to do
-            Send("RPCPlayCard", {NetValue(userID), NetValue(cards)}, RpcTarget::AllBuffered);
+            Send("RPCPlayCard", {NetValue(userID), NetValue(cards)}, RpcTarget::All);
             return;
         }
         // The master's word: the set goes into the match once, then its cards move.

@@ -1,14 +1,17 @@
 // The automatic arrangement of a hand (ArrangeHand and its finders).
 //
-// Every finder is written once, as a template that appends its groups to a list of type List.
-// The public finders use CardList; ArrangeHand uses FixedCardList, which keeps its cards in
-// place, so that arranging a hand allocates nothing but its result. The finders that write log
-// lines, and the arrangement itself, take `kLogged`: the quiet form writes none.
+// The finders are written once, as templates that append their groups to a list of type List
+// (the public finders use CardList); composed, they define the arrangement. A hand of distinct
+// records (every hand of a match) is arranged by `PositionArrangement` below, which gives the
+// same result on the hand's positions without copying, sorting or searching lists. The finders
+// that write log lines, and the arrangement itself, take `kLogged`: the quiet form writes none.
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "platform/engine/Log.h"
@@ -238,6 +241,268 @@ CardList Arrange(CardSpan unsorted) {
     return CardList(arranged.begin(), arranged.end());
 }
 
+// --- The arrangement on positions ---
+//
+// Every finder of the arrangement works on the cards the earlier finders left, in input order,
+// and most of them first put those cards in stable rank order. When no record is given twice,
+// a card is its position in the input, the cards left are a mask of positions, and the stable
+// rank order of any cards left is the hand's one rank order (`byRank`) with the others skipped.
+// Each finder below is the template finder of the same name, step for step, on positions.
+
+constexpr std::size_t kMaxPositions = 64;
+using Mask = std::uint64_t;
+
+constexpr Mask Bit(std::size_t p) {
+    return Mask{1} << p;
+}
+
+// A position, and a rank. (Not a byte: a store of a byte may alias anything, and the compiler
+// would then keep no count of the lists below in a register.)
+using Place = std::uint16_t;
+
+// Positions in some order, kept in place (one slot more than a hand can fill, for the
+// branch-free compaction of Keep).
+struct Positions {
+    std::array<Place, kMaxPositions + 1> at;
+    std::size_t size = 0;
+    void push(std::size_t p) { at[size++] = static_cast<Place>(p); }
+};
+
+class PositionArrangement {
+  public:
+    // `hand`: at most kMaxPositions distinct records.
+    explicit PositionArrangement(CardSpan hand) : m_hand(hand) {
+        assert(hand.size() <= kMaxPositions);
+        std::array<std::size_t, 16> start{};  // where each rank begins in byRank
+        for (std::size_t p = 0; p < hand.size(); ++p) {
+            assert(hand[p]->Rank() >= 2 && hand[p]->Rank() <= 14);
+            m_rank[p] = static_cast<Place>(hand[p]->Rank());
+            assert(hand[p]->Suit() >= 0 && hand[p]->Suit() < 4);
+            ++start[m_rank[p]];
+        }
+        std::size_t before = 0;  // the cards of higher ranks
+        for (int r = 14; r >= 0; --r) {
+            const std::size_t count = start[static_cast<std::size_t>(r)];
+            start[static_cast<std::size_t>(r)] = before;
+            before += count;
+        }
+        for (std::size_t p = 0; p < hand.size(); ++p)
+            m_byRank.at[start[m_rank[p]]++] = static_cast<Place>(p);
+        m_byRank.size = hand.size();
+        for (std::size_t i = 0; i < hand.size(); ++i) {
+            const Place p = m_byRank.at[i];
+            m_suitByRank[static_cast<std::size_t>(hand[p]->Suit())].push(p);
+        }
+        m_left = hand.size() == kMaxPositions ? ~Mask{0} : Bit(hand.size()) - 1;
+    }
+
+    // Writes the arrangement into `out` (room for the hand's cards).
+    template <bool kLogged>
+    void Arrange(std::span<const Card*> out) {
+        assert(out.size() == m_hand.size());
+        for (int n = 0; n < 6; ++n) {
+            const std::size_t from = m_out.size;
+            switch (n) {
+                case 0:
+                    Troy<kLogged>();
+                    break;
+                case 1:
+                    ColorRun();
+                    break;
+                case 2:
+                    Run(RankOrder());
+                    break;
+                case 3:
+                    Color<kLogged>();
+                    break;
+                case 4:
+                    Pair();
+                    break;
+                default:
+                    Indi();
+                    break;
+            }
+            for (std::size_t i = from; i < m_out.size; ++i)
+                m_left &= ~Bit(m_out.at[i]);
+            if constexpr (kLogged)
+                Log::Debug("SORT ", n + 1, " ", m_out.size, " ", m_hand.size() - m_out.size);
+        }
+        if constexpr (kLogged) {
+            if (m_left != 0 || m_out.size != 13) {
+                Log::Error("GetSortedCards HATALI!! un", m_hand.size() - m_out.size,
+                           " sor:", m_out.size);
+            }
+        }
+        assert(m_out.size == out.size());
+        for (std::size_t i = 0; i < m_out.size; ++i)
+            out[i] = m_hand[m_out.at[i]];
+    }
+
+  private:
+    // The positions of `list` that `cards` holds, in the order of `list`. Every position is
+    // written and only those of `cards` are kept: which ones they are is as good as random, and
+    // a branch on it would be mispredicted about every other card.
+    static Positions Keep(const Positions& list, Mask cards) {
+        Positions out;
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < list.size; ++i) {
+            const Place p = list.at[i];
+            out.at[n] = p;
+            n += (cards >> p) & 1;
+        }
+        out.size = n;
+        return out;
+    }
+    // The cards left in stable rank order, highest first; those of one suit.
+    Positions RankOrder() const { return Keep(m_byRank, m_left); }
+    Positions RankOrder(std::size_t suit) const { return Keep(m_suitByRank[suit], m_left); }
+
+    // Troys: for each anchor in input order, the first three cards of its rank.
+    template <bool kLogged>
+    void Troy() {
+        const std::size_t from = m_out.size;
+        std::array<int, 15> ofRank{};
+        for (Mask m = m_left; m; m &= m - 1)
+            ++ofRank[m_rank[std::countr_zero(m)]];
+        Mask grouped = 0;
+        for (Mask a = m_left; a; a &= a - 1) {
+            const auto anchor = static_cast<std::size_t>(std::countr_zero(a));
+            if (grouped & Bit(anchor)) {
+                if constexpr (kLogged)
+                    Log::Error("ERRR Contains");
+                continue;
+            }
+            if (ofRank[m_rank[anchor]] < 3)
+                continue;
+            std::array<std::size_t, 3> group{anchor};
+            std::size_t count = 1;
+            for (Mask c = m_left & ~grouped & ~Bit(anchor); c; c &= c - 1) {
+                const auto p = static_cast<std::size_t>(std::countr_zero(c));
+                if (m_rank[p] != m_rank[anchor])
+                    continue;
+                group[count++] = p;
+                if (count == 3) {
+                    for (std::size_t g : group) {
+                        m_out.push(g);
+                        grouped |= Bit(g);
+                    }
+                    break;
+                }
+            }
+        }
+        if constexpr (kLogged)
+            Log::Debug("troy ", m_out.size - from);
+    }
+
+    // Runs of three consecutive ranks among adjacent cards of `sorted`, highest first.
+    void Run(const Positions& sorted) {
+        if (sorted.size < 3)
+            return;
+        for (std::size_t i = 0; i + 2 < sorted.size;) {
+            const int r0 = m_rank[sorted.at[i]];
+            const int r1 = m_rank[sorted.at[i + 1]];
+            const int r2 = m_rank[sorted.at[i + 2]];
+            if (r0 - 1 == r1 && r1 - 1 == r2) {
+                for (std::size_t k = i; k < i + 3; ++k)
+                    m_out.push(sorted.at[k]);
+                i += 3;
+            } else {
+                ++i;
+            }
+        }
+    }
+
+    void ColorRun() {
+        for (int suit = 0; suit < 4; ++suit)
+            Run(RankOrder(static_cast<std::size_t>(suit)));
+    }
+
+    // Colors: the best three highest cards of a suit, the earlier suit on a tie, until no suit
+    // has three.
+    template <bool kLogged>
+    void Color() {
+        const std::size_t from = m_out.size;
+        std::array<Positions, 4> suits;
+        std::array<std::size_t, 4> first{};  // the suit's cards before it are taken
+        for (std::size_t s = 0; s < suits.size(); ++s)
+            suits[s] = RankOrder(s);
+        for (;;) {
+            std::size_t best = suits.size();
+            int bestValue = 0;
+            for (std::size_t s = 0; s < suits.size(); ++s) {
+                if (suits[s].size - first[s] < 3)
+                    continue;
+                const Place* c = suits[s].at.data() + first[s];
+                const int value = 100 * m_rank[c[0]] + 50 * m_rank[c[1]] + m_rank[c[2]];
+                if (best == suits.size() || value > bestValue) {
+                    best = s;
+                    bestValue = value;
+                }
+            }
+            if (best == suits.size())
+                break;
+            for (std::size_t k = 0; k < 3; ++k)
+                m_out.push(suits[best].at[first[best] + k]);
+            first[best] += 3;
+        }
+        if constexpr (kLogged)
+            Log::Debug("FindColor ", m_out.size - from);
+    }
+
+    // Pairs in rank order, each followed by the highest card left.
+    void Pair() {
+        Positions sorted = RankOrder();
+        auto erase = [&sorted](std::size_t at, std::size_t n) {
+            std::move(sorted.at.begin() + at + n, sorted.at.begin() + sorted.size,
+                      sorted.at.begin() + at);
+            sorted.size -= n;
+        };
+        for (std::size_t i = 0; i + 1 < sorted.size; ++i) {
+            if (m_rank[sorted.at[i]] != m_rank[sorted.at[i + 1]])
+                continue;
+            m_out.push(sorted.at[i]);
+            m_out.push(sorted.at[i + 1]);
+            erase(i, 2);
+            if (sorted.size > 0) {
+                m_out.push(sorted.at[0]);
+                erase(0, 1);
+            }
+        }
+    }
+
+    void Indi() {
+        const Positions sorted = RankOrder();
+        for (std::size_t i = 0; i < sorted.size; ++i)
+            m_out.push(sorted.at[i]);
+    }
+
+    CardSpan m_hand;
+    std::array<Place, kMaxPositions> m_rank;
+    Positions m_byRank;                     // every position, in stable rank order
+    std::array<Positions, 4> m_suitByRank;  // those of each suit
+    Mask m_left = 0;
+    Positions m_out;
+};
+
+// Whether `hand` holds few enough cards for a mask of positions and no face twice (so no record
+// twice either).
+bool DistinctAndFew(CardSpan hand) {
+    if (hand.size() > kMaxPositions)
+        return false;
+    Mask faces = 0;
+    for (const Card* c : hand) {
+        const int suit = c->Suit();
+        const int rank = c->Rank();
+        if (suit < 0 || suit > 3 || rank < 2 || rank > 14)
+            return false;
+        const Mask face = Bit(static_cast<std::size_t>(13 * suit + rank - 2));
+        if (faces & face)
+            return false;
+        faces |= face;
+    }
+    return true;
+}
+
 // Runs one finder into a new CardList.
 CardList Collect(void (*finder)(CardSpan, CardList&), const CardList& list) {
     CardList out;
@@ -247,16 +512,49 @@ CardList Collect(void (*finder)(CardSpan, CardList&), const CardList& list) {
 
 }  // namespace
 
-CardList ArrangeHand(std::span<const Card* const> unsorted) {
+namespace {
+
+template <bool kLogged>
+CardList ArrangeList(CardSpan unsorted) {
+    if (DistinctAndFew(unsorted)) {
+        CardList arranged(unsorted.size());
+        PositionArrangement(unsorted).Arrange<kLogged>(arranged);
+        return arranged;
+    }
     if (unsorted.size() <= 52)
-        return Arrange<HandList, true>(unsorted);
-    return Arrange<CardList, true>(unsorted);
+        return Arrange<HandList, kLogged>(unsorted);
+    return Arrange<CardList, kLogged>(unsorted);
+}
+
+template <bool kLogged>
+std::size_t ArrangeInto(CardSpan unsorted, std::span<const Card*> out) {
+    assert(out.size() >= unsorted.size());
+    if (DistinctAndFew(unsorted)) {
+        PositionArrangement(unsorted).Arrange<kLogged>(out.first(unsorted.size()));
+        return unsorted.size();
+    }
+    const CardList arranged = ArrangeList<kLogged>(unsorted);
+    assert(arranged.size() <= out.size());
+    std::copy(arranged.begin(), arranged.end(), out.begin());
+    return arranged.size();
+}
+
+}  // namespace
+
+CardList ArrangeHand(std::span<const Card* const> unsorted) {
+    return ArrangeList<true>(unsorted);
 }
 
 CardList ArrangeHandQuietly(std::span<const Card* const> unsorted) {
-    if (unsorted.size() <= 52)
-        return Arrange<HandList, false>(unsorted);
-    return Arrange<CardList, false>(unsorted);
+    return ArrangeList<false>(unsorted);
+}
+
+std::size_t ArrangeHandInto(std::span<const Card* const> hand, std::span<const Card*> out) {
+    return ArrangeInto<true>(hand, out);
+}
+
+std::size_t ArrangeHandQuietlyInto(std::span<const Card* const> hand, std::span<const Card*> out) {
+    return ArrangeInto<false>(hand, out);
 }
 
 CardList FindTroy(const CardList& unsorted) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "rules/Card.h"
@@ -15,6 +16,11 @@ CardList ArrangeHand(std::span<const Card* const> hand);
 // The same arrangement, writing no log line: for arrangements nobody plays, such as the hundreds
 // of sampled hands behind one strong decision, or the bots of a match run without a table.
 CardList ArrangeHandQuietly(std::span<const Card* const> hand);
+// The same two arrangements written into `out`, which has room for the hand's cards; they
+// return the number of cards written (the hand's, unless a record is given twice). Nothing is
+// allocated for a hand of distinct faces, as every hand of a match is.
+std::size_t ArrangeHandInto(std::span<const Card* const> hand, std::span<const Card*> out);
+std::size_t ArrangeHandQuietlyInto(std::span<const Card* const> hand, std::span<const Card*> out);
 
 // The finders of the arrangement; each returns a new list and leaves its input alone.
 // Troys (three of a rank) in the order of their first card; logs "troy " and the count.

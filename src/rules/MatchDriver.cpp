@@ -23,11 +23,11 @@ constexpr double kScoreboard = 7;
 // A bot's ready delay when the driver draws none (its deals come from outside).
 constexpr float kBotReadyDelay = 1;
 
-const CardList& PackRecords() {
-    static const CardList pack = [] {
-        CardList cards;
-        for (const Card& c : CardContent::Pack())
-            cards.push_back(&c);
+const std::array<const Card*, 52>& PackRecords() {
+    static const std::array<const Card*, 52> pack = [] {
+        std::array<const Card*, 52> cards;
+        for (std::size_t i = 0; i < cards.size(); ++i)
+            cards[i] = &CardContent::Pack()[i];
         return cards;
     }();
     return pack;
@@ -163,7 +163,7 @@ Result<> MatchDriver::TakeOver(Seat seat) {
     if (!m_config.decides)
         return Refuse("this device does not decide for the " + Name(seat) + " seat");
     if (m_stage == Stage::Arrange && !m_state.Cards(seat).ready)
-        return ReadyWith(seat, BotOrder(seat));
+        return ReadyWith(seat, BotOrder(seat).view());
     if (m_stage == Stage::Play && m_state.ToPlay() == seat)
         return PlayCards(seat, {});
     return Refuse("the " + Name(seat) + " seat has no decision to make");
@@ -262,7 +262,8 @@ void MatchDriver::Step() {
     switch (m_stage) {
         case Stage::Deal: {
             assert(m_rng && m_config.decides);
-            Result<> dealt = m_state.Deal(DealRandom(PackRecords(), *m_rng));
+            const DealtHands hands = DealRandomHands(PackRecords(), *m_rng);
+            Result<> dealt = m_state.Deal({hands[0], hands[1], hands[2], hands[3]});
             assert(dealt && "a random deal of the pack is always legal");
             (void)dealt;
             Dealt();
@@ -279,8 +280,14 @@ void MatchDriver::Step() {
             }
             const bool automatic =
                 m_config.control[Index(next)] == SeatControl::Auto && !m_left[Index(next)];
-            Result<> r = ReadyWith(
-                next, automatic ? ArrangeHand(m_state.Cards(next).hand.view()) : BotOrder(next));
+            CardRow<kHandSize> order;
+            if (automatic) {
+                order.size = static_cast<std::uint8_t>(
+                    ArrangeHandInto(m_state.Cards(next).hand.view(), order.cards));
+            } else {
+                order = BotOrder(next);
+            }
+            Result<> r = ReadyWith(next, order.view());
             assert(r && "a bot's arrangement is always legal");
             (void)r;
             break;
@@ -297,23 +304,22 @@ void MatchDriver::Step() {
             break;
         }
         case Stage::Trick: {
-            // Why the trick goes where it goes: the sets valued in the trick tie order.
+            // Why the trick goes where it goes: the value of every set, and the winning set as
+            // it lay on the table.
+            std::array<CardRow<4>, kSeatCount> tables;
+            for (Seat s : kPlayOrder)
+                tables[Index(s)] = m_state.Cards(s).table;
             std::array<int, kSeatCount> values{};
-            std::size_t best = 0;
-            for (std::size_t i = 0; i < kTrickTieOrder.size(); ++i) {
-                values[i] = SetValue(m_state.Cards(kTrickTieOrder[i]).table.view());
-                if (values[i] > values[best])
-                    best = i;
-            }
-            const auto set = m_state.Cards(kTrickTieOrder[best]).table;
-            Result<Seat> won = m_state.TakeTrick();
-            assert(won && *won == kTrickTieOrder[best]);
+            Result<Seat> won = m_state.TakeTrick(&values);
+            assert(won);
+            const CardRow<4>& set = tables[Index(*won)];
+            const int best = values[Index(*won)];
             MatchEvent& e = Emit(EventKind::TrickTaken, *won);
             std::copy(set.cards.begin(), set.cards.begin() + set.size, e.cards.begin());
             e.count = set.size;
             e.setKind = SetKindOf(set.view()).value_or(SetKind::Indi);
-            e.value = values[best];
-            e.byTieOrder = std::count(values.begin(), values.end(), values[best]) > 1;
+            e.value = best;
+            e.byTieOrder = std::count(values.begin(), values.end(), best) > 1;
             m_stage = Stage::Shown;
             m_due = m_time + kTrickShown;
             break;
@@ -398,15 +404,22 @@ double MatchDriver::DecisionDue(Seat seat, double from, bool ready) const {
     return kNever;
 }
 
-CardList MatchDriver::BotOrder(Seat seat) const {
-    const auto held = m_state.Cards(seat).hand.view();
-    if (std::find(held.begin(), held.end(), nullptr) != held.end())
-        return CardList(held.begin(), held.end());  // a hand this device cannot see
+CardRow<kHandSize> MatchDriver::BotOrder(Seat seat) const {
+    const CardRow<kHandSize>& held = m_state.Cards(seat).hand;
+    if (std::find(held.view().begin(), held.view().end(), nullptr) != held.view().end())
+        return held;  // a hand this device cannot see
+    CardRow<kHandSize> order;
     if (m_config.botLevel == BotLevel::Strong) {
-        return ArrangeForLevel(m_config.botLevel, CardList(held.begin(), held.end()),
-                               TrickTieRank(seat), m_seeds[Index(seat)], m_config.strongSamples);
+        for (const Card* c :
+             ArrangeForLevel(m_config.botLevel, CardList(held.view().begin(), held.view().end()),
+                             TrickTieRank(seat), m_seeds[Index(seat)], m_config.strongSamples))
+            order.push(c);
+        return order;
     }
-    return m_config.logArrangements ? ArrangeHand(held) : ArrangeHandQuietly(held);
+    order.size = static_cast<std::uint8_t>(m_config.logArrangements
+                                               ? ArrangeHandInto(held.view(), order.cards)
+                                               : ArrangeHandQuietlyInto(held.view(), order.cards));
+    return order;
 }
 
 Result<> MatchDriver::ReadyWith(Seat seat, std::span<const Card* const> order) {

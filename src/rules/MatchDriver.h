@@ -173,7 +173,7 @@ class MatchDriver {
     bool Behind() const;
     Result<> ReadyWith(Seat seat, std::span<const Card* const> order);
     Result<> PlayCards(Seat seat, std::span<const Card* const> cards);
-    CardList BotOrder(Seat seat) const;
+    CardRow<kHandSize> BotOrder(Seat seat) const;
     // When the seat's pending decision is due on its own (its bot, the automatic player or its
     // timer); kNever when it waits for a command.
     double DecisionDue(Seat seat, double from, bool ready) const;

@@ -63,22 +63,34 @@ void MatchState::CheckAfterStep() const {
 #endif
 }
 
+namespace {
+std::array<std::span<const Card* const>, kSeatCount> Spans(
+    const std::array<CardList, kSeatCount>& hands) {
+    return {hands[0], hands[1], hands[2], hands[3]};
+}
+}  // namespace
+
 Result<> MatchState::Deal(const std::array<CardList, kSeatCount>& hands) {
+    return DealAny(Spans(hands), false);
+}
+
+Result<> MatchState::Deal(const std::array<std::span<const Card* const>, kSeatCount>& hands) {
     return DealAny(hands, false);
 }
 
 Result<> MatchState::DealSeen(const std::array<CardList, kSeatCount>& hands) {
-    return DealAny(hands, true);
+    return DealAny(Spans(hands), true);
 }
 
-Result<> MatchState::DealAny(const std::array<CardList, kSeatCount>& hands, bool faceDown) {
+Result<> MatchState::DealAny(const std::array<std::span<const Card* const>, kSeatCount>& hands,
+                             bool faceDown) {
     if (m_phase != MatchPhase::Deal) {
         return Result<>::Fail(m_phase == MatchPhase::Over ? "the match is over"
                                                           : "the hand in play is not closed");
     }
     std::array<bool, 52> seen{};
     for (Seat seat : kPlayOrder) {
-        const CardList& hand = hands[Index(seat)];
+        const std::span<const Card* const> hand = hands[Index(seat)];
         if (hand.size() != kHandSize) {
             return Result<>::Fail("the " + Name(seat) + " seat is dealt " +
                                   std::to_string(hand.size()) + " cards, 13 expected");
@@ -256,13 +268,15 @@ Result<> MatchState::PlaySet(Seat seat, std::span<const Card* const> cards) {
     return {};
 }
 
-Result<Seat> MatchState::TakeTrick() {
+Result<Seat> MatchState::TakeTrick(std::array<int, kSeatCount>* values) {
     if (m_phase != MatchPhase::Trick)
         return Result<Seat>::Fail("the trick is not complete");
     Seat winner = kTrickTieOrder[0];
     int best = -1;
     for (Seat seat : kTrickTieOrder) {
         const int value = SetValue(m_seats[Index(seat)].table.view());
+        if (values)
+            (*values)[Index(seat)] = value;
         if (value > best) {
             best = value;
             winner = seat;

@@ -65,6 +65,8 @@ class MatchState {
     // --- steps ---
     // Deals 13 pack cards to each seat (indexed by Index(seat)); every card of the pack once.
     Result<> Deal(const std::array<CardList, kSeatCount>& hands);
+    // The same from hands held elsewhere (each span 13 cards).
+    Result<> Deal(const std::array<std::span<const Card* const>, kSeatCount>& hands);
     // The deal as a device sees it that holds only some hands: a nullptr is a card held face
     // down (the seat's, unknown here). The seen cards are pack cards, each once. A face-down
     // card becomes known when its seat plays it (PlaySet); it can never be played by PlayNext.
@@ -81,8 +83,9 @@ class MatchState {
     // of its face-down cards when it has one and the card is nowhere else on the table.
     Result<> PlaySet(Seat seat, std::span<const Card* const> cards);
     // The best set of the four takes all cards of the trick (equal values: the trick tie order);
-    // the winner leads next. Returns the winner.
-    Result<Seat> TakeTrick();
+    // the winner leads next. Returns the winner; `values`, when given, receives the value of each
+    // seat's set (by Index(seat)).
+    Result<Seat> TakeTrick(std::array<int, kSeatCount>* values = nullptr);
     // Closes a played-out hand: its points join the totals, the next hand's leader rotates and
     // the match is over once a total reaches the target.
     Result<> EndHand();
@@ -139,7 +142,8 @@ class MatchState {
     Result<> CheckHeld(Seat seat, std::span<const Card* const> cards, const char* use) const;
     // The pack cards seen anywhere: in the open in a hand, on the table or in a pile.
     std::uint64_t SeenMask() const;
-    Result<> DealAny(const std::array<CardList, kSeatCount>& hands, bool faceDown);
+    Result<> DealAny(const std::array<std::span<const Card* const>, kSeatCount>& hands,
+                     bool faceDown);
     // Checks the phase and the turn for a set from `seat`.
     Result<> CheckTurn(Seat seat) const;
 

@@ -49,6 +49,8 @@ class HostileMember : public OnlineFixture {
         return ListToString(CardList(hand.begin(), hand.end()));
     }
     int SetSize() { return Game(0).Model().SetSize(); }
+    // The hands the match had, as the master counts them.
+    int HandsOfTheMatch() { return Game(0).Model().HandsPlayed(); }
     // Device 3 plays `codes` for its own seat, bypassing its game.
     void PlayAs3(const std::vector<std::string>& codes) {
         devices[3].client->Call("RPCPlayCard", {IdOf(Table(3).m_player), codes, Net(3).RoomName()},
@@ -208,7 +210,13 @@ TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
              EXPECT_EQ(HandOf(3).size(), 13u);
          },
          [this] { ExpectSetsRefused(); }, true},
-        {"never readies", [this] { devices[3].gone = true; }, [] {}, false, true},
+        {"never readies", [this] { devices[3].gone = true; },
+         [this] {
+             // The master readies the seat and plays it when its time is over, every hand.
+             EXPECT_EQ(log.Count(0, "NetManager ready time over "), HandsOfTheMatch());
+             EXPECT_EQ(log.Count(0, "NetManager turn time over "), 4 * HandsOfTheMatch());
+         },
+         false, true},
         {"readies every hand but never plays",
          [this] {
              devices[3].gone = true;
@@ -222,7 +230,8 @@ TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
                  }
              };
          },
-         [this] { EXPECT_GE(log.Count(0, "NetManager turn time over "), 13); }, false, true},
+         [this] { EXPECT_EQ(log.Count(0, "NetManager turn time over "), 4 * HandsOfTheMatch()); },
+         false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attack);

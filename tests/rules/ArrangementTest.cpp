@@ -229,5 +229,16 @@ TEST(ArrangeRandom, RecordsGivenTwice) {
     }
 }
 
+TEST(ArrangeRandom, TransientCardsOfTheSameFace) {
+    // Distinct records, two of them of one face: still the finders' arrangement.
+    Random rng(13);
+    for (int n = 0; n < 200; ++n) {
+        CardList hand = RandomHand(rng, 13);
+        Card copy = *hand[static_cast<std::size_t>(rng.Range(0, 13))];
+        hand[static_cast<std::size_t>(rng.Range(0, 13))] = &copy;
+        ASSERT_EQ(ArrangeHand(hand), ReferenceArrangement(hand)) << Codes(hand);
+    }
+}
+
 }  // namespace
 }  // namespace fs::test

@@ -253,7 +253,11 @@ TEST(ServerProgram, AClientThatDoesNotReadIsDroppedAndTheRoomGoesOn) {
     EXPECT_TRUE(fast.rec.Saw("left:1"));
     EXPECT_TRUE(fast.mp->IsMasterClient());
     fast.mp->Call("After", {std::string("x")}, RpcTarget::AllViaServer);
-    ASSERT_TRUE(clients.PumpUntil([&] { return !mate.rec.CallsOf("After").empty(); }));
+    ASSERT_TRUE(clients.PumpUntil([&] { return !mate.rec.CallsOf("After").empty(); }))
+        << "mate " << (mate.rec.disconnected ? "cut off: " + mate.rec.detail : "connected")
+        << ", fast " << (fast.rec.disconnected ? "cut off: " + fast.rec.detail : "connected")
+        << ", fast saw After " << fast.rec.CallsOf("After").size() << ", calls sent " << sent
+        << ", mate's calls " << mate.rec.calls.size();
 }
 
 TEST(ServerProgram, SlowReadersCutOffInTheMiddleOfAWriteLeaveTheServerSound) {

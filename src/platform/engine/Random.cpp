@@ -42,32 +42,16 @@ void Random::Refill() {
     m_pos = 0;
 }
 
-std::uint32_t Random::NextU32() {
-    if (m_pos + 4 > m_buffer.size())
-        Refill();
-    std::uint32_t v;
-    std::memcpy(&v, m_buffer.data() + m_pos, 4);
-    m_pos += 4;
-    return v;
-}
-
 std::uint64_t Random::NextU64() {
     return (static_cast<std::uint64_t>(NextU32()) << 32) | NextU32();
 }
 
-int Random::Range(int min, int maxExclusive) {
-    if (maxExclusive <= min)
-        return min;
-    // Lemire's method without bias.
-    std::uint32_t span = static_cast<std::uint32_t>(static_cast<std::int64_t>(maxExclusive) - min);
-    std::uint64_t m = static_cast<std::uint64_t>(NextU32()) * span;
+int Random::RangeSlow(int min, std::uint32_t span, std::uint64_t m) {
     std::uint32_t low = static_cast<std::uint32_t>(m);
-    if (low < span) {
-        std::uint32_t threshold = -span % span;
-        while (low < threshold) {
-            m = static_cast<std::uint64_t>(NextU32()) * span;
-            low = static_cast<std::uint32_t>(m);
-        }
+    std::uint32_t threshold = -span % span;
+    while (low < threshold) {
+        m = static_cast<std::uint64_t>(NextU32()) * span;
+        low = static_cast<std::uint32_t>(m);
     }
     return min + static_cast<int>(m >> 32);
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace fs {
 
@@ -33,11 +34,33 @@ class Random {
 
   private:
     void Refill();
+    // The draw of Range(int, int) past its first try (Lemire's method without bias).
+    int RangeSlow(int min, std::uint32_t span, std::uint64_t m);
 
     std::array<unsigned char, 32> m_key{};
     std::uint64_t m_counter = 0;
     std::array<unsigned char, 256> m_buffer{};
     std::size_t m_pos = sizeof(m_buffer);
 };
+
+// The draws of every deal and decision: kept inline, the key stream refilled out of line.
+inline std::uint32_t Random::NextU32() {
+    if (m_pos + 4 > m_buffer.size())
+        Refill();
+    std::uint32_t v;
+    std::memcpy(&v, m_buffer.data() + m_pos, 4);
+    m_pos += 4;
+    return v;
+}
+
+inline int Random::Range(int min, int maxExclusive) {
+    if (maxExclusive <= min)
+        return min;
+    const auto span = static_cast<std::uint32_t>(static_cast<std::int64_t>(maxExclusive) - min);
+    const std::uint64_t m = static_cast<std::uint64_t>(NextU32()) * span;
+    if (static_cast<std::uint32_t>(m) < span)
+        return RangeSlow(min, span, m);
+    return min + static_cast<int>(m >> 32);
+}
 
 }  // namespace fs

@@ -36,6 +36,7 @@ LocalGameServices::LocalGameServices(Options options, PostToMain post)
 
 LocalGameServices::~LocalGameServices() {
     m_alive.reset();
+    m_scoreUpsert.reset();  // a statement left open would keep the database from closing
     sqlite3_close(m_db);
 }
 
@@ -136,11 +137,16 @@ void LocalGameServices::ReportScore(const std::string& leaderboardId, std::int64
     if (!m_signedIn) {
         error = "not signed in";
     } else if (auto it = m_best.find(leaderboardId); it == m_best.end() || score > it->second) {
-        SqliteStatement st(m_db,
-                           "INSERT INTO leaderboard(board, account, score, updated_at) "
-                           "VALUES(?1, ?2, ?3, ?4) ON CONFLICT(board, account) DO UPDATE SET "
-                           "score = excluded.score, updated_at = excluded.updated_at "
-                           "WHERE excluded.score > leaderboard.score");
+        if (!m_scoreUpsert || !*m_scoreUpsert) {
+            m_scoreUpsert = std::make_unique<SqliteStatement>(
+                m_db,
+                "INSERT INTO leaderboard(board, account, score, updated_at) "
+                "VALUES(?1, ?2, ?3, ?4) ON CONFLICT(board, account) DO UPDATE SET "
+                "score = excluded.score, updated_at = excluded.updated_at "
+                "WHERE excluded.score > leaderboard.score");
+        }
+        SqliteStatement& st = *m_scoreUpsert;
+        SqliteResetGuard reset(st);
         st.Bind(1, leaderboardId).Bind(2, m_options.account).Bind(3, score).Bind(4, Now());
         if (st && st.Step() == SQLITE_DONE) {
             m_best[leaderboardId] = score;

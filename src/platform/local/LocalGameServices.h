@@ -14,6 +14,8 @@ struct sqlite3;
 
 namespace fs {
 
+class SqliteStatement;
+
 // Game services of the local accounts of this machine, kept in one SQLite database (WAL,
 // synchronous FULL): the accounts and their aliases, each account's unlocked achievements with
 // the time of unlocking, and every account's best score per leaderboard. The screens have no
@@ -68,6 +70,8 @@ class LocalGameServices : public GameServices {
     PostToMain m_post;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     sqlite3* m_db = nullptr;
+    // The score's upsert, prepared once: every match reports a score.
+    std::unique_ptr<SqliteStatement> m_scoreUpsert;
     bool m_signedIn = false;
     std::set<std::string> m_unlocked;            // ids already kept
     std::map<std::string, std::int64_t> m_best;  // leaderboard -> best score kept

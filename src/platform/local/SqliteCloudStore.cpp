@@ -48,6 +48,14 @@ std::string NewWriterId() {
 std::string ErrorOf(sqlite3* db) {
     return db ? sqlite3_errmsg(db) : "out of memory";
 }
+
+// Runs a statement without results and makes it ready to run again; returns its result code
+// (a failure's message stays the connection's, for ErrorOf).
+int RunOnce(SqliteStatement& st) {
+    const int rc = st.Step();
+    sqlite3_reset(st.get());
+    return rc;
+}
 }  // namespace
 
 struct SqliteCloudStore::Row {
@@ -73,6 +81,8 @@ SqliteCloudStore::~SqliteCloudStore() {
     sqlite3_close(m_pollDb);
     m_select.reset();
     m_upsert.reset();
+    m_begin.reset();
+    m_commit.reset();
     sqlite3_close(m_db);
 }
 
@@ -140,7 +150,9 @@ bool SqliteCloudStore::EnsureOpen() const {
     m_db = db;
     m_select = std::make_unique<SqliteStatement>(m_db, kSelect);
     m_upsert = std::make_unique<SqliteStatement>(m_db, kUpsert);
-    assert(*m_select && *m_upsert);
+    m_begin = std::make_unique<SqliteStatement>(m_db, "BEGIN IMMEDIATE");
+    m_commit = std::make_unique<SqliteStatement>(m_db, "COMMIT");
+    assert(*m_select && *m_upsert && *m_begin && *m_commit);
     return true;
 }
 
@@ -169,6 +181,8 @@ void SqliteCloudStore::Initialise() {
                 // Opened but not yet read: read from the start once the lock is let go.
                 m_select.reset();
                 m_upsert.reset();
+                m_begin.reset();
+                m_commit.reset();
                 sqlite3_close(m_db);
                 m_db = nullptr;
                 FailBusy();
@@ -208,7 +222,7 @@ void SqliteCloudStore::BeginWrites() {
         m_groupFailed = true;
         return;
     }
-    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (RunOnce(*m_begin) != SQLITE_DONE) {
         // None of the group's writes may then be kept on its own.
         WriteFailed("cloud store cannot begin its writes: " + ErrorOf(m_db));
         m_groupFailed = true;
@@ -230,7 +244,7 @@ bool SqliteCloudStore::EndWrites() {
         WriteFailed("cloud store writes lost: the group was rolled back");
         return false;
     }
-    if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (RunOnce(*m_commit) != SQLITE_DONE) {
         WriteFailed("cloud store writes lost: " + ErrorOf(m_db));
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;

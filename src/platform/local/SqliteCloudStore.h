@@ -109,6 +109,9 @@ class SqliteCloudStore : public CloudKeyValueStore {
     std::string m_writeFailure;
     mutable std::unique_ptr<SqliteStatement> m_select;
     mutable std::unique_ptr<SqliteStatement> m_upsert;
+    // A group's begin and commit, prepared once: a match writes two groups.
+    mutable std::unique_ptr<SqliteStatement> m_begin;
+    mutable std::unique_ptr<SqliteStatement> m_commit;
     bool m_initialised = false;
     mutable std::atomic<bool> m_waitingForLock{
         false};  // failed as busy: the change check looks again
