@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <type_traits>
 
 #include "protocol/CallFrame.h"
 #include "server/Serial.h"
 #include "server/Session.h"
+#include "server/accounts/AccountService.h"
 
 namespace fs::server {
 
@@ -50,7 +52,36 @@ Room::Room(asio::io_context& io, Directory& directory, const p::Codec& codec,
       m_hasPassword(!request.options.password.empty()),
       m_core(request.room, request.lobby, request.options, limits, codec),
       m_limits(limits),
-      m_grace(m_executor) {}
+      m_grace(m_executor),
+      m_matchTimer(m_executor) {
+    if (!m_core.serverRun())
+        return;
+    ServerMatch::Setup setup;
+    setup.room = m_name;
+    auto text = [&](const char* key) {
+        auto it = request.options.props.find(key);
+        const std::string* v =
+            it == request.options.props.end() ? nullptr : std::get_if<std::string>(&it->second);
+        return v ? *v : std::string();
+    };
+    // A fee that is no whole number of coins is played for nothing, as the devices refuse it.
+    const std::string fee = text("FEE");
+    setup.entranceFee = 0;
+    if (!fee.empty() && fee.size() < 10 &&
+        std::all_of(fee.begin(), fee.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        setup.entranceFee = std::stoi(fee);
+    setup.randomMatch = text("KIND") != "CUSTOM";
+    setup.timeScale = limits.matchTimeScale;
+    m_match = std::make_unique<ServerMatch>(std::move(setup), Now());
+    if (m_directory.accounts) {
+        m_match->SetAccountLookup([this](int actor) {
+            auto it = m_members.find(actor);
+            auto session = it == m_members.end() ? nullptr : it->second.lock();
+            const std::int64_t account = session ? session->SignedInAccount() : 0;
+            return account > 0 ? std::to_string(account) : std::string();
+        });
+    }
+}
 
 Room::Listing Room::MakeListing() const {
     Listing l;
@@ -102,12 +133,18 @@ void Room::Close() {
 void Room::EnterCreator(const std::shared_ptr<Session>& session, const std::string& userId,
                         p::PlayerSpec player) {
     p::Outbox out;
+    const p::Properties props = player.props;
     const int actor = m_core.EnterCreator(userId, std::move(player), out);
     m_actors[session.get()] = actor;
     m_members[actor] = session;
     m_directory.Count(Metrics::kMembersIn);
     Deliver(out);
     listing = MakeListing();
+    if (m_match) {
+        m_match->SetHost(userId);
+        m_match->Arrive(actor, userId, props, Now());
+        ArmMatch();
+    }
 }
 
 void Room::Enter(std::shared_ptr<Session> session, std::string userId, p::PlayerSpec player,
@@ -123,6 +160,7 @@ void Room::Enter(std::shared_ptr<Session> session, std::string userId, p::Player
               if (self->m_closed)
                   return refuse(p::JoinFailure::NotFound);
               p::Outbox out;
+              const p::Properties props = player.props;
               auto joined = self->m_core.Join(userId, std::move(player), password, out);
               if (joined.failure)
                   return refuse(*joined.failure);
@@ -131,6 +169,10 @@ void Room::Enter(std::shared_ptr<Session> session, std::string userId, p::Player
               self->m_directory.Count(Metrics::kMembersIn);
               self->Deliver(out);
               self->Publish();
+              if (self->m_match) {
+                  self->m_match->Arrive(joined.actor, userId, props, Now());
+                  self->FlushMatch();
+              }
           });
 }
 
@@ -151,6 +193,10 @@ void Room::Leave(std::shared_ptr<Session> session, bool inactive, bool tellLeave
               p::Outbox out;
               self->m_core.Leave(actor, inactive, out);
               self->Deliver(out);
+              if (self->m_match && !self->m_core.empty()) {
+                  self->m_match->Depart(actor, Now());
+                  self->FlushMatch();
+              }
               if (self->m_core.empty()) {
                   self->Close();
               } else {
@@ -180,6 +226,10 @@ void Room::Drop(std::shared_ptr<Session> session) {
         self->m_members.erase(actor);
         self->Deliver(out);
         self->ArmGrace();
+        if (self->m_match) {
+            self->m_match->Hold(actor, Now());
+            self->FlushMatch();
+        }
     });
 }
 
@@ -209,6 +259,10 @@ void Room::Rejoin(std::shared_ptr<Session> session, std::string seatKey, p::Play
               self->Deliver(out);
               self->Publish();
               self->ArmGrace();
+              if (self->m_match) {
+                  self->m_match->Return(back.actor, Now());
+                  self->FlushMatch();
+              }
           });
 }
 
@@ -216,6 +270,7 @@ void Room::StopTimers() {
     RunOn(m_executor, m_inline, [self = shared_from_this()] {
         self->m_timersStopped = true;
         self->m_grace.cancel();
+        self->m_matchTimer.cancel();
     });
 }
 
@@ -233,8 +288,13 @@ void Room::ArmGrace() {
         if (ec || !self || self->m_closed)
             return;
         p::Outbox out;
-        self->m_core.ExpireHeld(Now(), out);
+        const std::vector<int> gone = self->m_core.ExpireHeld(Now(), out);
         self->Deliver(out);
+        if (self->m_match && !self->m_core.empty()) {
+            for (int actor : gone)
+                self->m_match->Depart(actor, Now());
+            self->FlushMatch();
+        }
         if (self->m_core.empty()) {
             self->Close();
         } else {
@@ -276,6 +336,8 @@ void Room::Apply(std::shared_ptr<Session> session, p::ClientMessage message) {
                       } else if constexpr (std::is_same_v<T, p::SetPlayerProps>) {
                           refusal = self->m_core.SetPlayerProps(actor, m, out);
                       } else if constexpr (std::is_same_v<T, p::Call>) {
+                          if (self->m_match)
+                              return self->SeatCall(session, actor, m, nullptr);
                           refusal = self->m_core.Send(actor, m, out);
                       }
                   },
@@ -296,6 +358,17 @@ void Room::Relay(std::shared_ptr<Session> session, RelayedCall call) {
               if (!found)
                   return;
               const int actor = *found;
+              if (self->m_match) {
+                  p::StampSender(call.frame, actor);
+                  auto decoded = self->m_codec.DecodeServer(call.frame);
+                  const p::Rpc* rpc =
+                      decoded.ok() ? std::get_if<p::Rpc>(&*decoded.message) : nullptr;
+                  if (!rpc)
+                      return;  // the codec wrote it; it reads back
+                  p::Call whole{rpc->method, rpc->args, call.target, call.actor};
+                  return self->SeatCall(session, actor, whole,
+                                        std::make_shared<const std::string>(std::move(call.frame)));
+              }
               const std::string_view method(call.frame.data() + call.methodAt, call.methodSize);
               if (auto refusal = self->m_core.Receivers(actor, method, call.target, call.actor,
                                                         self->m_receivers)) {
@@ -313,6 +386,117 @@ void Room::Relay(std::shared_ptr<Session> session, RelayedCall call) {
                       receiver->Deliver(frame);
               }
           });
+}
+
+void Room::SeatCall(const std::shared_ptr<Session>& session, int actor, const p::Call& call,
+                    std::shared_ptr<const std::string> frame) {
+    if (!frame)
+        frame = std::make_shared<const std::string>(
+            m_codec.Encode(p::ServerMessage{p::Rpc{actor, call.method, call.args}}));
+    if (auto refusal = m_core.TakeRelay(actor, frame->size()))
+        return Answer(session, *refusal);
+    const double now = Now();
+    const Verdict verdict = m_match->OnCall(actor, call.method, call.args, call.target, now);
+    if (!verdict.accepted) {
+        // One line each, on the server's output (a refusal flood ends at the refusal limit).
+        std::string line = "server-run refused: room " + m_name + " actor " +
+                           std::to_string(actor) + " " + call.method + ": " + verdict.why;
+        for (char& c : line) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                c = '?';  // names and codes come from clients: one line each, whatever they hold
+        }
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+        FlushMatch();
+        if (m_match->OverRefusals(actor, now))
+            session->Refuse(p::errc::kTooManyRefused, "too many refused calls");
+        return;
+    }
+    // The seat's own call first, then what the match made of it.
+    for (const auto& [to, weak] : m_members) {
+        if (!verdict.relay || (to == actor && !verdict.toSender))
+            continue;
+        if (auto receiver = weak.lock())
+            receiver->Deliver(frame);
+    }
+    FlushMatch();
+}
+
+void Room::FlushMatch() {
+    if (!m_match || m_closed)
+        return;
+    for (MatchCall& call : m_match->TakeCalls()) {
+        // The server's calls come from its own member, the master, and count against nothing.
+        const Frame frame = std::make_shared<const std::string>(m_codec.Encode(p::ServerMessage{
+            p::Rpc{m_core.master(), std::move(call.method), std::move(call.args)}}));
+        for (int to : call.to) {
+            auto member = m_members.find(to);
+            if (member == m_members.end())
+                continue;
+            if (auto receiver = member->second.lock())
+                receiver->Deliver(frame);
+        }
+    }
+    for (const SeatResult& result : m_match->TakeResults())
+        Settle(result);
+    if (m_match->started() && !m_matchClosed) {
+        // Nobody comes into a match under way.
+        m_matchClosed = true;
+        p::Outbox out;
+        (void)m_core.SetFlags(m_core.master(), p::SetRoomFlags{false, false}, out);
+        Deliver(out);
+        Publish();
+    }
+    ArmMatch();
+}
+
+void Room::Settle(const SeatResult& result) {
+    if (!m_directory.accounts || result.account.empty())
+        return;
+    const std::int64_t account = std::stoll(result.account);
+    const Settlement& s = result.settlement;
+    accounts::AccountStore::MatchPayout payout{static_cast<double>(s.pay),
+                                               static_cast<double>(s.experience), s.won};
+    m_directory.accounts->SettleMatch(
+        account, m_match->matchId(), payout,
+        [weak = weak_from_this(), result, matchId = m_match->matchId()](bool ok) {
+            auto self = weak.lock();
+            if (!ok || !self)
+                return;
+            // Back on the room's strand: the person is told what the server gave it.
+            asio::post(self->m_executor, [self, result, matchId] {
+                auto member = self->m_members.find(result.actor);
+                auto session = member == self->m_members.end() ? nullptr : member->second.lock();
+                if (!session)
+                    return;
+                const Settlement& s = result.settlement;
+                session->Deliver(std::make_shared<const std::string>(self->m_codec.Encode(
+                    p::ServerMessage{p::Rpc{self->m_core.master(),
+                                            "RPCSettlement",
+                                            {matchId, std::int64_t{s.place}, std::int64_t{s.pay},
+                                             std::int64_t{s.experience},
+                                             std::int64_t{s.won ? 1 : 0}, self->m_name}}})));
+            });
+        });
+}
+
+void Room::ArmMatch() {
+    if (!m_match || m_timersStopped || m_closed)
+        return;
+    const double due = m_match->NextDue();
+    if (due == MatchDriver::kNever) {
+        m_matchTimer.cancel();
+        return;
+    }
+    m_matchTimer.expires_after(std::chrono::duration_cast<asio::steady_timer::duration>(
+        std::chrono::duration<double>(std::max(0.0, due - Now()))));
+    m_matchTimer.async_wait([weak = weak_from_this()](const boost::system::error_code& ec) {
+        auto self = weak.lock();
+        if (ec || !self || self->m_closed || !self->m_match)
+            return;
+        self->m_match->Advance(Now());
+        self->FlushMatch();
+    });
 }
 
 void Room::Answer(const std::shared_ptr<Session>& session, const p::Refusal& refusal) {

@@ -17,11 +17,15 @@
 #include "protocol/RoomListing.h"
 #include "server/Cluster.h"
 #include "server/Metrics.h"
+#include "server/match/ServerMatch.h"
 
 namespace fs::server {
 
 class Session;
 class Directory;
+namespace accounts {
+class AccountService;
+}
 
 // A call for the members of a room, read by the sender's session: its `rpc` frame up to the
 // sender (which the room stamps), with the method inside it.
@@ -94,6 +98,18 @@ class Room : public std::enable_shared_from_this<Room> {
     void ArmGrace();  // the timer of the earliest held seat's end of grace
     void Refuse(const std::shared_ptr<Session>& session, protocol::JoinFailure reason);
 
+    // --- the match of a server-run room (m_match) ---
+    // Sends what the match decided, closes the room once it has started, and arms its timer.
+    void FlushMatch();
+    void ArmMatch();
+    // Settles a finished match for one seat's account and tells the seat what it got.
+    void Settle(const SeatResult& result);
+    // A member's call in a server-run room: checked by the match, then relayed (never
+    // buffered) or refused and logged. `frame` is the call's rpc frame stamped with the sender,
+    // when the caller has one.
+    void SeatCall(const std::shared_ptr<Session>& session, int actor, const protocol::Call& call,
+                  std::shared_ptr<const std::string> frame);
+
     boost::asio::any_io_executor m_executor;
     bool m_inline;  // operations run at once (see RunOn)
     Directory& m_directory;
@@ -109,6 +125,9 @@ class Room : public std::enable_shared_from_this<Room> {
     const protocol::Limits& m_limits;
     boost::asio::steady_timer m_grace;
     bool m_timersStopped = false;
+    std::unique_ptr<ServerMatch> m_match;
+    boost::asio::steady_timer m_matchTimer;
+    bool m_matchClosed = false;  // the room was closed for the match's start
 };
 
 // The rooms of the server by name, and their listings for room lists.
@@ -183,6 +202,10 @@ class Directory {
         if (m_metrics)
             m_metrics->Add(counter);
     }
+
+    // The server's account service (null without --accounts): server-run matches are settled
+    // in it. Set before any room is made.
+    accounts::AccountService* accounts = nullptr;
 
   private:
     const protocol::Limits& m_limits;

@@ -38,7 +38,9 @@ RoomServer::RoomServer(std::vector<asio::io_context*> contexts, ServerConfig con
       m_acceptor(asio::make_strand(m_io)),
       m_retry(m_acceptor.get_executor()),
       m_grace(m_io),
-      m_drainTimer(m_io) {}
+      m_drainTimer(m_io) {
+    m_directory.accounts = m_config.accounts;
+}
 
 RoomServer::~RoomServer() = default;
 

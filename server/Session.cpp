@@ -289,6 +289,15 @@ void Session::Relay(std::string_view text) {
     m_room->Relay(shared_from_this(), std::move(relayed));
 }
 
+std::int64_t Session::SignedInAccount() {
+    std::shared_ptr<accounts::AccountLink> link;
+    {
+        std::lock_guard lock(m_accountMutex);
+        link = m_account;
+    }
+    return link ? link->SignedInAccount() : 0;
+}
+
 bool Session::HandleAccountFrame(const std::string& text) {
     auto request = p::DecodeAccountRequest(text);
     if (!request)
@@ -304,10 +313,12 @@ bool Session::HandleAccountFrame(const std::string& text) {
     // The link is made at the first account request; it answers through Deliver.
     accounts::AccountService* service = m_server.config().accounts;
     if (!m_account && service) {
-        m_account = service->Attach(m_address, [weak = weak_from_this()](std::string frame) {
+        auto link = service->Attach(m_address, [weak = weak_from_this()](std::string frame) {
             if (auto self = weak.lock())
                 self->Deliver(std::make_shared<const std::string>(std::move(frame)));
         });
+        std::lock_guard lock(m_accountMutex);
+        m_account = std::move(link);
     }
     if (m_account) {
         m_account->Handle(std::move(*request->message));
@@ -627,8 +638,14 @@ void Session::Finish() {
         return;
     m_finished = true;
     EndHandshake();
-    if (m_account)
-        std::exchange(m_account, nullptr)->Detach();
+    if (m_account) {
+        std::shared_ptr<accounts::AccountLink> link;
+        {
+            std::lock_guard lock(m_accountMutex);
+            link = std::exchange(m_account, nullptr);
+        }
+        link->Detach();
+    }
     if (m_room)
         std::exchange(m_room, nullptr)->Drop(shared_from_this());
     // Only the frames still waiting go; those being written live until their write completes.

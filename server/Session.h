@@ -63,6 +63,8 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     void Shutdown();
 
     const std::string& userId() const { return m_userId; }
+    // The account this connection is signed in to (0: none); any thread.
+    std::int64_t SignedInAccount();
     boost::asio::any_io_executor executor() { return m_ws.get_executor(); }
     // The client's IP address, as text.
     const std::string& address() const { return m_address; }
@@ -152,6 +154,7 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     std::string m_userId;
     std::shared_ptr<Room> m_room;                      // the room it is in or entering
     std::shared_ptr<accounts::AccountLink> m_account;  // from the first account request
+    std::mutex m_accountMutex;  // around setting m_account, for SignedInAccount's other threads
 };
 
 }  // namespace fs::server

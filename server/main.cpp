@@ -155,6 +155,11 @@ int main(int argc, char** argv) {
                    "seconds a dropped member's seat in a server-run room is held")
         ->check(CLI::Range(0.0, 86400.0))
         ->capture_default_str();
+    app.add_option("--match-time-scale", limits.matchTimeScale,
+                   "game seconds per real second of the matches of server-run rooms (tests and "
+                   "demos; the devices run theirs at the same scale)")
+        ->check(CLI::Range(0.01, 50.0))
+        ->capture_default_str();
     CLI::Option* metricsOption =
         app.add_option("--metrics-port", metricsPort,
                        "serve /metrics and /healthz over HTTP on this port (0: a free one)");

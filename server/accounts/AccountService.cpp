@@ -274,6 +274,36 @@ void AccountLink::Hash(double delay, std::shared_ptr<Hashing> hashing, std::func
     m_wait.async_wait([start = std::move(start)](boost::system::error_code) mutable { start(); });
 }
 
+std::int64_t AccountLink::SignedInAccount() {
+    std::lock_guard lock(m_service.m_mutex);
+    return m_detached ? 0 : m_account;
+}
+
+void AccountService::SettleMatch(std::int64_t account, std::string matchId,
+                                 AccountStore::MatchPayout payout, std::function<void(bool)> done) {
+    boost::asio::post(
+        m_pool, [this, account, matchId = std::move(matchId), payout, done = std::move(done)] {
+            bool ok = false;
+            {
+                std::lock_guard lock(m_mutex);
+                AccountStore::SettleResult r = m_store->Settle(account, matchId, payout);
+                ok = r.ok;
+                if (ok && !r.repeated) {
+                    auto it = m_signedIn.find(account);
+                    if (it != m_signedIn.end()) {
+                        for (AccountLink* link : it->second) {
+                            for (const p::ProfileEntry& e : r.changed)
+                                link->Reply(p::ProfileChanged{e});
+                        }
+                    }
+                }
+                if (!ok)
+                    Log("server-run match settlement failed: the database refused it");
+            }
+            done(ok);
+        });
+}
+
 void AccountLink::Reply(const p::AccountReply& reply) {
     m_send(p::EncodeAccount(reply));
 }

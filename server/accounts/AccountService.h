@@ -67,6 +67,8 @@ class AccountLink : public std::enable_shared_from_this<AccountLink> {
 
     // Queues one request (any thread).
     void Handle(protocol::AccountRequest request);
+    // The account this link is signed in to (0: none); any thread.
+    std::int64_t SignedInAccount();
     // The connection has ended: the link is signed out, its waiting requests are dropped
     // (a password being hashed is not used), and it sends nothing more (any thread).
     void Detach();
@@ -138,6 +140,11 @@ class AccountService {
     // The link of a new connection from `address`.
     std::shared_ptr<AccountLink> Attach(std::string address, AccountLink::Send send);
     const AccountConfig& config() const { return m_config; }
+    // Settles a server-run match for an account on the store's threads (AccountStore::Settle),
+    // tells every signed-in connection of the account what changed, then calls `done` with
+    // whether the settlement is on disk (a repeat of one that is counts as done).
+    void SettleMatch(std::int64_t account, std::string matchId, AccountStore::MatchPayout payout,
+                     std::function<void(bool)> done);
     // Whether the database can only be read (every change is refused `internal`).
     bool readOnly() const { return m_store->readOnly(); }
 

@@ -91,6 +91,25 @@ class AccountStore {
                                                       const TotalRange* range = nullptr,
                                                       bool* outOfRange = nullptr) = 0;
 
+    // What a finished server-run match gives one account, and how its settlement went.
+    struct MatchPayout {
+        double pay = 0;
+        double experience = 0;
+        bool won = false;
+    };
+    struct SettleResult {
+        bool ok = false;        // false: the database failed and nothing changed
+        bool repeated = false;  // the match was settled for the account before: nothing changed
+        std::vector<protocol::ProfileEntry> changed;  // with their new sequence numbers
+    };
+    // Settles server-run match `matchId` for the account: "COIN" grows by the pay (the peak
+    // coin follows it), "EXPERIENCE" by the experience, "WON" or "LOST" by one, and the
+    // experience leaderboard records the new experience; at most once per account and match.
+    // This form applies each key once through the numbered writes (a key by key settlement);
+    // a store that can do it in one transaction overrides it.
+    virtual SettleResult Settle(std::int64_t account, const std::string& matchId,
+                                const MatchPayout& payout);
+
     // Unlocks an achievement once, keeping the first time; `first` tells whether this call did.
     virtual std::optional<protocol::AchievementEntry> Unlock(std::int64_t account,
                                                              const std::string& id,

@@ -50,6 +50,9 @@ class SqliteAccountStore final : public AccountStore {
   private:
     SqliteAccountStore(sqlite3* db, Clock clock, bool readOnly);
     std::optional<protocol::ProfileValue> Stored(std::int64_t account, const std::string& key);
+    // The settlement in one transaction (AccountSettle.cpp).
+    SettleResult Settle(std::int64_t account, const std::string& matchId,
+                        const MatchPayout& payout) override;
     bool Put(std::int64_t account, const std::string& key, const protocol::ProfileValue& value,
              std::int64_t seq);
 

@@ -124,7 +124,8 @@ Worker Spawn(const LoadConfig& base, int begin, int end) {
             WriteAll(up[1], &c, 1);
             ReadAll(down[0], &c, 1);
         });
-        std::uint64_t head[4] = {r.clients, r.callsSent, r.deliveries, r.errors};
+        std::uint64_t head[6] = {r.clients, r.callsSent,   r.deliveries,
+                                 r.errors,  r.serverCalls, r.matches};
         WriteAll(up[1], head, sizeof head);
         WriteAll(up[1], r.histogram.data(), r.histogram.size() * sizeof(std::uint64_t));
         _exit(0);
@@ -191,7 +192,7 @@ RunFigures RunRooms(const std::vector<LoadConfig>& servers, int rooms, int proce
         Worker& w = workers[wi];
         LoadResult* own =
             perServer ? &(*perServer)[static_cast<std::size_t>(workerServer[wi])] : nullptr;
-        std::uint64_t head[4] = {};
+        std::uint64_t head[6] = {};
         std::vector<std::uint64_t> histogram(fs::load::kBuckets, 0);
         const bool read =
             ReadAll(w.toParent, head, sizeof head) &&
@@ -207,6 +208,8 @@ RunFigures RunRooms(const std::vector<LoadConfig>& servers, int rooms, int proce
             r->callsSent += head[1];
             r->deliveries += head[2];
             r->errors += head[3];
+            r->serverCalls += head[4];
+            r->matches += head[5];
             for (int i = 0; i < fs::load::kBuckets; ++i)
                 r->histogram[i] += histogram[i];
         }
@@ -241,8 +244,18 @@ void PrintFigures(int rooms, double seconds, const RunFigures& f, const std::str
         static_cast<double>(total.deliveries) / seconds, fs::load::Quantile(total.histogram, 0.5),
         fs::load::Quantile(total.histogram, 0.99), fs::load::Quantile(total.histogram, 0.999),
         static_cast<unsigned long long>(total.errors));
+    if (total.serverCalls > 0 || total.matches > 0) {
+        std::printf(
+            ", \"server_calls\": %llu, \"matches_ended\": %llu, "
+            "\"calls_sent_per_room_second\": %.2f",
+            static_cast<unsigned long long>(total.serverCalls),
+            static_cast<unsigned long long>(total.matches),
+            static_cast<double>(total.callsSent) / seconds / rooms);
+    }
     if (f.serverCpuSeconds >= 0) {
         std::printf(", \"server_cpu_seconds\": %.2f", f.serverCpuSeconds);
+        std::printf(", \"server_cpu_ms_per_room_second\": %.3f",
+                    f.serverCpuSeconds * 1000 / seconds / rooms);
         if (total.deliveries > 0) {
             std::printf(", \"server_cpu_s_per_million_deliveries\": %.3f",
                         f.serverCpuSeconds * 1e6 / static_cast<double>(total.deliveries));
@@ -326,6 +339,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--room-prefix", config.roomPrefix, "prefix of the room names")
         ->capture_default_str();
+    app.add_flag("--server-run", config.serverRun,
+                 "server-run rooms (a server started with --server-run): the clients play the "
+                 "server's matches, at the pace of its --match-time-scale, instead of --rate");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

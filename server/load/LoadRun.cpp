@@ -82,6 +82,10 @@ class Client {
     void Send(const p::ClientMessage& message);
     void WriteNext();
     void Tick();
+    // Server-run: what the client does on a call of the match.
+    void OnMatchCall(const p::Rpc& rpc);
+    void SeatCall(const std::string& method, std::vector<p::Value> args);
+    void CreateRoom();
 
     Shard& m_shard;
     LoadRoom& m_room;
@@ -94,6 +98,10 @@ class Client {
     bool m_welcomed = false;
     asio::steady_timer m_timer;
     Clock::time_point m_next;
+    bool m_settled = false;  // counted in the run's barrier
+    bool m_inRoom = false;
+    std::string m_userId;
+    std::vector<std::string> m_hand;  // server-run: the cards not played yet
 
     friend struct LoadRoom;
 };
@@ -103,6 +111,13 @@ struct LoadRoom {
     std::unique_ptr<Client> clients[kSeats];
     bool created = false;
     bool welcomed[kSeats] = {};
+    int generation = 0;  // server-run: the room of the current match is name-generation
+    int finished = -1;   // the last generation whose match ended
+    std::string Current() const {
+        return generation == 0 ? name : name + "-" + std::to_string(generation);
+    }
+    // Server-run: when each person's last call went (by user id), for its relayed latency.
+    std::vector<std::pair<std::string, std::int64_t>> sentAt;
 };
 
 struct Shard {
@@ -115,6 +130,8 @@ struct Shard {
     std::uint64_t sent = 0;
     std::uint64_t deliveries = 0;
     std::uint64_t errors = 0;
+    std::uint64_t serverCalls = 0;
+    std::uint64_t matches = 0;
     std::thread thread;
 
     explicit Shard(Run& r) : run(r) {}
@@ -190,7 +207,80 @@ void Client::Connect() {
 }
 
 void Client::Join() {
-    Send(p::JoinRoom{m_room.name, "", p::PlayerSpec{"load", {}}});
+    Send(p::JoinRoom{m_room.Current(), "", p::PlayerSpec{"load", {}}});
+}
+
+void Client::CreateRoom() {
+    p::CreateRoom create;
+    create.room = m_room.Current();
+    create.options.props = {{"C0", std::string("LOAD")}};
+    create.options.lobbyProps = {"C0"};
+    if (m_shard.run.config.serverRun) {
+        create.options.serverRun = true;
+        create.options.props["KIND"] = std::string("CUSTOM");
+        create.options.props["FEE"] = std::string("0");
+    }
+    create.player.name = "load";
+    Send(create);
+}
+
+void Client::SeatCall(const std::string& method, std::vector<p::Value> args) {
+    args.emplace_back(m_room.Current());
+    const std::int64_t now = NowNanos();
+    bool found = false;
+    for (auto& [id, at] : m_room.sentAt) {
+        if (id == m_userId) {
+            at = now;
+            found = true;
+        }
+    }
+    if (!found)
+        m_room.sentAt.emplace_back(m_userId, now);
+    Send(p::Call{method, std::move(args), p::Target::AllBuffered, 0});
+    if (m_shard.run.phase.load() == 1)
+        ++m_shard.sent;
+}
+
+void Client::OnMatchCall(const p::Rpc& rpc) {
+    const std::string* first = rpc.args.empty() ? nullptr : std::get_if<std::string>(&rpc.args[0]);
+    if (rpc.sender != 1) {
+        // A person's ready or set, relayed by the server after its check.
+        if (!first)
+            return;
+        for (const auto& [id, at] : m_room.sentAt) {
+            if (id == *first)
+                Delivered(at);
+        }
+        return;
+    }
+    if (m_shard.run.phase.load() == 2)
+        return;  // the sending time is over: the clients stop playing
+    if (m_shard.run.phase.load() == 1)
+        ++m_shard.serverCalls;
+    if (rpc.method == "RPCSetHand" && first == nullptr && !rpc.args.empty()) {
+        if (const auto* cards = std::get_if<std::vector<std::string>>(&rpc.args[0]))
+            m_hand = *cards;
+    } else if (rpc.method == "RPCStartRoom") {
+        SeatCall("RPCReady", {m_userId});
+    } else if (rpc.method == "RPCActivatePlay" && first && *first == m_userId) {
+        const std::size_t n = m_hand.size() == 4 ? 4 : 3;
+        if (m_hand.size() < n)
+            return;
+        std::vector<std::string> set(m_hand.begin(), m_hand.begin() + static_cast<long>(n));
+        m_hand.erase(m_hand.begin(), m_hand.begin() + static_cast<long>(n));
+        SeatCall("RPCPlayCard", {m_userId, std::move(set)});
+    } else if (rpc.method == "RPCFinishGame") {
+        // The next match in a new room: everyone leaves; the first seat creates it once it is
+        // out, the others join it once both it exists and they are out.
+        if (m_room.finished == m_room.generation)
+            return;
+        m_room.finished = m_room.generation;
+        m_room.created = false;
+        if (m_shard.run.phase.load() == 1)
+            ++m_shard.matches;
+        for (auto& c : m_room.clients)
+            c->Send(p::LeaveRoom{});
+    }
 }
 
 void Client::Read() {
@@ -198,7 +288,8 @@ void Client::Read() {
         if (ec)
             return Fail();
         std::string_view text(static_cast<const char*>(m_in.data().data()), m_in.size());
-        if (std::int64_t sentAt = 0; RpcStamp(text, sentAt)) {
+        // (Server-run rooms carry the server's calls, some of which start with a number.)
+        if (std::int64_t sentAt = 0; !m_shard.run.config.serverRun && RpcStamp(text, sentAt)) {
             m_in.consume(m_in.size());
             Delivered(sentAt);
             Read();
@@ -216,37 +307,50 @@ void Client::Read() {
 
 void Client::OnMessage(p::ServerMessage& message) {
     if (auto* rpc = std::get_if<p::Rpc>(&message)) {
+        if (m_shard.run.config.serverRun)
+            return OnMatchCall(*rpc);
         if (rpc->args.empty())
             return;
         if (const auto* sentAt = std::get_if<std::int64_t>(&rpc->args[0]))
             Delivered(*sentAt);
         return;
     }
-    if (std::holds_alternative<p::Welcome>(message)) {
+    if (auto* welcome = std::get_if<p::Welcome>(&message)) {
         m_welcomed = true;
+        m_userId = welcome->userId;
         m_shard.ConnectNext();
         if (m_seat == 0) {
-            p::CreateRoom create;
-            create.room = m_room.name;
-            create.options.props = {{"C0", std::string("LOAD")}};
-            create.options.lobbyProps = {"C0"};
-            create.player.name = "load";
-            Send(create);
+            CreateRoom();
         } else if (m_room.created) {
             Join();
         }
         return;
     }
     if (std::holds_alternative<p::JoinedRoom>(message)) {
+        m_inRoom = true;
         if (m_seat == 0) {
             m_room.created = true;
             for (int s = 1; s < kSeats; ++s) {
                 Client& other = *m_room.clients[s];
-                if (other.m_welcomed && !other.m_dead)
+                if (other.m_welcomed && !other.m_dead && !other.m_inRoom)
                     other.Join();
             }
         }
-        m_shard.run.Settle();
+        if (!m_settled) {
+            m_settled = true;
+            m_shard.run.Settle();
+        }
+        return;
+    }
+    if (std::holds_alternative<p::LeftRoom>(message)) {
+        m_inRoom = false;
+        if (m_seat == 0) {
+            ++m_room.generation;
+            m_room.sentAt.clear();
+            CreateRoom();
+        } else if (m_room.created) {
+            Join();
+        }
         return;
     }
     if (std::holds_alternative<p::JoinFailed>(message) ||
@@ -277,8 +381,8 @@ void Client::WriteNext() {
 }
 
 void Client::StartSending(Clock::time_point first) {
-    if (m_dead)
-        return;
+    if (m_dead || m_shard.run.config.serverRun)
+        return;  // server-run clients call as their matches go
     m_next = first;
     m_timer.expires_at(m_next);
     m_timer.async_wait([this](beast::error_code ec) {
@@ -386,6 +490,8 @@ LoadResult RunLoad(const LoadConfig& config, const std::function<void()>& ready)
         result.callsSent += shard->sent;
         result.deliveries += shard->deliveries;
         result.errors += shard->errors;
+        result.serverCalls += shard->serverCalls;
+        result.matches += shard->matches;
         for (int i = 0; i < kBuckets; ++i)
             result.histogram[i] += shard->histogram[i];
     }

@@ -22,6 +22,10 @@ struct LoadConfig {
     int threads = 4;
     protocol::Target target = protocol::Target::Others;  // of every call
     std::string roomPrefix = "load";
+    // Server-run rooms: the four clients play the server's matches (each ready at the start of
+    // a hand, each set at its turn, at once) instead of sending calls at `rate`; a finished
+    // match is followed by a new room. The latency is that of each person's call as relayed.
+    bool serverRun = false;
 };
 
 // Latencies in buckets of kBucketMicros, the last bucket holding everything above.
@@ -34,6 +38,8 @@ struct LoadResult {
     std::uint64_t callsSent = 0;
     std::uint64_t deliveries = 0;
     std::uint64_t errors = 0;
+    std::uint64_t serverCalls = 0;  // server-run: the calls of the rooms' own member received
+    std::uint64_t matches = 0;      // server-run: matches played to their end
     double sendSeconds = 0;
     std::vector<std::uint64_t> histogram = std::vector<std::uint64_t>(kBuckets, 0);
 };

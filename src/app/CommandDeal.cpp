@@ -37,10 +37,9 @@ int RunDeal(int argc, char** argv) {
     driver.Step(0);
     table.cardManager->DistributeCards();
 
-    static constexpr const char* kNames[4] = {"local", "right", "top", "left"};
-    for (int s = 0; s < 4; ++s) {
-        std::string line = kNames[s];
-        for (const std::string& code : ListToString(table.seats[s]->m_myDeck))
+    for (Seat seat : kPlayOrder) {
+        std::string line(SeatName(seat));
+        for (const std::string& code : ListToString(table.seats[Index(seat)]->CardsInPlayOrder()))
             line += " " + code;
         std::printf("%s\n", line.c_str());
     }

@@ -228,9 +228,11 @@ int RunPlayOnline(int argc, char** argv) {
             CardManager* cm = CardManager::m_instance;
             if (!firstDealAt && cm && cm->m_player->m_cardPosition->childCount() > 0)
                 firstDealAt = seconds();
-            if (master && !filled && !request.create.empty() && n && n->InRoom() &&
-                !n->MatchStarted() && client->CurrentRoom() &&
-                client->CurrentRoom()->playerCount() >= request.fillAt) {
+            // The host fills: the master device, or the creator of a server-run room.
+            if ((master || (n && n->ServerRunRoom())) && !filled && !request.create.empty() && n &&
+                n->InRoom() && !n->MatchStarted() && client->CurrentRoom() &&
+                client->CurrentRoom()->playerCount() - (n->ServerRunRoom() ? 1 : 0) >=
+                    request.fillAt) {
                 filled = true;
                 if (request.fillAt < 4)
                     ui->FillBotsButton();

@@ -24,9 +24,10 @@ void BuildRoomScreens(Scene& scene, SceneObject* root, UIManager& ui) {
     ui.m_menuMessageText =
         MakeText(scene, ui.m_mainPanel, "OnlineMessage", {0, -60, 0}, NetManager::m_endMessage);
     // A seat of a server-run match this device left unfinished (killed, lost connection).
-    ui.m_backToMatchButton = &MakeButton(scene, ui.m_mainPanel, "BackToMatchButton", {0, -150, 0},
+    ui.m_backToMatchButton = &MakeButton(scene, ui.m_mainPanel, "BackToMatchButton", {0, 230, 0},
                                          "Back to your match", [u] { u->BackToMatchButton(); })
                                   ->object();
+    SetSize(ui.m_backToMatchButton, 440, 90);
     ui.m_backToMatchButton->SetActive(false);
     PanelStack& panels = ui.panels();
     panels.Add<CustomRoomScreen>(scene, root, ui);

@@ -10,9 +10,10 @@ class SceneObject;
 // deal animation, ready flag, hand close. The seat of the table (Player) implements it.
 class CardSeat {
   public:
-    // Replaces the hand with `cards`.
+    // The hand dealt to the seat, kept until InstantiateCards makes its card objects.
     virtual void AddCardsInDeck(const CardList& cards) = 0;
-    // One card object per card of the hand, made from the template under `startContainer`.
+    // One card object per card of the hand dealt, made from the template under
+    // `startContainer`; from then on the card objects are the seat's hand.
     virtual void InstantiateCards(SceneObject* cardTemplate, SceneObject* startContainer) = 0;
     // Starts the seat's deal animation as a timed sequence of the seat.
     virtual void StartDealAnimation() = 0;

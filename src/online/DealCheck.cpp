@@ -13,6 +13,7 @@ void DealCheck::Start(const std::string& matchId, const std::string& room, int o
     m_journal.ownSeat = ownSeat;
     m_journal.seats = seats;
     m_failures.clear();
+    m_away = false;
 }
 
 bool DealCheck::Resume(const protocol::MatchJournal& saved) {
@@ -51,8 +52,9 @@ std::optional<std::string> DealCheck::Commit(int hand, const std::string& commit
             return Failed(name + "a second, different commitment to the deal");
         }
     }
-    const int expected = m_journal.hands.empty() ? hand : m_journal.hands.back().hand + 1;
-    if (hand != expected || hand < 1)
+    const int expected = m_journal.hands.empty() ? 1 : m_journal.hands.back().hand + 1;
+    const bool skipped = std::exchange(m_away, false) && hand > expected;
+    if ((hand != expected && !skipped) || hand < 1)
         return Failed(name + "committed out of order (hand " + std::to_string(expected) +
                       " was due)");
     protocol::JournalHand h;

@@ -32,6 +32,9 @@ class DealCheck {
     // keeps its first commitment (a seat taken back hears the current one again); a
     // different one for it is a failure. Why it is refused, or nullopt.
     std::optional<std::string> Commit(int hand, const std::string& commitment);
+    // This device was away (its connection lost, or started again): the next commitment may
+    // skip the hands it missed.
+    void Away() { m_away = true; }
     // The cards this device was dealt for the hand last committed.
     void Dealt(const std::vector<std::string>& codes);
     // A set played in the hand last committed.
@@ -58,6 +61,7 @@ class DealCheck {
     std::optional<std::string> Failed(std::string why);
 
     bool m_started = false;
+    bool m_away = false;
     protocol::MatchJournal m_journal;
     std::vector<std::string> m_failures;
 };

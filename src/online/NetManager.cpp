@@ -284,6 +284,8 @@ void NetManager::CreateCustomRoom(const std::string& roomName, const std::string
     options.props = {{ROOM_CODE, NetValue(std::string("ONLINE"))},
                      {"FEE", NetValue(std::to_string(*fee))}};
     options.lobbyProps = {ROOM_CODE, "FEE"};
+    if (options.serverRun && roomCode != "MULTIPLAYER")
+        options.props["KIND"] = NetValue(std::string("CUSTOM"));  // the host fills it with bots
     options.password = roomPassword;
     m_service->CreateRoom(roomName, options, m_defaultLobby);
 }
@@ -493,7 +495,7 @@ void NetManager::OnPlayerEnteredRoom(const NetPlayer& player) {
     if (!IsMaster())
         return;
     // That person's hand goes to that person alone.
-    SendHand(player.actor, seat->m_myDeck);
+    SendHand(player.actor, seat->CardsInPlayOrder());
     if (m_arrivals == 4) {
         StartMatch();
     }
@@ -563,8 +565,7 @@ void NetManager::FillBotsButtoninCustomMode() {
         return;
     if (ServerRunRoom()) {
         // The server seats the bots and starts the match when its host asks.
-        const NetRoom* room = m_service->CurrentRoom();
-        Send("RPCFillBots", {}, RpcTarget::Actor, room->master);
+        Send("RPCFillBots", {}, RpcTarget::Others);
         return;
     }
     if (!IsMaster())
@@ -681,7 +682,7 @@ void NetManager::ReseatBeforeStart() {
         // The master deals by seat: one who moved gets the hand of the seat now held.
         auto old = before.find(person.userId);
         if (IsMaster() && (old == before.end() || old->second != seat))
-            SendHand(person.actor, seat->m_myDeck);
+            SendHand(person.actor, seat->CardsInPlayOrder());
     }
     if (!IsMaster() && m_myArrival != was) {
         // This seat's hand is now another's: the master sends the new seat's, dealt afresh.
@@ -706,6 +707,7 @@ void NetManager::LeaveBeforeExit() {
         Log::Error("NetManager left before the start; fee refunded ", fee);
     }
     m_ready = false;
+    ForgetSeatCredential();  // leaving gives the seat up
     m_service->LeaveRoom(false);
 }
 
@@ -731,6 +733,7 @@ void NetManager::EndEarly(const std::string& message, bool refund) {
     m_lastFailure = message;
     m_endMessage = message;
     m_ready = false;
+    ForgetSeatCredential();
     if (UI())
         UI()->OnlineEnded(message);
     if (m_service && m_service->CurrentRoom())

@@ -288,6 +288,8 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     bool m_finishShown = false;
     bool m_reconnecting = false;
     bool m_rejoining = false;     // a RejoinRoom is under way
+    bool m_sittingOut = false;    // taken back mid-hand with no hand here: until the next deal
+    bool m_catchingUp = false;    // applying the sets a seat taken back had missed
     double m_reconnectUntil = 0;  // real time: the grace the server holds the seat
     int m_rejoins = 0;
     double m_rejoinAskedAt = 0;

@@ -96,6 +96,12 @@ void NetManager::ActivatePlay(const std::string& userID) {
 
 void NetManager::SendPlayCard(const std::string& userID, const CardList& playedCrads) {
     Log::Error("NetManager SendPlayCard ", userID);
+    if (playedCrads.empty() && ServerRunRoom()) {
+        // A seat taken back in the middle of a hand holds nothing here until the next deal;
+        // the server's bot plays its turn.
+        Log::Error("NetManager no cards to play; the server's bot plays the turn");
+        return;
+    }
     Send("RPCPlayCard", {NetValue(userID), NetValue(ListToString(playedCrads))},
          RpcTarget::AllBuffered);
 }
@@ -187,6 +193,17 @@ void NetManager::OnRemoteCall(const RemoteCall& call) {
         return;
     const std::string& m = call.method;
     const int from = call.sender;
+    if (m_sittingOut && (m == "RPCReady" || m == "RPCActivatePlay" || m == "RPCPlayCard" ||
+                         m == "RPCCalculate" || m == "RPCScoreboard")) {
+        // Back in the middle of a hand this device was not dealt here: the table waits for the
+        // next hand; the record still takes every set.
+        if (m == "RPCPlayCard" && SenderMayActFor(from, a.Text(0))) {
+            std::vector<std::string> cards = a.Texts(1);
+            if (a.ok)
+                m_deals.Played(m_deals.SeatOf(a.Text(0)), cards);
+        }
+        return;
+    }
     if (m == "RPCReady") {
         std::string id = a.Text(0);
         if (a.ok && SenderMayActFor(from, id))
@@ -253,6 +270,8 @@ void NetManager::RPCInviteGame(const std::string& entranceFee, const std::string
 
 void NetManager::RPCStartRoom() {
     Log::Error("NetManager RPCStartRoom ", RoomName());
+    if (ServerRunRoom() && UI() && !m_reconnecting)
+        UI()->SetTableNotice("");
     m_matchStarted = true;
     m_readyThisHand.clear();
     if (!IsMaster() && !m_firstHandPlaced) {
@@ -410,7 +429,8 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
         Game().PlayCardSimulation(seat);
     }
     if (ServerRunRoom()) {
-        m_deals.Played(m_deals.SeatOf(userID), cards);
+        if (!m_catchingUp)  // a set caught up after a drop is in the record already
+            m_deals.Played(m_deals.SeatOf(userID), cards);
         if (m_activatedUserID == userID)
             m_activatedUserID.clear();
     }
@@ -484,6 +504,7 @@ void NetManager::RPCSetHand(const std::vector<std::string>& cards) {
     }
     if (ServerRunRoom())
         m_deals.Dealt(cards);
+    m_sittingOut = false;  // a new hand: this device plays its seat again
     if (!m_firstHandPlaced && CardManager::m_instance) {
         // The first hand arrives with the room entry and is shown when the match starts: the
         // room's match starts afresh.
@@ -509,7 +530,7 @@ void NetManager::DistributeCardsAgain() {
             continue;
         for (const NetPlayer& p : room->players) {
             if (!p.isLocal && p.userId == seat->m_playerMultiplayer->m_userID)
-                SendHand(p.actor, seat->m_myDeck);
+                SendHand(p.actor, seat->CardsInPlayOrder());
         }
     }
     StartCoroutine(ISendNewHand());

@@ -9,6 +9,7 @@
 #include "online/NetManager.h"
 #include "online/OnlineHooks.h"
 #include "online/PlayerMultiplayer.h"
+#include "online/RoomRules.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
 #include "protocol/MatchJournal.h"
@@ -180,6 +181,8 @@ void NetManager::RPCMatchInfo(const std::string& matchId, bool settles,
                 Log::Error("NetManager match record resumed, hands ", saved.journal->hands.size());
         }
     }
+    if (m_rejoins > 0)
+        m_deals.Away();  // started again: it missed what came while it was stopped
     if (m_credential) {
         m_credential->matchId = matchId;
         KeepSeatCredential();
@@ -281,6 +284,7 @@ bool NetManager::RejoinSavedSeat() {
     m_rejoining = true;
     m_roomCode = "CUSTOM";
     Log::Error("NetManager taking the seat back in ", c->room);
+    SetPlayerProperties();
     if (m_service->IsConnected()) {
         m_rejoinAskedAt = scene().time().realtime;
         m_service->RejoinRoom(c->room, c->seatKey);
@@ -324,6 +328,7 @@ void NetManager::OnRejoinedRoom() {
     ++m_rejoins;
     Log::Error("NetManager seat taken back, actor ", m_service->LocalPlayer().actor);
     const bool restarted = !m_reconnecting;
+    m_deals.Away();  // (a device started again is told its match next, and is away there too)
     m_reconnecting = false;
     m_ready = true;
     KeepSeatCredential();  // the new key
@@ -336,6 +341,8 @@ void NetManager::OnRejoinedRoom() {
     GameManager& gm = *GameManager::m_instance;
     CardManager& cm = Cards();
     gm.m_gameMode = GameMode::Online;
+    if (std::optional<int> fee = ParseFee(PropText(room.props, "FEE")))
+        gm.m_entenceFee = *fee;  // paid at the first entry; the settlement counts it
     m_roomName = room.name;
     m_masterActor = room.master;
     m_matchStarted = true;
@@ -367,6 +374,7 @@ void NetManager::RPCRejoinState(int hand, const std::vector<std::string>& cards,
         return;
     Log::Error("NetManager RPCRejoinState hand ", hand, " sets ", sets.size(), " turn ", turn);
     m_lastRejoinSeconds = scene().time().realtime - m_rejoinAskedAt;
+    Log::Error("NetManager seat back in play ", m_lastRejoinSeconds, " s after asking");
     std::vector<protocol::JournalSet> played;
     for (const std::string& text : sets) {
         auto set = SplitSet(text);
@@ -379,26 +387,33 @@ void NetManager::RPCRejoinState(int hand, const std::vector<std::string>& cards,
     }
     (void)points;  // the totals are shown from this device's own match
     m_deals.Rejoined(hand, played, cards);
-    if (!m_firstHandPlaced) {
-        // Started again in the middle of a hand: the seat plays on from the next hand; until
-        // then the server's bot keeps it.
+    const MatchState& match = Game().Model();
+    if (!m_firstHandPlaced || match.HandsPlayed() + 1 != hand) {
+        // Started again (or back after the hand changed): the seat plays on from the next
+        // hand; until then the server's bot keeps it.
         Log::Error("NetManager rejoined mid-hand; playing from the next hand");
+        m_sittingOut = !m_firstHandPlaced;
+        if (UI())
+            UI()->SetTableNotice("Back in your match: you play from the next hand.");
         return;
     }
     // The same device after a short drop: what it missed meanwhile comes as if just heard.
+    m_catchingUp = true;
     for (const std::string& id : ready) {
         if (!m_readyThisHand.count(id)) {
             if (Player* seat = FindSeat(id); seat && seat != Cards().m_player)
                 RPCReady(id, m_masterActor);
         }
     }
-    const MatchState& match = Game().Model();
     const size_t seen =
         static_cast<size_t>(match.TricksTaken()) * 4 + static_cast<size_t>(match.Turn());
     for (size_t k = seen; k < played.size(); ++k) {
-        const std::string& id = m_deals.Journal().seats[played[k].seat].userId;
+        const std::string id = m_deals.Journal().seats[played[k].seat].userId;
+        if (played[k].seat == m_deals.OwnSeat())
+            Log::Error("NetManager a set of this seat was played by the server's bot meanwhile");
         RPCPlayCard(id, played[k].cards, m_masterActor);
     }
+    m_catchingUp = false;
     if (!turn.empty() && turn != m_activatedUserID)
         RPCActivatePlay(turn);
 }

@@ -25,6 +25,7 @@ struct Limits {
     std::size_t maxQueuedBytes = 1024 * 1024;  // outgoing bytes waiting for one slow client
     double idleTimeoutSeconds = 30;            // no traffic for this long: pinged, then dropped
     double rejoinSeconds = 60;  // a dropped seat of a server-run room is held this long
+    double matchTimeScale = 1;  // game seconds per real second of a server-run room's match
 
     // Bytes below are as encoded on the wire (JSON, escapes included). Together they keep every
     // snapshot, its buffered calls and a room list within one client's queue (CheckLimits).

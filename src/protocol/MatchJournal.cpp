@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "protocol/DealProof.h"
 
@@ -203,11 +204,14 @@ std::optional<std::string> VerifyJournalHand(const JournalHand& hand, int ownSea
 
 std::vector<std::string> VerifyMatchJournal(const MatchJournal& journal) {
     std::vector<std::string> failures;
-    for (std::size_t h = 0; h < journal.hands.size(); ++h) {
-        const JournalHand& hand = journal.hands[h];
+    int last = 0;
+    for (const JournalHand& hand : journal.hands) {
         std::string name = "hand " + std::to_string(hand.hand) + ": ";
-        if (hand.hand != static_cast<int>(h) + 1)
-            failures.push_back(name + "it is the record's hand " + std::to_string(h + 1));
+        // A device that was away (a lost connection, a restart) misses whole hands, so the
+        // numbers may skip, but never go back.
+        const int before = std::exchange(last, std::max(last, hand.hand));
+        if (hand.hand <= before)
+            failures.push_back(name + "it comes after hand " + std::to_string(before));
         else if (auto bad = VerifyJournalHand(hand, journal.ownSeat))
             failures.push_back(name + *bad);
     }

@@ -60,7 +60,8 @@ ReadJournal ReadMatchJournal(std::string_view text);
 // a reveal fails.
 std::optional<std::string> VerifyJournalHand(const JournalHand& hand, int ownSeat);
 
-// Every failing hand of a record, as "hand N: why", in hand order; empty when it holds.
+// Every failing hand of a record, as "hand N: why", in record order; empty when it holds. Hand
+// numbers grow from one hand to the next (they skip the hands a device missed while away).
 std::vector<std::string> VerifyMatchJournal(const MatchJournal& journal);
 
 }  // namespace fs::protocol

@@ -157,6 +157,8 @@ inline constexpr const char* kSlowConsumer = "slow_consumer";
 inline constexpr const char* kIdle = "idle_timeout";
 inline constexpr const char* kRelayLimited = "relay_limited";
 inline constexpr const char* kNameRefused = "name_refused";
+// A server-run room's member that kept sending calls its match refused.
+inline constexpr const char* kTooManyRefused = "too_many_refused";
 }  // namespace errc
 
 }  // namespace fs::protocol

@@ -63,21 +63,21 @@ void Player::Awake() {
 }
 
 void Player::AddCardsInDeck(const CardList& cards) {
-    m_myDeck.clear();
-    m_myDeck.insert(m_myDeck.end(), cards.begin(), cards.end());
-    if (m_myDeck.size() > 13)
+    m_dealt = cards;
+    if (m_dealt.size() > 13)
         Log::Debug("DECK ERRRO");
 }
 
 void Player::InstantiateCards(SceneObject* cardTemplate, SceneObject* startContainer) {
     m_cardList.clear();
-    for (const Card* card : m_myDeck) {
+    for (const Card* card : m_dealt) {
         SceneObject* obj = scene().Instantiate(*cardTemplate, startContainer);
         obj->SetActive(true);
         if (auto* display = obj->GetComponent<CardDisplay>())
             display->m_card = card;
         m_cardList.push_back(obj);
     }
+    m_dealt.clear();
 }
 
 Routine Player::DistributeCardAnimation() {
@@ -122,25 +122,24 @@ void Player::SetEmoji(Sprite image) {
 void Player::AutoSortCards() {
     if (!CardManager::m_instance)
         return;
-    SortedDeck(CardManager::m_instance->GetSortedCards(m_myDeck));
+    SortedDeck(CardManager::m_instance->GetSortedCards(CardsInPlayOrder()));
 }
 
 void Player::HintSortCards() {
-    if (m_myDeck.size() != 13)
-        return;
     // In pack order, so that the hint depends on the cards alone, not on how they lie.
-    CardList hand = m_myDeck;
+    CardList hand = CardsInPlayOrder();
+    if (hand.size() != 13)
+        return;
     std::sort(hand.begin(), hand.end(), std::less<const Card*>());
     SortedDeck(StrongArrangement(hand, 0, kHintSeed).Best());
 }
 
 void Player::SortedDeck(const CardList& sorted) {
-    m_myDeck = sorted;
     if (GetComponent<PlayerController>()) {
-        for (size_t k = 0; k < m_myDeck.size(); ++k) {
+        for (size_t k = 0; k < sorted.size(); ++k) {
             for (SceneObject* obj : m_cardList) {
                 auto* display = obj->GetComponent<CardDisplay>();
-                if (display && display->m_card == m_myDeck[k]) {
+                if (display && display->m_card == sorted[k]) {
                     obj->SetSiblingIndex(static_cast<int>(k));
                     break;
                 }
@@ -151,9 +150,9 @@ void Player::SortedDeck(const CardList& sorted) {
             m_cardList.push_back(m_cardPosition->GetChild(i));
         }
     } else {
-        for (size_t k = 0; k < m_cardList.size() && k < m_myDeck.size(); ++k) {
+        for (size_t k = 0; k < m_cardList.size() && k < sorted.size(); ++k) {
             if (auto* display = m_cardList[k]->GetComponent<CardDisplay>()) {
-                display->m_card = m_myDeck[k];
+                display->m_card = sorted[k];
             }
         }
     }

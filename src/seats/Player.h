@@ -29,7 +29,6 @@ class Player : public Behaviour, public CardSeat {
     SceneObject* m_handPosition = nullptr;   // the won pile
     Image* m_readyImage = nullptr;
     Image* m_emojiImage = nullptr;
-    CardList m_myDeck;
     // The card objects of the tricks this seat took, to be moved onto its won pile.
     std::vector<CardDisplay*> m_myWinHand;
     std::vector<SceneObject*> m_cardList;  // card objects still held, in playing order
@@ -42,7 +41,7 @@ class Player : public Behaviour, public CardSeat {
     Sprite m_playerAvatar;
     CurvedHand* m_curvedHand = nullptr;
 
-    // Replaces the hand with `cards`; more than 13 logs "DECK ERRRO" and keeps them all.
+    // Takes the hand dealt; more than 13 logs "DECK ERRRO" and keeps them all.
     void AddCardsInDeck(const CardList& cards) override;
     // One card object per card of the hand, made from the template under `startContainer`.
     void InstantiateCards(SceneObject* cardTemplate, SceneObject* startContainer) override;
@@ -86,6 +85,7 @@ class Player : public Behaviour, public CardSeat {
 
   private:
     void SetDraggablesEnabled(bool enabled);
+    CardList m_dealt;  // the hand dealt, until its card objects are made
     void MoveToTable(SceneObject* cardObject);
 };
 

@@ -47,9 +47,9 @@ Routine PlayerAI::ISortCards() {
     co_await WaitForSeconds(wait);
     if (!m_player)
         co_return;
-    if (m_level == BotLevel::Strong && m_player->m_myDeck.size() == 13) {
-        m_player->SortedDeck(
-            ArrangeForLevel(m_level, m_player->m_myDeck, m_tieRank, seed, kStrongSamples));
+    const CardList hand = m_player->CardsInPlayOrder();
+    if (m_level == BotLevel::Strong && hand.size() == 13) {
+        m_player->SortedDeck(ArrangeForLevel(m_level, hand, m_tieRank, seed, kStrongSamples));
     } else {
         m_player->AutoSortCards();
     }

@@ -181,6 +181,31 @@ TEST_P(AccountStoreTest, ANumberedWriteSentAgainIsAppliedOnce) {
     EXPECT_EQ(Number(a, "COIN"), 15112);
 }
 
+TEST_P(AccountStoreTest, AServerRunMatchIsSettledOncePerAccountAndMatch) {
+    std::int64_t a = Create("alice");
+    std::int64_t b = Create("bob");
+    const AccountStore::MatchPayout win{1600, 900, true};
+    auto first = m_store->Settle(a, "m1", win);
+    ASSERT_TRUE(first.ok);
+    EXPECT_FALSE(first.repeated);
+    auto again = m_store->Settle(a, "m1", win);  // the same match once more: nothing counts
+    EXPECT_TRUE(again.ok);
+    EXPECT_TRUE(again.repeated);
+    EXPECT_TRUE(again.changed.empty());
+    ASSERT_TRUE(m_store->Settle(a, "m2", {200, 150, false}).ok);  // another match does
+    ASSERT_TRUE(m_store->Settle(b, "m1", {800, 450, false}).ok);  // and another account
+    Reopen();
+    EXPECT_EQ(Number(a, "COIN"), 15000 + 1600 + 200);
+    EXPECT_EQ(Number(a, "EXPERIENCE"), 900 + 150);
+    EXPECT_EQ(Number(a, "WON"), 1);
+    EXPECT_EQ(Number(a, "LOST"), 1);
+    EXPECT_EQ(Number(b, "COIN"), 15800);
+    EXPECT_EQ(Number(b, "LOST"), 1);
+    auto board = m_store->Leaderboard("ExperienceLeaderboard", p::LeaderboardScope::AllTime, 10, a);
+    ASSERT_TRUE(board.own);
+    EXPECT_EQ(board.own->score, 1050) << "the leaderboard follows the settled experience";
+}
+
 TEST_P(AccountStoreTest, AchievementsKeepTheirFirstTime) {
     std::int64_t a = Create("alice");
     bool first = false;

@@ -17,14 +17,14 @@ TEST_F(Deal, RandomDealHandsOutThePackOnceAndLeavesItAlone) {
     cards().DistributeCards();
     std::set<const Card*> seen;
     for (int s = 0; s < 4; ++s) {
-        ASSERT_EQ(seat(s).m_myDeck.size(), 13u);
+        ASSERT_EQ(seat(s).CardsInPlayOrder().size(), 13u);
         ASSERT_EQ(seat(s).m_cardList.size(), 13u);
         for (size_t k = 0; k < 13; ++k) {
-            seen.insert(seat(s).m_myDeck[k]);
+            seen.insert(seat(s).CardsInPlayOrder()[k]);
             // Card objects wait at the start point, carrying the hand's cards in order.
             SceneObject* obj = seat(s).m_cardList[k];
             EXPECT_EQ(obj->parent(), cards().m_cardStartPosition);
-            EXPECT_EQ(obj->GetComponent<CardDisplay>()->m_card, seat(s).m_myDeck[k]);
+            EXPECT_EQ(obj->GetComponent<CardDisplay>()->m_card, seat(s).CardsInPlayOrder()[k]);
         }
     }
     EXPECT_EQ(seen.size(), 52u);
@@ -43,7 +43,7 @@ TEST_F(Deal, DrawsGoLocalRightTopLeftInTurn) {
     const int seatOfDraw[4] = {0, 1, 2, 3};  // local, right, top, left as the fixture numbers them
     for (int k = 0; k < 52; ++k) {
         int i = Random::Default().Range(0, static_cast<int>(working.size()));
-        EXPECT_EQ(seat(seatOfDraw[k % 4]).m_myDeck[k / 4], working[i]) << "draw " << k;
+        EXPECT_EQ(seat(seatOfDraw[k % 4]).CardsInPlayOrder()[k / 4], working[i]) << "draw " << k;
         working.erase(working.begin() + i);
     }
 }
@@ -71,15 +71,15 @@ TEST_F(Deal, RebuiltDealUsesPackRecordsInReceivedOrder) {
     auto hands = Received(1);  // 14 cards each: only the first 13 count
     ASSERT_TRUE(cards().DistributeCards(hands));
     for (int s = 0; s < 4; ++s) {
-        ASSERT_EQ(seat(s).m_myDeck.size(), 13u);
+        ASSERT_EQ(seat(s).CardsInPlayOrder().size(), 13u);
         for (int k = 0; k < 13; ++k) {
-            const Card* c = seat(s).m_myDeck[k];
+            const Card* c = seat(s).CardsInPlayOrder()[k];
             EXPECT_TRUE(ContainsCard(cards().m_cards, c));  // the pack's own record
             EXPECT_TRUE(c->SameFace(hands[s][k]));
             EXPECT_NE(c, &hands[s][k]);
         }
     }
-    EXPECT_EQ(seat(0).m_myDeck[0]->Points(), 10);  // pack values, not the transient's 0
+    EXPECT_EQ(seat(0).CardsInPlayOrder()[0]->Points(), 10);  // pack values, not the transient's 0
     EXPECT_EQ(log->Count("DECK ERRRO"), 0);
 }
 
@@ -98,7 +98,7 @@ TEST_F(Deal, RebuiltDealRefusesIncompleteInput) {
         EXPECT_FALSE(cards().DistributeCards(*input));
         EXPECT_EQ(log->Count("DistributeCards refused", true), 1);
         for (int s = 0; s < 4; ++s) {
-            EXPECT_TRUE(seat(s).m_myDeck.empty());
+            EXPECT_TRUE(seat(s).CardsInPlayOrder().empty());
             EXPECT_TRUE(seat(s).m_cardList.empty());
         }
     }

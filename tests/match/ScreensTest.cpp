@@ -95,10 +95,10 @@ TEST_F(Screens, HintPutsTheHandIntoTheStrongArrangementWhileArranging) {
     ASSERT_TRUE(RunUntil([&] { return ui().m_readyGamePanel->activeInHierarchy(); }, 10));
     ASSERT_TRUE(ui().m_hintButton->activeInHierarchy());
     Player& local = *cards().m_player;
-    CardList hand = local.m_myDeck;
+    CardList hand = local.CardsInPlayOrder();
     std::sort(hand.begin(), hand.end(), std::less<const Card*>());
     const CardList strong = StrongArrangement(hand, 0, kHintSeed).Best();
-    ASSERT_NE(strong, ArrangeHand(local.m_myDeck));
+    ASSERT_NE(strong, ArrangeHand(local.CardsInPlayOrder()));
 
     // From the dealt order and from the automatic arrangement alike: the card objects move.
     for (bool sortedFirst : {false, true}) {

@@ -103,25 +103,29 @@ TEST(DealCheck, CommitmentsAndRevealsOutOfTurnAreFailures) {
 }
 
 TEST(DealCheck, ASeatTakenBackCompletesItsHandAndResumesItsRecord) {
-    const protocol::MatchJournal sample = SampleJournal(2, 1);
-    // Hand 1 was saved before the device stopped; it comes back in hand 2 after five sets,
-    // holding its 13 cards less the one set it played.
+    const protocol::MatchJournal sample = SampleJournal(3, 1);
+    // Hand 1 was saved before the device stopped; it missed hand 2 and comes back in hand 3
+    // after five sets, holding its 13 cards less the one set it played.
     DealCheck before;
     before.Start("m-1", "r", 1, Seats());
     Feed(before, sample.hands[0]);
     ASSERT_FALSE(before.Reveal(1, sample.hands[0].reveal->order, sample.hands[0].reveal->secret));
 
-    const protocol::JournalHand& two = sample.hands[1];
+    const protocol::JournalHand& three = sample.hands[2];
     DealCheck after;
     after.Start("m-1", "r", 1, Seats());
     ASSERT_TRUE(after.Resume(before.Journal()));
-    ASSERT_FALSE(after.Commit(2, two.commitment));
-    const std::vector<protocol::JournalSet> sets(two.sets.begin(), two.sets.begin() + 5);
-    std::vector<std::string> remaining(two.dealt.begin() + 3, two.dealt.end());
-    after.Rejoined(2, sets, remaining);
-    for (size_t k = 5; k < two.sets.size(); ++k)
-        after.Played(two.sets[k].seat, two.sets[k].cards);
-    EXPECT_FALSE(after.Reveal(2, two.reveal->order, two.reveal->secret));
+    EXPECT_EQ(after.Commit(3, three.commitment), "hand 3: committed out of order (hand 2 was due)")
+        << "only a device that was away misses hands";
+    after.Away();
+    ASSERT_FALSE(after.Commit(3, three.commitment));
+    const std::vector<protocol::JournalSet> sets(three.sets.begin(), three.sets.begin() + 5);
+    std::vector<std::string> remaining(three.dealt.begin() + 3, three.dealt.end());
+    after.Rejoined(3, sets, remaining);
+    for (size_t k = 5; k < three.sets.size(); ++k)
+        after.Played(three.sets[k].seat, three.sets[k].cards);
+    EXPECT_FALSE(after.Reveal(3, three.reveal->order, three.reveal->secret));
+    EXPECT_EQ(after.Journal().hands.size(), 2u);
     EXPECT_TRUE(protocol::VerifyMatchJournal(after.Journal()).empty());
 
     DealCheck other;

@@ -194,7 +194,7 @@ class OnlineFixture : public ::testing::Test {
                     return;
                 }
             }
-            for (const Card* c : seat->m_myDeck) {
+            for (const Card* c : seat->CardsInPlayOrder()) {
                 if (c) {
                     ++hiddenViolations;
                     return;

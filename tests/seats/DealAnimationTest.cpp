@@ -78,7 +78,7 @@ TEST_F(DealAnimation, LongFramesDealWholeHandsBeforeTheDriversStart) {
     driver.Step(2.0);
     for (int s = 1; s < 4; ++s) {
         ASSERT_TRUE(seat(s).m_ready) << s;
-        EXPECT_EQ(seat(s).m_myDeck.size(), 13u) << s;
+        EXPECT_EQ(seat(s).CardsInPlayOrder().size(), 13u) << s;
     }
 }
 

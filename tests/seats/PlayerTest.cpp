@@ -57,7 +57,8 @@ TEST_F(Seat, MoreThanThirteenCardsIsLoggedAndKept) {
     for (int i = 0; i < 14; ++i)
         fourteen.push_back(&CardContent::Pack()[i]);
     seat(0).AddCardsInDeck(fourteen);
-    EXPECT_EQ(seat(0).m_myDeck.size(), 14u);
+    cards().InstantiateCards();
+    EXPECT_EQ(seat(0).CardsInPlayOrder().size(), 14u);
     EXPECT_EQ(log->Count("DECK ERRRO"), 1);
     seat(0).AddCardsInDeck({fourteen.begin(), fourteen.begin() + 13});
     EXPECT_EQ(log->Count("DECK ERRRO"), 1);
@@ -76,9 +77,9 @@ TEST_F(Seat, ClosingTheHandTurnsTheReadyMarkerCyan) {
 TEST_F(Seat, RemoteSetIsMatchedBySuitAndRank) {
     DealIntoHands();
     Player& p = seat(1);
-    const Card* a = p.m_myDeck[0];
-    const Card* b = p.m_myDeck[5];
-    const Card* c = p.m_myDeck[7];
+    const Card* a = p.CardsInPlayOrder()[0];
+    const Card* b = p.CardsInPlayOrder()[5];
+    const Card* c = p.CardsInPlayOrder()[7];
     p.SetPlayCard({*a, *b, *c});
     EXPECT_EQ(log->Count("SetPlayCard OK"), 1);
     EXPECT_EQ(log->Count("buldu kart ", true), 3);
@@ -117,7 +118,8 @@ TEST_F(Seat, AdoptingAnOrderMovesVisibleCardsButRelabelsHiddenOnes) {
     DealIntoHands();
     // The local seat (a controller): card objects are reordered in the hand.
     Player& local = seat(0);
-    CardList reversed(local.m_myDeck.rbegin(), local.m_myDeck.rend());
+    const CardList dealt = local.CardsInPlayOrder();
+    CardList reversed(dealt.rbegin(), dealt.rend());
     local.SortedDeck(reversed);
     EXPECT_EQ(local.CardsInPlayOrder(), reversed);
     EXPECT_EQ(local.m_cardPosition->GetChild(0)->GetComponent<CardDisplay>()->m_card, reversed[0]);
@@ -125,7 +127,8 @@ TEST_F(Seat, AdoptingAnOrderMovesVisibleCardsButRelabelsHiddenOnes) {
     // A bot seat: objects stay where they are and carry the new cards.
     Player& bot = seat(1);
     std::vector<SceneObject*> objects = bot.m_cardList;
-    CardList botReversed(bot.m_myDeck.rbegin(), bot.m_myDeck.rend());
+    const CardList botDealt = bot.CardsInPlayOrder();
+    CardList botReversed(botDealt.rbegin(), botDealt.rend());
     bot.SortedDeck(botReversed);
     EXPECT_EQ(bot.m_cardList, objects);
     EXPECT_EQ(bot.CardsInPlayOrder(), botReversed);
@@ -165,8 +168,8 @@ TEST_F(Seat, BotsArrangeAtTheirLevelTheStrongOneWithASeedOfTheGamesSource) {
     table.gameManager->m_gameMode = GameMode::Offline;
     Player& classic = seat(1);  // right: last in the trick tie order
     Player& strong = seat(2);   // top: second in it
-    const CardList classicHand = classic.m_myDeck;
-    const CardList strongHand = strong.m_myDeck;
+    const CardList classicHand = classic.CardsInPlayOrder();
+    const CardList strongHand = strong.CardsInPlayOrder();
     auto* classicBot = classic.object().AddComponent<PlayerAI>();
     auto* strongBot = strong.object().AddComponent<PlayerAI>();
     strongBot->m_level = BotLevel::Strong;

@@ -142,8 +142,17 @@ TEST(MatchJournal, SaysWhichHandFailsAndWhy) {
              {"hands out of order",
               [](MatchJournal& j) {
                   std::swap(j.hands[0], j.hands[1]);
-                  return Failures{"hand 2: it is the record's hand 1",
-                                  "hand 1: it is the record's hand 2"};
+                  return Failures{"hand 1: it comes after hand 2"};
+              }},
+             {"a hand missed while away",
+              [](MatchJournal& j) {
+                  j.hands.erase(j.hands.begin());
+                  return Failures{};
+              }},
+             {"a hand twice",
+              [](MatchJournal& j) {
+                  j.hands.push_back(j.hands[1]);
+                  return Failures{"hand 2: it comes after hand 2"};
               }},
              {"two hands fail",
               [](MatchJournal& j) {

@@ -129,6 +129,16 @@ void RawClient::SendBytes(const std::string& bytes) {
 }
 
 std::optional<protocol::ServerMessage> RawClient::Read(double seconds) {
+    std::optional<std::string> text = ReadText(seconds);
+    if (!text)
+        return std::nullopt;
+    auto decoded = m_codec->DecodeServer(*text);
+    if (!decoded.ok())
+        return std::nullopt;
+    return *decoded.message;
+}
+
+std::optional<std::string> RawClient::ReadText(double seconds) {
     if (m_closed || m_gaveUp || !m_upgraded)
         return std::nullopt;
     bool done = false;
@@ -154,11 +164,9 @@ std::optional<protocol::ServerMessage> RawClient::Read(double seconds) {
         m_closeReason = Ws([](auto& ws) { return std::string(ws.reason().reason.c_str()); });
         return std::nullopt;
     }
-    auto decoded = m_codec->DecodeServer(beast::buffers_to_string(m_in.data()));
+    std::string text = beast::buffers_to_string(m_in.data());
     m_in.consume(m_in.size());
-    if (!decoded.ok())
-        return std::nullopt;
-    return *decoded.message;
+    return text;
 }
 
 bool RawClient::ClosedWithin(double seconds) {

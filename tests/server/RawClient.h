@@ -46,6 +46,8 @@ class RawClient {
 
     // The next message, or nothing when none came within `seconds` or the connection ended.
     std::optional<protocol::ServerMessage> Read(double seconds = 10);
+    // The next message as its text, decoded or not (account answers are not room messages).
+    std::optional<std::string> ReadText(double seconds = 10);
     // Reads until a message of type T comes (dropping others); nothing on timeout or close.
     template <typename T>
     std::optional<T> ReadUntil(double seconds = 10) {

@@ -235,7 +235,9 @@ TEST(ServerProgram, AClientThatDoesNotReadIsDroppedAndTheRoomGoesOn) {
         c->mp->JoinRoom("slow");
         ASSERT_TRUE(clients.PumpUntil([&] { return c->mp->CurrentRoom() != nullptr; }));
     }
-    const std::string payload(32 * 1024, 'p');
+    // A quarter of the queue: a call the mate has already read still counts in its queue
+    // until the server sees that write complete, so the mate may hold two at once.
+    const std::string payload(16 * 1024, 'p');
     int sent = 0;
     ASSERT_TRUE(clients.PumpUntil(
         [&] {

@@ -107,7 +107,7 @@ TEST_F(WindowMatch, PlaysAMatchWithTheMouseToTheFinishAndHome) {
             if (!hinted) {
                 // The first hand takes the hint: the hand moves into the strong order.
                 Player& local = *CardManager::m_instance->m_player;
-                CardList hand = local.m_myDeck;
+                CardList hand = local.CardsInPlayOrder();
                 std::sort(hand.begin(), hand.end(), std::less<const Card*>());
                 Click(*app, *ui.m_hintButton);
                 app->Step(1.0 / 60);
