@@ -1,7 +1,5 @@
 #include "server/match/ServerMatch.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
@@ -26,18 +24,6 @@ constexpr double kBotPlay = 0.5;
 constexpr double kScoreboard = 7;
 constexpr double kEmojiPerSecond = 1;
 constexpr double kEmojiBurst = 5;
-
-// A bot's id: 16 characters of a-z and 0-9 (the form of every bot id of the game).
-std::string BotId() {
-    static const bool ready = sodium_init() >= 0;
-    if (!ready)
-        std::abort();
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string id(16, ' ');
-    for (char& c : id)
-        c = kAlphabet[randombytes_uniform(36)];
-    return id;
-}
 
 // The pack record of a card code; nullptr for a text that names no card of the pack.
 const Card* PackCard(std::string_view code) {
@@ -204,7 +190,7 @@ void ServerMatch::Start(double now) {
             config.control[i] = SeatControl::Remote;
         } else {
             s.actor = 0;
-            s.userId = BotId();
+            s.userId = p::NewBotStyleId();
             s.nick = "CPU " + std::to_string(++bots);
             config.control[i] = SeatControl::Bot;
         }

@@ -1,7 +1,5 @@
 #include "protocol/RoomCore.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <cassert>
 #include <chrono>
@@ -76,18 +74,6 @@ void Apply(Properties& props, const PropertyChanges& changes) {
     }
 }
 
-// A bot-style user id for the server's member: 16 characters of a-z and 0-9.
-std::string ServerUserId() {
-    static const bool ready = sodium_init() >= 0;
-    if (!ready)
-        std::abort();
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string id(16, ' ');
-    for (char& c : id)
-        c = kAlphabet[randombytes_uniform(36)];
-    return id;
-}
-
 }  // namespace
 
 RoomCore::RoomCore(std::string name, std::string lobby, RoomOptions options, const Limits& limits,
@@ -110,7 +96,7 @@ RoomCore::RoomCore(std::string name, std::string lobby, RoomOptions options, con
     assert(m_maxPlayers >= 1 && m_maxPlayers <= kMaxPlayers);
     m_propsBytes = WireBytes(m_props);
     if (m_serverRun) {
-        std::string id = ServerUserId();
+        std::string id = NewBotStyleId();
         m_players.push_back(PlayerInfo{m_nextActor++, id, id, {}});
         m_master = m_players.front().actor;
     }

@@ -32,6 +32,15 @@ std::string NewUserId() {
     return std::string(hex, sizeof bytes * 2);
 }
 
+std::string NewBotStyleId() {
+    EnsureSodium();
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string id(16, ' ');
+    for (char& c : id)
+        c = kAlphabet[randombytes_uniform(36)];
+    return id;
+}
+
 PasswordHash::PasswordHash(std::string_view password) {
     if (password.empty())
         return;

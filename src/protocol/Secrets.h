@@ -9,6 +9,10 @@ namespace fs::protocol {
 // A new user id: 128 bits from the operating system's random source, as 32 hex digits.
 std::string NewUserId();
 
+// A bot-style user id (the server's member, the server's bots): 16 characters of a-z and 0-9
+// from the operating system's random source.
+std::string NewBotStyleId();
+
 // A room password as the service keeps it: a random salt and a keyed hash, never the text.
 class PasswordHash {
   public:

@@ -13,27 +13,11 @@
 #include <vector>
 
 #include "server/cluster/RedisLink.h"
+#include "support/FreePort.h"
 
 extern char** environ;
 
 namespace fs::testing {
-
-namespace {
-
-// A port no socket of this machine holds at the moment of asking.
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t size = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
-}  // namespace
 
 RedisProcess::RedisProcess() {
     m_dir = std::filesystem::temp_directory_path() /

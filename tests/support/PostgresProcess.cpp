@@ -19,24 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/FreePort.h"
+
 namespace fs::testing {
 
 namespace {
 
 constexpr const char* kBin = "/usr/lib/postgresql/15/bin/";
-
-// A port no socket of this machine holds at the moment of asking.
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t size = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
 
 // Waits for the child's end; its exit status, or -1 when it did not exit normally.
 int Reap(pid_t pid) {
