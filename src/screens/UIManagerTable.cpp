@@ -293,6 +293,10 @@ void UIManager::ReadyButton() {
     CardManager* cm = Cards();
     if (cm)
         cm->m_player->Ready();
+    CloseReadyPanel();
+}
+
+void UIManager::CloseReadyPanel() {
     Show(m_readyGamePanel, false);
     Show(m_autoSortButton, false);
     Show(m_hintButton, false);
@@ -306,6 +310,12 @@ void UIManager::PlayButton() {
         Game()->PlayPlayer();
     if (m_playButton)
         m_playButton->interactable = false;
+}
+
+void UIManager::ClosePlayButton() {
+    if (m_playButton)
+        m_playButton->interactable = false;
+    SetTurnTimerFill(0);
 }
 
 void UIManager::AutoPlayButton() {

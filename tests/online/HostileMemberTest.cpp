@@ -78,6 +78,17 @@ class HostileMember : public OnlineFixture {
     // The master, which sees every hand, refused device 3's set (the other devices play a
     // member's set only once the master sends it on).
     void ExpectSetsRefused() { EXPECT_GE(log.Count(0, "remote set refused: "), 1); }
+    // The master's timer played every turn of device 3's seat (and, when `readied`, readied it
+    // every hand); device 3 took each of those steps as its own and sent none of its own after.
+    void ExpectPlayedByTheMaster(bool readied) {
+        EXPECT_EQ(log.Count(0, "NetManager turn time over "), 4 * HandsOfTheMatch());
+        EXPECT_EQ(log.Count(3, "NetManager SendPlayCard "), 0);
+        EXPECT_EQ(log.Count(3, "remote set refused: "), 0);
+        if (readied) {
+            EXPECT_EQ(log.Count(0, "NetManager ready time over "), HandsOfTheMatch());
+            EXPECT_EQ(log.Count(3, "NetManager SendReady "), 0);
+        }
+    }
 
     std::function<void()> eachFrame;  // run while waiting for the finish
 
@@ -145,6 +156,8 @@ TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
         std::function<void()> check = [] {};
         bool byHand = false;  // device 3 readies but plays by hand (its turn lasts its timer)
         bool silent = false;  // device 3 is no longer run from `run` on; only 0-2 are honest
+        double pace = 1;      // device 3's clock against the others' (slow below 1)
+        bool presses = true;  // device 3's player presses the ready panel
     } cases[] = {
         {"takes another's user id as its name and plays that seat",
          [this] {
@@ -232,6 +245,11 @@ TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
          },
          [this] { EXPECT_EQ(log.Count(0, "NetManager turn time over "), 4 * HandsOfTheMatch()); },
          false, true},
+        // An honest member on a slow device: its own turn timer runs out after the master's.
+        {"runs slow and leaves every turn to its timer", [] {},
+         [this] { ExpectPlayedByTheMaster(false); }, true, false, 0.5},
+        {"runs slow and never touches its table", [] {}, [this] { ExpectPlayedByTheMaster(true); },
+         true, false, 0.5, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attack);
@@ -247,6 +265,8 @@ TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
         for (int i = 0; i < 4; ++i)
             AddDevice();
         devices[3].player = AutoPlayer(!c.byHand);
+        devices[3].pace = c.pace;
+        devices[3].autoPlay = c.presses;
         MeetInRandomRoom(4);
         if (c.silent)
             c.run();
