@@ -91,6 +91,19 @@ class HostileMember : public OnlineFixture {
     }
 
     std::function<void()> eachFrame;  // run while waiting for the finish
+    int staleControls = 0;            // frames counted by CountStaleControls
+
+    // Counts a frame in which device `i` offers its player a step already taken for its seat:
+    // the ready panel of a seat that is ready, or the play button out of the seat's turn.
+    void CountStaleControls(int i) {
+        const std::optional<fs::Seat> at = SeatIn(i, i);
+        if (!at)
+            return;
+        const bool readyUp = Ui(i).m_readyGamePanel->activeInHierarchy();
+        if ((readyUp && Game(i).Model().Cards(*at).ready) ||
+            (Ui(i).playButtonActive() && !ToPlay(i, i)))
+            ++staleControls;
+    }
 
     // Devices `who` finished one match at `fee` and agree on it: the same people by arrival,
     // the same hand scores, the same ranking; each was paid by its own place.
@@ -248,7 +261,12 @@ TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
         // An honest member on a slow device: its own turn timer runs out after the master's.
         {"runs slow and leaves every turn to its timer", [] {},
          [this] { ExpectPlayedByTheMaster(false); }, true, false, 0.5},
-        {"runs slow and never touches its table", [] {}, [this] { ExpectPlayedByTheMaster(true); },
+        {"runs slow and never touches its table",
+         [this] { eachFrame = [this] { CountStaleControls(3); }; },
+         [this] {
+             ExpectPlayedByTheMaster(true);
+             EXPECT_EQ(staleControls, 0);
+         },
          true, false, 0.5, false},
     };
     for (const Case& c : cases) {
@@ -257,6 +275,7 @@ TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
         log.lines.clear();
         hiddenViolations = 0;
         eachFrame = nullptr;
+        staleControls = 0;
         service = InProcessService::Create([this] {
             InProcessService::Config config;
             config.clock = [this] { return clockNow; };
