@@ -136,12 +136,12 @@ void GameManager::LayOutDeal() {
 
 void GameManager::ShowReady(Seat seat) {
     Player* player = PlayerAt(seat);
-    // A bot's card objects take the order its arrangement gave; the person's lie as it left
-    // them.
-    if (m_driver.Config().control[Index(seat)] == SeatControl::Bot) {
-        const auto order = m_driver.Order(seat);
-        player->SortedDeck(CardList(order.begin(), order.end()));
-    }
+    // The card objects take the order the match fixed: a bot's arrangement (also for a person
+    // who left); a person's own lies as it left them.
+    const auto fixed = m_driver.Order(seat);
+    const CardList order(fixed.begin(), fixed.end());
+    if (player->CardsInPlayOrder() != order)
+        player->SortedDeck(order);
     player->MarkReady();
     Cards().Ready();
 }
@@ -149,7 +149,8 @@ void GameManager::ShowReady(Seat seat) {
 void GameManager::ShowTurn(Seat seat) {
     Player* player = PlayerAt(seat);
     Log::Debug("----------------- Oyanayacak ", player->object().name());
-    player->ShowTurn();
+    // The person's controls take a turn the match waits for; a bot's set comes from the match.
+    player->ShowTurn(m_driver.Options(seat).Allows(CommandKind::Play));
 }
 
 void GameManager::ShowPlayed(const MatchEvent& e) {

@@ -223,9 +223,10 @@ void Player::ActivatePlay() {
     }
 }
 
-void Player::ShowTurn() {
+void Player::ShowTurn(bool personPlays) {
     Log::Debug("player ActivatePlay");
-    if (auto* controller = GetComponent<PlayerController>())
+    auto* controller = GetComponent<PlayerController>();
+    if (controller && personPlays)
         controller->ActivatePlay();
 }
 

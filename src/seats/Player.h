@@ -68,9 +68,9 @@ class Player : public Behaviour, public CardSeat {
     void DeactivateCards() override;
     void ActivatePlay();
     void SetActivatePlay();
-    // The seat has the turn on a table the match drives: the person's controls take it (the play
-    // button, automatic play); a bot's set comes from the match.
-    void ShowTurn();
+    // The seat has the turn on a table the match drives: with `personPlays` the person's controls
+    // take it (the play button, automatic play); otherwise the set comes from the match's bot.
+    void ShowTurn(bool personPlays);
     Routine IPlayCard();
     // Plays the next set (three cards, or all four when four are left) onto the table.
     void PlayCard();
