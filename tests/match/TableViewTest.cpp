@@ -115,21 +115,23 @@ TEST_F(TableCommands, ARefusedCommandMovesNothingAndSaysWhy) {
         EXPECT_TRUE(notice.object().activeSelf()) << what;
     };
     ASSERT_TRUE(RunUntil([&] { return ui().m_readyGamePanel->activeInHierarchy(); }, 10));
-    refused("play while arranging", [&] { game().PlayPlayer(); },
-            "it is not the local seat's turn");
+    refused(
+        "play while arranging", [&] { game().PlayPlayer(); }, "it is not the local seat's turn");
 
     ui().ReadyButton();
     EXPECT_FALSE(notice.object().activeSelf()) << "an accepted command clears the notice";
     EXPECT_TRUE(game().Model().Cards(Seat::Local).ready);
-    refused("ready twice", [&] { local.Ready(); },
-            "the local seat has already declared its arrangement");
+    refused(
+        "ready twice", [&] { local.Ready(); },
+        "the local seat has already declared its arrangement");
 
     // The local seat leads the first hand; the right seat is next.
     ASSERT_TRUE(RunUntil([&] { return ui().playButtonActive(); }, 20));
     ui().PlayButton();
     ASSERT_TRUE(RunUntil([&] { return game().Model().ToPlay() == Seat::Right; }, 10));
-    refused("play out of turn", [&] { game().PlayPlayer(); },
-            "the local seat plays out of turn (the right seat is to play)");
+    refused(
+        "play out of turn", [&] { game().PlayPlayer(); },
+        "the local seat plays out of turn (the right seat is to play)");
 }
 
 TEST_F(TableCommands, ThePersonWhoLeavesIsPlayedByTheBotUntilTheTableCloses) {
