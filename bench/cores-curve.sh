@@ -29,7 +29,7 @@ for n in ${threads//,/ }; do
   port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$log")
   result=$(taskset -c "0-$((first - 1))" "$load" --server "ws://127.0.0.1:$port" \
     --sweep "$sweep" --rate "$rate" --seconds "$seconds" --p99-ms "$bound" --server-pid "$pid" \
-    --threads "${LOAD_THREADS:-8}" | tee /dev/stderr | tail -1)
+    --threads "${LOAD_THREADS:-8}" | tee -a /dev/stderr | tail -1)
   kill "$pid"
   wait "$pid" || true
   rm -f "$log"

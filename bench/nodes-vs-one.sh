@@ -42,7 +42,7 @@ start() {
 capacity() {
   taskset -c "0-$((cores - nodes - 1))" "$load" "$@" --sweep "$sweep" --rate "$rate" \
     --seconds "$seconds" --p99-ms "$bound" --threads "${LOAD_THREADS:-8}" |
-    tee /dev/stderr | tail -1 | sed -n 's/.*"largest_rooms_within": *\([0-9]*\).*/\1/p'
+    tee -a /dev/stderr | tail -1 | sed -n 's/.*"largest_rooms_within": *\([0-9]*\).*/\1/p'
 }
 
 one=$(start $((cores - 1)))
