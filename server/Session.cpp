@@ -259,7 +259,9 @@ void Session::OnRead(beast::error_code ec, std::size_t /*bytes*/) {
     m_in.consume(m_in.size());
     if (m_in.capacity() > 16 * 1024)
         m_in.shrink_to_fit();
-    if (!m_closing && !m_moving)
+    if (m_moveTo)
+        return MoveHome();  // the last thing this thread does for the connection
+    if (!m_closing)
         ReadNext();
 }
 
@@ -428,11 +430,13 @@ void Session::Handle(p::ClientMessage& message) {
                 m_room = room;
                 m_inLobby = false;
                 if (Movable(room->io())) {
-                    asio::io_context& to = room->io();
-                    return MoveHome(to, [self = shared_from_this(), room = std::move(room),
-                                         m = std::move(m)]() mutable {
+                    // Entered from the room's thread, once the read that brought this is done.
+                    m_moveTo = &room->io();
+                    m_afterMove = [self = shared_from_this(), room = std::move(room),
+                                   m = std::move(m)]() mutable {
                         self->EnterRoom(std::move(room), std::move(m));
-                    });
+                    };
+                    return;
                 }
                 EnterRoom(std::move(room), std::move(m));
             } else if constexpr (std::is_same_v<T, p::LeaveRoom>) {
@@ -541,11 +545,12 @@ void Session::Deliver(Frame frame) {
 
 bool Session::Movable(asio::io_context& to) const {
     return m_inline && SingleThreaded(to) && &to != m_home.load() && m_accepted && !m_closing &&
-           !m_finished && !m_writing && !m_pinging && !m_moving && m_ws.next_layer().writerIdle();
+           !m_finished && !m_writing && !m_pinging && !m_moveTo && m_ws.next_layer().writerIdle();
 }
 
-template <typename F>
-void Session::MoveHome(asio::io_context& to, F&& then) {
+void Session::MoveHome() {
+    asio::io_context& to = *std::exchange(m_moveTo, nullptr);
+    std::function<void()> then = std::exchange(m_afterMove, nullptr);
     assert(Movable(to));
     auto& socket = beast::get_lowest_layer(m_ws).socket();
     beast::error_code ec;
@@ -553,8 +558,11 @@ void Session::MoveHome(asio::io_context& to, F&& then) {
     // The descriptor leaves this thread's reactor and joins the other's; no operation of the
     // socket is under way.
     const asio::ip::tcp::socket::native_handle_type fd = ec ? -1 : socket.release(ec);
-    if (ec)
-        return then();  // it stays where it is; its next read tells what became of the socket
+    if (ec) {
+        // It stays where it is; its next read tells what became of the socket.
+        then();
+        return ReadNext();
+    }
     asio::ip::tcp::socket moved(to);
     moved.assign(protocol, fd, ec);
     if (ec) {
@@ -569,11 +577,10 @@ void Session::MoveHome(asio::io_context& to, F&& then) {
     m_frameDeadline = asio::steady_timer(to);
     m_joinDelay = asio::steady_timer(to);
     m_idle = asio::steady_timer(to);
-    m_moving = true;
-    m_home.store(&to, std::memory_order_release);
     m_server.metrics().Add(Metrics::kConnectionsMoved);
-    asio::post(to, [self = shared_from_this(), then = std::forward<F>(then)]() mutable {
-        self->m_moving = false;
+    // From here on the connection belongs to the other thread.
+    m_home.store(&to, std::memory_order_release);
+    asio::post(to, [self = shared_from_this(), then = std::move(then)]() mutable {
         self->WatchIdle(std::chrono::steady_clock::now());
         if (self->m_frameArmed)
             self->ArmFrameDeadline(self->m_messageStart +

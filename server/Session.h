@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -99,10 +100,11 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     // Whether the connection can move to `to` now: both run on one thread each, and nothing of
     // the connection is in flight but waits (no read, write or ping).
     bool Movable(boost::asio::io_context& to) const;
-    // Moves the socket and the timers onto `to`, then runs `then` there and reads on. Called
-    // from a read's handler, in place of reading on; only when Movable(to).
-    template <typename F>
-    void MoveHome(boost::asio::io_context& to, F&& then);
+    // Moves the socket and the timers onto m_moveTo, then runs m_afterMove there and reads on.
+    // Called at the end of a read's handler, in place of reading on, when the message it
+    // brought asked for the move (and Movable held); nothing of the connection is touched on
+    // this thread afterwards.
+    void MoveHome();
     // The join of `room` (found by name), with the password wait or the seat's key.
     void EnterRoom(std::shared_ptr<Room> room, protocol::JoinRoom join);
     // Checks at `at` whether the client has been silent (see IdleWatch): pings it, or drops it
@@ -144,7 +146,8 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     RoomServer& m_server;
     std::atomic<boost::asio::io_context*> m_home;  // changed only on its own thread
     bool m_inline;                                 // deliveries run at once (see RunOn)
-    bool m_moving = false;                         // between MoveHome and its continuation
+    boost::asio::io_context* m_moveTo = nullptr;   // asked for by the message being handled
+    std::function<void()> m_afterMove;             // run once moved
     boost::asio::steady_timer m_deadline;       // hello, then closing
     boost::asio::steady_timer m_frameDeadline;  // armed only while a message is incomplete
     bool m_frameArmed = false;
