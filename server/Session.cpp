@@ -124,8 +124,8 @@ void Session::Accept() {
 
 void Session::ArmDeadline(double seconds) {
     m_deadline.expires_after(Seconds(seconds));
-    m_deadline.async_wait([self = shared_from_this(), at = m_home.load()](beast::error_code ec) {
-        if (ec || !self->AtHome(at) || self->m_finished)
+    m_deadline.async_wait([self = shared_from_this(), home = m_home.load()](beast::error_code ec) {
+        if (ec || !self->AtHome(home) || self->m_finished)
             return;
         if (self->m_closing || !self->m_accepted)
             return self->Finish();
@@ -154,8 +154,8 @@ void Session::OnFrame(int opcode, bool /*fin*/) {
 
 void Session::WatchIdle(std::chrono::steady_clock::time_point at) {
     m_idle.expires_at(at);
-    m_idle.async_wait([self = shared_from_this(), at = m_home.load()](beast::error_code ec) {
-        if (ec || !self->AtHome(at) || self->m_finished || self->m_closing)
+    m_idle.async_wait([self = shared_from_this(), home = m_home.load()](beast::error_code ec) {
+        if (ec || !self->AtHome(home) || self->m_finished || self->m_closing)
             return;
         const IdleWatch::Step step =
             self->m_idleWatch.Check(std::chrono::steady_clock::now(), self->m_heard);
@@ -202,15 +202,15 @@ void Session::OnReadDone(bool messageOpen) {
 void Session::ArmFrameDeadline(std::chrono::steady_clock::time_point deadline) {
     m_frameArmed = true;
     m_frameDeadline.expires_at(deadline);
-    m_frameDeadline.async_wait([self = shared_from_this(),
-                                at = m_home.load()](beast::error_code ec) {
-        // A wait that had ended before it was cancelled or moved has nothing to say.
-        if (ec || !self->AtHome(at) || !self->m_frameArmed ||
-            self->m_frameDeadline.expiry() > std::chrono::steady_clock::now())
-            return;
-        self->m_server.metrics().Dropped("frame_timeout");
-        self->Finish();  // a message trickled in too slowly
-    });
+    m_frameDeadline.async_wait(
+        [self = shared_from_this(), home = m_home.load()](beast::error_code ec) {
+            // A wait that had ended before it was cancelled or moved has nothing to say.
+            if (ec || !self->AtHome(home) || !self->m_frameArmed ||
+                self->m_frameDeadline.expiry() > std::chrono::steady_clock::now())
+                return;
+            self->m_server.metrics().Dropped("frame_timeout");
+            self->Finish();  // a message trickled in too slowly
+        });
 }
 
 void Session::OnAccepted(beast::error_code ec) {
@@ -464,9 +464,8 @@ void Session::EnterRoom(std::shared_ptr<Room> room, p::JoinRoom join) {
         // The key is the credential: 256 random bits, no password wait.
         return room->Rejoin(shared_from_this(), std::move(join.seatKey), std::move(join.player));
     }
-    const double delay = room->hasPassword()
-                             ? m_server.passwordGuard().Book(m_address, room->name(), Now())
-                             : 0.0;
+    const double delay =
+        room->hasPassword() ? m_server.passwordGuard().Book(m_address, room->name(), Now()) : 0.0;
     JoinAfter(delay, std::move(room), std::move(join));
 }
 
@@ -518,9 +517,10 @@ void Session::JoinAfter(double delay, std::shared_ptr<Room> room, p::JoinRoom jo
     m_joinWaiting = true;
     m_joinDelay.expires_after(Seconds(delay));
     m_joinDelay.async_wait([self = shared_from_this(), room = std::move(room),
-                            join = std::move(join), at = m_home.load()](beast::error_code ec) mutable {
-        if (ec || !self->AtHome(at) || !self->m_joinWaiting || self->m_closing || self->m_finished ||
-            self->m_room != room)
+                            join = std::move(join),
+                            home = m_home.load()](beast::error_code ec) mutable {
+        if (ec || !self->AtHome(home) || !self->m_joinWaiting || self->m_closing ||
+            self->m_finished || self->m_room != room)
             return;
         self->m_joinWaiting = false;
         room->Enter(self, self->m_userId, std::move(join.player), std::move(join.password));
@@ -593,7 +593,7 @@ void Session::MoveHome() {
 
 void Session::EnterFailed(std::shared_ptr<Room> room, p::JoinFailure reason, Frame frame) {
     Post([self = shared_from_this(), room = std::move(room), reason,
-                                     frame = std::move(frame)]() mutable {
+          frame = std::move(frame)]() mutable {
         if (reason == p::JoinFailure::WrongPassword)
             self->m_server.passwordGuard().Failed(self->m_address, room->name(), Now());
         self->m_server.metrics().Refused(std::string("join_") + p::JoinFailureName(reason));
@@ -606,8 +606,8 @@ void Session::EnterFailed(std::shared_ptr<Room> room, p::JoinFailure reason, Fra
 
 void Session::Refuse(std::string code, std::string message) {
     Post([self = shared_from_this(), code = std::move(code), message = std::move(message)] {
-                   self->FailAndClose(code, message, kClosePolicy);
-               });
+        self->FailAndClose(code, message, kClosePolicy);
+    });
 }
 
 void Session::Shutdown() {

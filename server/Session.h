@@ -148,8 +148,8 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     bool m_inline;                                 // deliveries run at once (see RunOn)
     boost::asio::io_context* m_moveTo = nullptr;   // asked for by the message being handled
     std::function<void()> m_afterMove;             // run once moved
-    boost::asio::steady_timer m_deadline;       // hello, then closing
-    boost::asio::steady_timer m_frameDeadline;  // armed only while a message is incomplete
+    boost::asio::steady_timer m_deadline;          // hello, then closing
+    boost::asio::steady_timer m_frameDeadline;     // armed only while a message is incomplete
     bool m_frameArmed = false;
     std::chrono::steady_clock::time_point m_messageStart;  // of the message begun last
     boost::asio::steady_timer m_joinDelay;

@@ -24,8 +24,8 @@ constexpr int kRounds = 20;
 class RoomThread : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
-        std::vector<std::string> args{"--threads", "4", "--metrics-port", "0", "--idle-timeout",
-                                      "6"};
+        std::vector<std::string> args{"--threads",      "4", "--metrics-port", "0",
+                                      "--idle-timeout", "6"};
         if (GetParam()) {
             const TestCertificates& certs = Certificates();
             ASSERT_TRUE(certs.ok()) << certs.error;
