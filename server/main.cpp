@@ -315,8 +315,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<fs::server::cluster::ClusterNode> node;
     std::unique_ptr<fs::server::cluster::AccountBus> accountBus;
     const std::string nodeId = fs::protocol::NewUserId().substr(0, 16);
-    if (redis && accountService) {
-        // The changes of accounts reach the account's connections on every node.
+    if (redis && accountService && fs::server::accounts::IsPostgresLocation(accounts.path)) {
+        // Accounts shared by the nodes: their changes reach the account's connections on
+        // every node. (Each node's own SQLite file numbers its own accounts: nothing to tell.)
         fs::server::cluster::AccountBus::Options options;
         options.redis = *redis;
         options.nodeId = nodeId;
