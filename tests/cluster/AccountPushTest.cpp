@@ -113,7 +113,7 @@ TEST(AccountPushTest, AChangeOnOneNodeReachesTheDeviceOnAnotherAlsoAfterRedisCom
                                            {"--cluster", redis.url(), "--cluster-expiry", "1"}),
                         error))
             << error;
-        ASSERT_TRUE(SawLine(*node, "hearing other nodes' account changes"));
+        ASSERT_TRUE(SawLine(*node, "accounts: hearing other nodes' account changes"));
     }
     AccountPeer onA(a.port()), onB(b.port());
     onA.AskFor<p::SignedIn>(p::SignUp{0, "alice", kPassword});
@@ -126,11 +126,11 @@ TEST(AccountPushTest, AChangeOnOneNodeReachesTheDeviceOnAnotherAlsoAfterRedisCom
     // Without Redis the change is still stored and answered; once Redis is back, the device
     // on the other node is caught up, and pushes go on.
     redis.Kill();
-    ASSERT_TRUE(SawLine(b, "Redis connection lost"));
+    ASSERT_TRUE(SawLine(b, "accounts: Redis connection lost"));
     const p::ProfileWritten coins = onA.AskFor<p::ProfileWritten>(Write("COIN", true, 5.0));
     EXPECT_EQ(std::get<double>(coins.entry.value), 15005.0);
     ASSERT_TRUE(redis.Start(error)) << error;
-    ASSERT_TRUE(SawLine(b, "hearing other nodes' account changes"));
+    ASSERT_TRUE(SawLine(b, "accounts: hearing other nodes' account changes"));
     EXPECT_EQ(PushedChange(onB, "COIN", 15005.0).seq, coins.entry.seq);
 
     onA.AskFor<p::ProfileWritten>(Write("NICKNAME", false, std::string("again")));
