@@ -45,6 +45,11 @@ void GameManager::CloseLocalTurn() {
         view->ClosePlayButton();
 }
 
+void GameManager::TellMatchFinished() {
+    if (MatchNet* net = OnlineNet(*this))
+        net->MatchFinished();
+}
+
 void GameManager::NextOnlineHand() {
     if (MatchNet* net = OnlineNet(*this))
         net->DistributeCardsAgain();
