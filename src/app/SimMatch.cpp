@@ -136,7 +136,7 @@ std::optional<SimMatch> PlaySceneMatch(GameSession& session, std::string* error)
                 for (Seat s : kPlayOrder)
                     deal[Index(s)] = m.Cards(s).hand;
             }
-            if (ui->m_finishGamePanel->activeSelf())
+            if (ui->FinishShown())
                 return true;
             player.Press();
             return false;

@@ -113,6 +113,11 @@ class SceneRenderer {
     bool PlaceText(const DrawItem& item, const BoxTransform& box, const std::string& text,
                    float pad, bool wrap, int alignOverride, TextQuad* out);
     void DropLayer();
+    // Frees the painted textures (card faces and backs) and the paper, to be painted anew.
+    void DropNamed();
+    // The size the card faces are painted at for the current pixel scale.
+    int CardPixelsW() const;
+    int CardPixelsH() const;
     SDL_Texture* TextureFor(const Sprite& sprite);
     SDL_Texture* NamedTexture(const std::string& name);
     SDL_Texture* FromSurface(SDL_Surface* s);
