@@ -51,7 +51,7 @@ class UIManager : public Behaviour,
     PhotoPicker* m_photoPicker = nullptr;
     ShellLinks m_links;
 
-    // --- the table's roots ---
+    // --- the table's root, and the coin-change notice over every screen ---
     SceneObject* m_gamePanel = nullptr;
     SceneObject* m_notificationPanel = nullptr;
     // The stack the screens are registered on (by the scene builder) and shown through.
@@ -198,7 +198,7 @@ class UIManager : public Behaviour,
     // --- free coins, the bonus spinner and sharing (UIManagerRewards.cpp) ---
     // The daily reward button: DailyRewardManager.Reward, then the coins into the main menu.
     void BonusButton();
-    // The daily reward's message closes.
+    // Closes the daily reward's message.
     void CloseDailyRewardButton();
     // A rewarded video (AdService.ShowRewarded), whose reward the ad service pays.
     void FreeCoinButton();

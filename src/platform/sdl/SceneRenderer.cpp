@@ -639,6 +639,18 @@ void SceneRenderer::DrawInputField(const DrawItem& item, const BoxTransform& box
     Color ink = item.text ? WithAlpha(item.text->color, item.alpha)
                           : Color{0.08f, 0.08f, 0.10f, item.alpha};
     float pad = 14;
+    if (editing && edit->allSelected && item.width > 0 && item.height > 0) {
+        // The selected text stands on a highlight as wide as the text.
+        TextQuad quad;
+        if (PlaceText(item, box, shown, pad, false, static_cast<int>(TextAlign::Left), &quad)) {
+            const float x0 = (-item.width / 2 + pad) / item.width;
+            const float x1 = std::min(0.5f, x0 + quad.width / item.width);
+            const float fontSize = item.textStyle ? item.textStyle->fontSize : 40;
+            const float hh = std::min(0.5f, fontSize * 0.65f / item.height);
+            Fan(box, {{x0, -hh}, {x1, -hh}, {x1, hh}, {x0, hh}}, {0.55f, 0.75f, 1, item.alpha},
+                nullptr, {0, 0, 1, 1});
+        }
+    }
     float w = DrawText(item, box, shown, ink, pad, false, static_cast<int>(TextAlign::Left));
     if (editing && std::fmod(seconds, 1.0) < 0.6 && item.width > 0 && item.height > 0) {
         float fontSize = item.textStyle ? item.textStyle->fontSize : 40;

@@ -23,6 +23,7 @@ struct EditState {
     const InputField* field = nullptr;
     std::string buffer;
     std::string composition;
+    bool allSelected = false;  // the whole buffer is selected: typing or Backspace replaces it
 };
 
 // Maps world units (origin at the centre, y up) to the renderer's logical coordinates (origin
