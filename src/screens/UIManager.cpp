@@ -1,4 +1,5 @@
 #include "screens/UIManager.h"
+#include "screens/TablePanel.h"
 
 #include <cmath>
 #include <cstdio>
@@ -133,10 +134,12 @@ void UIManager::Initialize() {
     ++m_initializeCount;
     FillMenus();
     PositionSliders();
-    if (m_autoPlayIcon)
-        m_autoPlayIcon->SetActive(false);
-    if (m_scoreboardButton)
-        m_scoreboardButton->SetActive(false);
+    if (TablePanel* table = Screen<TablePanel>()) {
+        if (table->m_autoPlayIcon)
+            table->m_autoPlayIcon->SetActive(false);
+        if (table->m_scoreboardButton)
+            table->m_scoreboardButton->SetActive(false);
+    }
     if (m_waitingPlayersPanel)
         m_waitingPlayersPanel->SetActive(false);
     MainPanel();

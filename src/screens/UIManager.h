@@ -24,6 +24,7 @@ class PlatformShell;
 class Player;
 class SceneObject;
 class Slider;
+class TablePanel;
 class Text;
 
 // The links of the build: the maker's social pages and the store page.
@@ -73,33 +74,12 @@ class UIManager : public Behaviour,
     void WelcomeButton();
 
     // --- table screen ---
+    // The table's panel, with its widgets (registered by the scene builder before any table
+    // operation runs).
+    TablePanel& Table() const;
     Text* m_multiplayerRoomNameText = nullptr;
     SceneObject* m_waitingPlayersPanel = nullptr;
-    SceneObject* m_readyGamePanel = nullptr;
-    SceneObject* m_autoSortButton = nullptr;
-    SceneObject* m_hintButton = nullptr;  // shown with the automatic arrangement's button
-    SceneObject* m_scoreboardButton = nullptr;
-    Button* m_playButton = nullptr;
-    Button* m_autoPlayButton = nullptr;
-    SceneObject* m_autoPlayIcon = nullptr;
-    SceneObject* m_winnedArrowNextPanel = nullptr;
-    Text* m_trickText = nullptr;  // who took the trick and with what, while the arrow shows
-    SceneObject* m_profileGame = nullptr;
-    SceneObject* m_profileUpGame = nullptr;
-    SceneObject* m_profileRightGame = nullptr;
-    SceneObject* m_profileLeftGame = nullptr;
     SceneObject* m_emojiButtonGame = nullptr;
-    Image* m_profileTimerImageGame = nullptr;
-    Text* m_profileNicknameGame = nullptr;
-    Image* m_profileAvatarGame = nullptr;
-    Text* m_profileUpNicknameGame = nullptr;
-    Image* m_profileUpAvatarGame = nullptr;
-    Text* m_profileRightNicknameGame = nullptr;
-    Image* m_profileRightAvatarGame = nullptr;
-    Text* m_profileLeftNicknameGame = nullptr;
-    Image* m_profileLeftAvatarGame = nullptr;
-    Text* m_coinInTableText = nullptr;
-    SceneObject* m_coinInTable = nullptr;
     Text* m_coinTextNotification = nullptr;
 
     // --- login panel: what is said about the stores (UIManagerStores.cpp) ---
@@ -178,8 +158,8 @@ class UIManager : public Behaviour,
     void ActivePlayButton() override;
     // Each seat takes the nickname and avatar of its profile widgets (an offline match starts).
     void CopySeatInfoFromWidgets() override;
-    // The coin pile of the table (m_coinInTable).
-    SceneObject* CoinPile() const override { return m_coinInTable; }
+    // The coin pile of the table.
+    SceneObject* CoinPile() const override;
     void HomeButton();
     // The exit question: what leaving costs (the stake), over the table.
     void ExitQuestion();
