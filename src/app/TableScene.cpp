@@ -130,8 +130,7 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     ui.panels().Add<ExitQuestionOverlay>(scene, table, ui);
     ui.panels().Add<FinishOverlay>(scene, table, ui, content::CoinIcon());
     // The coin-change notice lies over the menus as well as over the table.
-    ui.m_notificationPanel->SetParent(ui.MainMenuRoot()->parent(), false);
-    ui.m_notificationPanel->SetAsLastSibling();
+    ui.Notice().Build(scene, ui.MainMenuRoot()->parent());
 
     t.cardManager = managers->AddComponentWith<CardManager>([&](CardManager& cm) {
         cm.m_cardTemplate = t.cardTemplate;

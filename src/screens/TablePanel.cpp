@@ -174,10 +174,6 @@ SceneObject* TablePanel::Build(Scene& scene, SceneObject* root) {
     NoClicks(arrow);
     m_winnedArrowNextPanel->SetActive(false);
 
-    // The coin-change notice, over everything.
-    ui.m_notificationPanel = MakeGroup(scene, root, "NotificationPanel", {0, 380, 0});
-    ui.m_notificationPanel->SetActive(false);
-    ui.m_coinTextNotification = MakeText(scene, ui.m_notificationPanel, "CoinText", {});
     return game;
 }
 

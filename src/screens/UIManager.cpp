@@ -210,9 +210,8 @@ void UIManager::NewNotification(int coinChange) {
         AudioManager::m_instance->NotificationAudio();
     m_lastNotification = SignedAmount(coinChange);
     ++m_notificationCount;
-    SetText(m_coinTextNotification, m_lastNotification);
-    if (m_notificationPanel) {
-        m_notificationPanel->SetActive(true);
+    m_notice.Show(m_lastNotification);
+    if (m_notice.root()) {
         // The notice goes again by itself after a moment; a new one starts its time anew.
         StopCoroutine(m_hideNotification);
         m_hideNotification = StartCoroutine(IHideNotification());
@@ -222,8 +221,7 @@ void UIManager::NewNotification(int coinChange) {
 
 Routine UIManager::IHideNotification() {
     co_await WaitForSecondsRealtime(kNoticeSeconds);
-    if (m_notificationPanel)
-        m_notificationPanel->SetActive(false);
+    m_notice.Hide();
 }
 
 void UIManager::SetRewardButton(bool enable) {

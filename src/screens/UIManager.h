@@ -9,6 +9,7 @@
 #include "platform/engine/Picture.h"
 #include "platform/services/Multiplayer.h"
 #include "profile/ProfileHooks.h"
+#include "screens/CoinNotice.h"
 #include "screens/PanelStack.h"
 #include "seats/SeatHooks.h"
 
@@ -54,7 +55,7 @@ class UIManager : public Behaviour,
 
     // --- the table's root, and the coin-change notice over every screen ---
     SceneObject* m_gamePanel = nullptr;
-    SceneObject* m_notificationPanel = nullptr;
+    CoinNotice& Notice() { return m_notice; }
     // The stack the screens are registered on (by the scene builder) and shown through.
     PanelStack& panels() { return m_stack; }
 
@@ -80,7 +81,6 @@ class UIManager : public Behaviour,
     Text* m_multiplayerRoomNameText = nullptr;
     SceneObject* m_waitingPlayersPanel = nullptr;
     SceneObject* m_emojiButtonGame = nullptr;
-    Text* m_coinTextNotification = nullptr;
 
     // --- login panel: what is said about the stores (UIManagerStores.cpp) ---
     // The profile could not be read and was kept as `keptAs` (empty: left in place): the login
@@ -294,6 +294,7 @@ class UIManager : public Behaviour,
     Routine IHideNotification();
     static constexpr double kNoticeSeconds = 2.5;
     PanelStack m_stack;
+    CoinNotice m_notice;
     std::string m_profileDamage;  // the login panel's line about the profile, when damaged
     RoutineId m_hideNotification;
     std::string m_lastNotification;

@@ -713,8 +713,8 @@ TEST_F(TableWindow, TheFinishPanelHidesTheTableFromItsFirstFrame) {
             EXPECT_TRUE(RectOf(it.box).Inside({-961, -541, 961, 541}));
             EXPECT_GE(RectOf(it.box).x1 - RectOf(it.box).x0, 1919);
         } else if (drawn && Visible(it)) {
-            EXPECT_TRUE(it.object->IsChildOf(finish) || it.object == Ui().m_notificationPanel ||
-                        it.object->IsChildOf(Ui().m_notificationPanel))
+            EXPECT_TRUE(it.object->IsChildOf(finish) || it.object == Ui().Notice().root() ||
+                        it.object->IsChildOf(Ui().Notice().root()))
                 << it.object->name() << " shows over the finish panel";
         }
     }
@@ -923,7 +923,7 @@ std::vector<std::string> Overlaps(const Scene& scene) {
     std::map<const SceneObject*, bool> fans;
     for (const DrawItem& it : BuildDrawList(scene)) {
         const SceneObject& o = *it.object;
-        if (it.alpha <= 0.01f || o.IsChildOf(ui.m_notificationPanel))
+        if (it.alpha <= 0.01f || o.IsChildOf(ui.Notice().root()))
             continue;
         if (layer && &o != layer && !o.IsChildOf(layer))
             continue;
