@@ -99,7 +99,7 @@ class HostileMember : public OnlineFixture {
         const std::optional<fs::Seat> at = SeatIn(i, i);
         if (!at)
             return;
-        const bool readyUp = Ui(i).m_readyGamePanel->activeInHierarchy();
+        const bool readyUp = Ui(i).Table().m_readyGamePanel->activeInHierarchy();
         if ((readyUp && Game(i).Model().Cards(*at).ready) ||
             (Ui(i).playButtonActive() && !ToPlay(i, i)))
             ++staleControls;
