@@ -6,6 +6,7 @@
 #include "rules/CardCode.h"
 #include "rules/MatchSettlement.h"
 #include "screens/RoomPanels.h"
+#include "screens/TablePanel.h"
 
 namespace fs::test {
 namespace {
