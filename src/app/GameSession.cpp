@@ -119,7 +119,7 @@ void GameSession::PlayOnLocalAccount(GameServices& games) {
 
 bool GameSession::AtMainMenu() {
     UIManager* ui = UIManager::m_instance;
-    return ui && CloudService::m_loaded && ui->ShownPanel() == ui->m_mainPanel;
+    return ui && CloudService::m_loaded && ui->ShownPanel() == ui->MainMenuRoot();
 }
 
 }  // namespace fs

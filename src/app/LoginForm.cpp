@@ -6,6 +6,7 @@
 #include "platform/engine/Widgets.h"
 #include "platform/remote/AccountWait.h"
 #include "profile/GameService.h"
+#include "screens/MenuPanels.h"
 #include "screens/UIManager.h"
 #include "screens/Widgets.h"
 
@@ -121,7 +122,7 @@ void LoginForm::Submit(bool signUp) {
 
 void LoginForm::Tick() {
     UIManager* ui = UIManager::m_instance;
-    SceneObject* settings = ui ? ui->m_settingsPanel : nullptr;
+    SceneObject* settings = ui ? ui->RootOf<SettingsScreen>() : nullptr;
     if (!settings)
         return;
     SceneObject* button = settings->Find("SignOutButton");

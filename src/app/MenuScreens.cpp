@@ -2,226 +2,33 @@
 
 #include "app/Content.h"
 #include "app/Layout.h"
-#include "app/LoginStoreMessage.h"
 #include "app/RoomScreens.h"
-#include "app/SpinnerScreen.h"
+#include "app/content/RewardContent.h"
 #include "app/content/TableContent.h"
-#include "platform/engine/LocalSettings.h"
-#include "platform/engine/PanelAnimation.h"
-#include "platform/engine/Scene.h"
-#include "platform/engine/WidgetStyle.h"
-#include "platform/engine/Widgets.h"
-#include "rules/BotLevel.h"
-#include "rules/CardContent.h"
+#include "screens/InfoPanels.h"
+#include "screens/MainMenuScreen.h"
 #include "screens/MenuPanels.h"
-#include "screens/ObjectShake.h"
 #include "screens/PanelStack.h"
+#include "screens/SpinnerOverlay.h"
 #include "screens/UIManager.h"
-#include "screens/UiPanel.h"
-#include "screens/Widgets.h"
 
 namespace fs {
-
-namespace {
-
-// "Signing in...": the store message and the fresh start. Escape waits for the sign-in.
-class LoginScreen : public UiPanel {
-  public:
-    using UiPanel::UiPanel;
-    std::string Name() const override { return "LoginPanel"; }
-    SceneObject* Build(Scene& scene, SceneObject* root) override {
-        SceneObject* p = ui.m_loginPanel = MenuBackdrop(scene, root, Name(), "Signing in...");
-        MakeBox(scene, p, "Spinner", {0, 0, 0}, 90, 90, {0.96f, 0.78f, 0.25f, 1})
-            ->object()
-            .AddComponent<LoadingAnimation>();
-        BuildLoginStoreMessage(scene, p, ui);
-        return p;
-    }
-};
-
-// The main menu: the player's name, level and coins, the ways into a match and the menu's
-// screens. Escape stays here.
-class MainMenuScreen : public UiPanel {
-  public:
-    using UiPanel::UiPanel;
-    std::string Name() const override { return "MainPanel"; }
-    SceneObject* Build(Scene& scene, SceneObject* root) override {
-        UIManager* u = &ui;
-        SceneObject* main = ui.m_mainPanel = MenuBackdrop(scene, root, Name(), "foursets");
-        ui.m_avatarImageMain = MakeImage(scene, main, "AvatarMain", {-820, 420, 0});
-        SetSize(&ui.m_avatarImageMain->object(), 140, 140);
-        ui.m_nicknameTextMain = MakeText(scene, main, "NicknameMain", {-530, 445, 0});
-        SetSize(&ui.m_nicknameTextMain->object(), 400, 56);
-        SetFont(ui.m_nicknameTextMain, 40, true);
-        ui.m_nicknameTextMain->object().GetComponent<TextStyle>()->align = TextAlign::Left;
-        Text* levelLabel = MakeText(scene, main, "LevelLabel", {-670, 390, 0}, "Level");
-        SetSize(&levelLabel->object(), 120, 50);
-        SetFont(levelLabel, 40, false);
-        levelLabel->object().GetComponent<TextStyle>()->align = TextAlign::Left;
-        ui.m_levelTextMain = MakeText(scene, main, "LevelMain", {-500, 390, 0}, "0");
-        SetSize(&ui.m_levelTextMain->object(), 200, 50);
-        SetFont(ui.m_levelTextMain, 40, true);
-        Image* coinIcon = MakeImage(scene, main, "CoinIcon", {560, 440, 0});
-        SetSize(&coinIcon->object(), 52, 52);
-        coinIcon->sprite = content::CoinIcon();
-        ui.m_coinTextMain = MakeText(scene, main, "CoinMain", {700, 440, 0}, "0");
-        MakeButton(scene, main, "PlayNowButton", {0, 80, 0}, "Play now",
-                   [u] { u->PlayNowButton(); });
-        MakeButton(scene, main, "ProfileButton", {-510, -200, 0}, "Profile",
-                   [u] { u->ProfileButton(); });
-        MakeButton(scene, main, "HowToButton", {-170, -200, 0}, "How to play",
-                   [u] { u->HowToButton(); });
-        MakeButton(scene, main, "SettingsButton", {170, -200, 0}, "Settings",
-                   [u] { u->SettingsButton(); });
-        MakeButton(scene, main, "AchievementsButton", {510, -200, 0}, "Achievements",
-                   [u] { u->AchievementsButton(); });
-        MakeButton(scene, main, "LeaderboardButton", {-170, -330, 0}, "Leaderboard",
-                   [u] { u->LeaderboardButton(); });
-        ui.m_rewardButtonMain = MakeButton(scene, main, "RewardButton", {170, -330, 0},
-                                           "Daily reward", [u] { u->BonusButton(); });
-        ui.m_rewardButtonMain->object().AddComponent<ObjectShake>()->SetEnabled(false);
-        // The countdown stands under the button, clear of its edge.
-        ui.m_rewardTimerTextMain =
-            MakeText(scene, &ui.m_rewardButtonMain->object(), "RewardTimer", {0, -75, 0});
-        SetSize(&ui.m_rewardTimerTextMain->object(), 300, 40);
-        SetFont(ui.m_rewardTimerTextMain, 28, false);
-        MakeButton(scene, main, "FreeCoinButton", {510, -330, 0}, "Free coins",
-                   [u] { u->FreeCoinButton(); });
-        MakeButton(scene, main, "SpinnerButton", {-510, -330, 0}, "Spinner",
-                   [u] { u->SpinnerButton(); });
-        // A new profile: the nickname, filled in with the system's user name, to confirm.
-        SceneObject* welcome = ui.m_welcomeMain = MakeGroup(scene, main, "Welcome", {0, 250, 0});
-        Text* ask = MakeText(scene, welcome, "WelcomeText", {-460, 0, 0}, "Your nickname:");
-        SetSize(&ask->object(), 520, 56);
-        SetFont(ask, 36, true);
-        ask->object().GetComponent<TextStyle>()->align = TextAlign::Right;
-        SceneObject* field =
-            &MakeBox(scene, welcome, "WelcomeNickname", {110, 0, 0}, 560, 76, {1, 1, 1, 1})
-                 ->object();
-        ui.m_welcomeNicknameMain = field->AddComponent<InputField>();
-        ui.m_welcomeNicknameMain->characterLimit = 24;
-        ui.m_welcomeNicknameMain->onEndEdit = [u](const std::string&) { u->WelcomeButton(); };
-        Button* ok = MakeButton(scene, welcome, "WelcomeButton", {540, 0, 0}, "OK",
-                                [u] { u->WelcomeButton(); });
-        SetSize(&ok->object(), 180, 76);
-        welcome->SetActive(false);
-        return main;
-    }
-};
-
-// How to play: the rules and a set of each kind. Escape goes back to the menu.
-class HowToScreen : public UiPanel {
-  public:
-    using UiPanel::UiPanel;
-    std::string Name() const override { return "HowToPanel"; }
-    void Back() override { ui.CloseHowToButton(); }
-    SceneObject* Build(Scene& scene, SceneObject* root) override {
-        UIManager* u = &ui;
-        SceneObject* howTo = ui.m_howToPanel = MenuBackdrop(scene, root, Name(), "How to play");
-        Text* rules = MakeText(scene, howTo, "HowToText", {-330, 0, 0}, content::HowToPlayText());
-        SetSize(&rules->object(), 1150, 820);
-        // Small pictures of a set of each kind, strongest first.
-        struct Example {
-            const char* kind;
-            int cards[3][2];  // suit, rank
-        };
-        const Example examples[] = {
-            {"Troy", {{2, 7}, {0, 7}, {3, 7}}},   {"Color run", {{2, 6}, {2, 5}, {2, 4}}},
-            {"Run", {{0, 14}, {3, 13}, {1, 12}}}, {"Color", {{1, 11}, {1, 9}, {1, 2}}},
-            {"Pair", {{0, 13}, {2, 13}, {3, 5}}}, {"Indi", {{3, 14}, {1, 9}, {0, 4}}},
-        };
-        const auto& pack = CardContent::Pack();
-        for (int e = 0; e < 6; ++e) {
-            const float y = 330.0f - 135.0f * static_cast<float>(e);
-            SetFont(MakeText(scene, howTo, std::string("Example") + examples[e].kind, {430, y, 0},
-                             examples[e].kind),
-                    30, true);
-            for (int c = 0; c < 3; ++c) {
-                const auto [suit, rank] = examples[e].cards[c];
-                Image* card = MakeImage(scene, howTo, "ExampleCard", {600.0f + 75.0f * c, y, 0});
-                card->sprite = pack[suit * 13 + rank - 2].m_sprite;
-                SetSize(&card->object(), 84, 119);
-            }
-        }
-        SetFont(rules, 30, false);
-        rules->object().GetComponent<TextStyle>()->align = TextAlign::Left;
-        MakeButton(scene, howTo, "CloseHowToButton", {800, 450, 0}, "Back",
-                   [u] { u->CloseHowToButton(); });
-        return howTo;
-    }
-};
-
-// The privacy policy over the settings. Escape closes it.
-class PrivacyOverlay : public UiPanel {
-  public:
-    using UiPanel::UiPanel;
-    std::string Name() const override { return "PrivacyPolicyPanel"; }
-    bool IsOverlay() const override { return true; }
-    void Back() override { ui.ClosePrivacyPolicyButton(); }
-    SceneObject* Build(Scene& scene, SceneObject* root) override {
-        UIManager* u = &ui;
-        SceneObject* privacy = ui.m_privacyPolicyPanel =
-            MenuBackdrop(scene, root, Name(), "Privacy policy");
-        // The movable block of the text: the button puts it at (0, -4500), where its text
-        // shows from the top.
-        ui.m_privacyPolicyText = MakeGroup(scene, privacy, "PrivacyPolicyText", {0, -4500, 0});
-        Text* policy = MakeText(scene, ui.m_privacyPolicyText, "PolicyText", {0, 4500, 0},
-                                content::PrivacyPolicyText());
-        SetSize(&policy->object(), 1500, 700);
-        SetFont(policy, 32, false);
-        MakeButton(scene, privacy, "ClosePrivacyButton", {800, 450, 0}, "Close",
-                   [u] { u->ClosePrivacyPolicyButton(); });
-        return privacy;
-    }
-};
-
-// The daily reward taken: what it paid. Escape closes it, as its button does.
-class DailyRewardOverlay : public UiPanel {
-  public:
-    using UiPanel::UiPanel;
-    std::string Name() const override { return "DailyRewardPanel"; }
-    bool IsOverlay() const override { return true; }
-    void Back() override { ui.CloseDailyRewardButton(); }
-    SceneObject* Build(Scene& scene, SceneObject* mainPanel) override {
-        UIManager* u = &ui;
-        SceneObject* p = ui.m_dailyRewardPanel = MakeGroup(scene, mainPanel, Name());
-        SetSize(p, layout::kWidth, layout::kHeight);
-        p->AddComponent<Image>()->color = {0, 0, 0, 0.55f};  // dims the menu, takes its clicks
-        MakeBox(scene, p, "DailyRewardDialog", {}, 800, 420, {0.06f, 0.3f, 0.18f, 1});
-        SetFont(MakeText(scene, p, "DailyRewardTitle", {0, 130, 0}, "Daily reward"), 52, true);
-        Image* coin = MakeImage(scene, p, "DailyRewardCoin", {-230, 20, 0});
-        SetSize(&coin->object(), 64, 64);
-        coin->sprite = content::CoinIcon();
-        ui.m_dailyRewardText = MakeText(scene, p, "DailyRewardAmount", {50, 20, 0});
-        SetSize(&ui.m_dailyRewardText->object(), 480, 70);
-        SetFont(ui.m_dailyRewardText, 52, true);
-        ui.m_dailyRewardText->color = {1, 0.85f, 0.3f, 1};
-        ui.m_dailyRewardText->object().GetComponent<TextStyle>()->align = TextAlign::Left;
-        MakeButton(scene, p, "CloseDailyRewardButton", {0, -120, 0}, "Collect",
-                   [u] { u->CloseDailyRewardButton(); });
-        return p;
-    }
-};
-
-}  // namespace
 
 void BuildMenuScreens(Scene& scene, SceneObject* root, UIManager& ui) {
     PanelStack& panels = ui.panels();
     panels.Add<LoginScreen>(scene, root, ui);
-    panels.Add<MainMenuScreen>(scene, root, ui);
-    ui.m_profilePanel = panels.Add<ProfileScreen>(scene, root, ui).root();
-    panels.Add<HowToScreen>(scene, root, ui);
-    ui.m_settingsPanel = panels
-                             .Add<SettingsScreen>(scene, root, ui, kFourColourSuitsKey,
-                                                  layout::kSpeedMin, layout::kSpeedMax)
-                             .root();
-    panels.Add<PrivacyOverlay>(scene, root, ui);
-    ui.m_notEnoughPanel = panels.Add<NotEnoughScreen>(scene, root, ui).root();
+    SceneObject* main = panels.Add<MainMenuScreen>(scene, root, ui, content::CoinIcon()).root();
+    panels.Add<ProfileScreen>(scene, root, ui);
+    panels.Add<HowToScreen>(scene, root, ui, content::HowToPlayText());
+    panels.Add<SettingsScreen>(scene, root, ui, kFourColourSuitsKey, layout::kSpeedMin,
+                               layout::kSpeedMax);
+    panels.Add<PrivacyOverlay>(scene, root, ui, content::PrivacyPolicyText());
+    panels.Add<NotEnoughScreen>(scene, root, ui);
     BuildRoomScreens(scene, root, ui);
     // The spinner lies over the main menu: it comes after everything the menu holds, the room
     // screens' buttons included, so that it is drawn over them and takes their clicks.
-    BuildSpinnerScreen(scene, ui.m_mainPanel, ui);
-    panels.Add<DailyRewardOverlay>(scene, ui.m_mainPanel, ui);
+    panels.Add<SpinnerOverlay>(scene, main, ui, content::CoinIcon(), content::SlotSymbols());
+    panels.Add<DailyRewardOverlay>(scene, main, ui, content::CoinIcon());
 }
 
 }  // namespace fs

@@ -17,14 +17,14 @@ namespace fs {
 void BuildRoomScreens(Scene& scene, SceneObject* root, UIManager& ui) {
     UIManager* u = &ui;
     // The main menu's ways in, and why the last online match ended.
-    MakeButton(scene, ui.m_mainPanel, "MultiplayerButton", {-400, 80, 0}, "Play online",
+    MakeButton(scene, ui.MainMenuRoot(), "MultiplayerButton", {-400, 80, 0}, "Play online",
                [u] { u->MultiplayerButton(); });
-    MakeButton(scene, ui.m_mainPanel, "CustomRoomButton", {400, 80, 0}, "Custom rooms",
+    MakeButton(scene, ui.MainMenuRoot(), "CustomRoomButton", {400, 80, 0}, "Custom rooms",
                [u] { u->CustomRoomButton(); });
     ui.m_menuMessageText =
-        MakeText(scene, ui.m_mainPanel, "OnlineMessage", {0, -60, 0}, NetManager::m_endMessage);
+        MakeText(scene, ui.MainMenuRoot(), "OnlineMessage", {0, -60, 0}, NetManager::m_endMessage);
     // A seat of a server-run match this device left unfinished (killed, lost connection).
-    ui.m_backToMatchButton = &MakeButton(scene, ui.m_mainPanel, "BackToMatchButton", {0, 230, 0},
+    ui.m_backToMatchButton = &MakeButton(scene, ui.MainMenuRoot(), "BackToMatchButton", {0, 230, 0},
                                          "Back to your match", [u] { u->BackToMatchButton(); })
                                   ->object();
     SetSize(ui.m_backToMatchButton, 440, 90);

@@ -468,7 +468,7 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     ui.panels().Add<ExitQuestionOverlay>(scene, table, ui);
     ui.panels().Add<FinishOverlay>(scene, table, ui);
     // The coin-change notice lies over the menus as well as over the table.
-    ui.m_notificationPanel->SetParent(ui.m_mainPanel->parent(), false);
+    ui.m_notificationPanel->SetParent(ui.MainMenuRoot()->parent(), false);
     ui.m_notificationPanel->SetAsLastSibling();
 
     t.cardManager = managers->AddComponentWith<CardManager>([&](CardManager& cm) {

@@ -13,8 +13,9 @@
 #include "profile/CloudService.h"
 #include "profile/GameService.h"
 #include "screens/AudioManager.h"
+#include "screens/InfoPanels.h"
+#include "screens/MainMenuScreen.h"
 #include "screens/MenuPanels.h"
-#include "screens/ObjectShake.h"
 #include "seats/AvatarNick.h"
 
 namespace fs {
@@ -86,15 +87,20 @@ void UIManager::Start() {
     Initialize();
 }
 
+SceneObject* UIManager::MainMenuRoot() const {
+    return RootOf<MainMenuScreen>();
+}
+
 void UIManager::SetAvatarPictures(const Sprite& picture) {
-    if (m_avatarImageMain)
-        m_avatarImageMain->sprite = picture;
+    if (auto* main = Screen<MainMenuScreen>())
+        main->SetAvatar(picture);
     if (auto* profile = Screen<ProfileScreen>())
         profile->SetAvatar(picture);
 }
 
 void UIManager::RefreshCoinTexts() {
-    SetText(m_coinTextMain, PlainNumber(static_cast<long long>(CloudService::m_coin)));
+    if (auto* main = Screen<MainMenuScreen>())
+        main->RefreshCoins();
     if (auto* profile = Screen<ProfileScreen>())
         profile->RefreshCoins();
 }
@@ -102,16 +108,10 @@ void UIManager::RefreshCoinTexts() {
 void UIManager::FillMenus() {
     if (AvatarNick::m_instance)
         SetAvatarPictures(AvatarNick::m_instance->GetPlayerAvatar());
-    SetText(m_nicknameTextMain, CloudService::m_nickname);
-    SetText(m_levelTextMain, PlainNumber(LevelOf(CloudService::m_experience)));
-    SetText(m_coinTextMain, PlainNumber(static_cast<long long>(CloudService::m_coin)));
+    if (auto* main = Screen<MainMenuScreen>())
+        main->Fill();
     if (auto* profile = Screen<ProfileScreen>())
         profile->Fill();
-    if (m_welcomeMain) {
-        m_welcomeMain->SetActive(CloudService::m_newProfile);
-        if (CloudService::m_newProfile && m_welcomeNicknameMain)
-            m_welcomeNicknameMain->SetTextWithoutNotify(CloudService::m_nickname);
-    }
 }
 
 void UIManager::PositionSoundSliders() {
@@ -184,22 +184,22 @@ SceneObject* UIManager::ShownPanel() const {
 }
 
 void UIManager::LoginPanel() {
-    ShowPanel(m_loginPanel);
+    ShowScreen<LoginScreen>();
 }
 void UIManager::MainPanel() {
-    ShowPanel(m_mainPanel);
+    ShowScreen<MainMenuScreen>();
 }
 void UIManager::ProfilePanel() {
-    ShowPanel(m_profilePanel);
+    ShowScreen<ProfileScreen>();
 }
 void UIManager::HowToPanel() {
-    ShowPanel(m_howToPanel);
+    ShowScreen<HowToScreen>();
 }
 void UIManager::SettingsPanel() {
-    ShowPanel(m_settingsPanel);
+    ShowScreen<SettingsScreen>();
 }
 void UIManager::NotEnoughPanel() {
-    ShowPanel(m_notEnoughPanel);
+    ShowScreen<NotEnoughScreen>();
 }
 
 void UIManager::NewNotification(int coinChange) {
@@ -224,19 +224,14 @@ Routine UIManager::IHideNotification() {
 }
 
 void UIManager::SetRewardButton(bool enable) {
-    if (!m_rewardButtonMain)
-        return;
-    m_rewardButtonMain->interactable = enable;
     Log::Debug("enable ", enable);
-    // It shakes while the reward waits to be taken.
-    if (auto* shake = m_rewardButtonMain->object().GetComponent<ObjectShake>())
-        shake->SetEnabled(enable);
-    if (!enable)
-        m_rewardButtonMain->object().localRotation = Quat::Identity();
+    if (auto* main = Screen<MainMenuScreen>())
+        main->SetRewardButton(enable);
 }
 
 void UIManager::SetRewardTimer(const std::string& time) {
-    SetText(m_rewardTimerTextMain, time);
+    if (auto* main = Screen<MainMenuScreen>())
+        main->SetRewardTimer(time);
 }
 
 void UIManager::PlayNowButton() {
@@ -268,12 +263,10 @@ void UIManager::NicknameInputFieldOnEditEnd() {
 }
 
 void UIManager::WelcomeButton() {
-    if (!m_welcomeNicknameMain || !CloudService::m_newProfile)
+    if (!CloudService::m_newProfile)
         return;
-    const std::string nickname = m_welcomeNicknameMain->text();
-    if (CloudService::m_instance && !nickname.empty())
-        CloudService::m_instance->SetNickname(nickname);
-    CloudService::m_newProfile = false;
+    if (auto* main = Screen<MainMenuScreen>())
+        main->Welcome();
     FillMenus();
 }
 
@@ -298,7 +291,8 @@ void UIManager::ChangeAvatarButton() {
 }
 
 void UIManager::CloseProfileButton() {
-    SetText(m_nicknameTextMain, CloudService::m_nickname);
+    if (auto* main = Screen<MainMenuScreen>())
+        main->SetNickname(CloudService::m_nickname);
     MainPanel();
 }
 
@@ -328,13 +322,11 @@ void UIManager::SpeedSliderOnValueChanged() {
 }
 
 void UIManager::PrivacyPolicyButton() {
-    if (m_privacyPolicyText)
-        m_privacyPolicyText->localPosition = {0, -4500, 0};
-    ShowOverlay(m_privacyPolicyPanel, true);
+    ShowOverlay<PrivacyOverlay>(true);
 }
 
 void UIManager::ClosePrivacyPolicyButton() {
-    ShowOverlay(m_privacyPolicyPanel, false);
+    ShowOverlay<PrivacyOverlay>(false);
 }
 
 void UIManager::RateUsButton() {

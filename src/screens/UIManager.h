@@ -51,34 +51,27 @@ class UIManager : public Behaviour,
     PhotoPicker* m_photoPicker = nullptr;
     ShellLinks m_links;
 
-    // --- the panels' roots ---
-    SceneObject* m_loginPanel = nullptr;
-    SceneObject* m_mainPanel = nullptr;
-    SceneObject* m_profilePanel = nullptr;
-    SceneObject* m_howToPanel = nullptr;
-    SceneObject* m_settingsPanel = nullptr;
-    SceneObject* m_privacyPolicyPanel = nullptr;
-    SceneObject* m_notEnoughPanel = nullptr;
+    // --- the table's roots ---
     SceneObject* m_gamePanel = nullptr;
     SceneObject* m_finishGamePanel = nullptr;
     SceneObject* m_notificationPanel = nullptr;
     // The stack the screens are registered on (by the scene builder) and shown through.
     PanelStack& panels() { return m_stack; }
 
-    // --- main menu ---
-    Image* m_avatarImageMain = nullptr;
-    Text* m_nicknameTextMain = nullptr;
-    Text* m_levelTextMain = nullptr;
-    Text* m_coinTextMain = nullptr;
-    Button* m_rewardButtonMain = nullptr;
-    Text* m_rewardTimerTextMain = nullptr;
-    SceneObject* m_welcomeMain = nullptr;  // a new profile's nickname question
-    InputField* m_welcomeNicknameMain = nullptr;
-    // The nickname question's answer: the typed nickname (the one filled in when left empty).
-    void WelcomeButton();
+    // The root of the registered panel of class T (nullptr before the scene builder registered
+    // it).
+    template <typename T>
+    SceneObject* RootOf() const {
+        T* panel = m_stack.Get<T>();
+        return panel ? panel->root() : nullptr;
+    }
 
-    // --- privacy policy: the movable block of its text ---
-    SceneObject* m_privacyPolicyText = nullptr;
+    // --- main menu ---
+    // The root of the main menu (nullptr before it was built).
+    SceneObject* MainMenuRoot() const;
+    // A new profile's nickname question, answered: the typed nickname (the one filled in when
+    // left empty).
+    void WelcomeButton();
 
     // --- table screen ---
     Text* m_multiplayerRoomNameText = nullptr;
@@ -139,8 +132,6 @@ class UIManager : public Behaviour,
     Text* m_coinTextNotification = nullptr;
 
     // --- login panel: what is said about the stores (UIManagerStores.cpp) ---
-    Text* m_storeMessageLogin = nullptr;
-    SceneObject* m_freshStartButtonLogin = nullptr;
     // The profile could not be read and was kept as `keptAs` (empty: left in place): the login
     // panel says so and, when it was kept aside, offers a fresh profile.
     void ShowProfileDamaged(const std::string& keptAs) override;
@@ -232,12 +223,9 @@ class UIManager : public Behaviour,
     void SetTurnTimerFill(float fill) override;
 
     // --- free coins, the bonus spinner and sharing (UIManagerRewards.cpp) ---
-    SceneObject* m_spinnerPanel = nullptr;  // the bonus spinner, over the main menu
     // The daily reward button: DailyRewardManager.Reward, then the coins into the main menu.
     void BonusButton();
-    // The daily reward's message, and its close.
-    SceneObject* m_dailyRewardPanel = nullptr;
-    Text* m_dailyRewardText = nullptr;
+    // The daily reward's message closes.
     void CloseDailyRewardButton();
     // A rewarded video (AdService.ShowRewarded), whose reward the ad service pays.
     void FreeCoinButton();
@@ -326,6 +314,17 @@ class UIManager : public Behaviour,
     // "CPU 2 takes it with a run": the seat at the arrow's angle and the kind of its set.
     std::string TrickResultText(int winnedArrowAngle) const;
     void ShowPanel(SceneObject* panel);
+    // Shows the registered screen of class T, or pushes / pops the overlay of class T.
+    template <typename T>
+    void ShowScreen() {
+        if (T* screen = Screen<T>())
+            m_stack.Show(*screen);
+    }
+    template <typename T>
+    void ShowOverlay(bool shown) {
+        if (T* overlay = Screen<T>())
+            shown ? m_stack.Push(*overlay) : m_stack.Pop(*overlay);
+    }
     // Pushes or pops the overlay whose root is `root`.
     void ShowOverlay(SceneObject* root, bool shown);
     void FillMenus();

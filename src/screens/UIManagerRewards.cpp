@@ -4,7 +4,9 @@
 #include "profile/CloudService.h"
 #include "profile/DailyRewardManager.h"
 #include "screens/AdService.h"
+#include "screens/InfoPanels.h"
 #include "screens/ShareService.h"
+#include "screens/SpinnerOverlay.h"
 #include "screens/UIManager.h"
 
 namespace fs {
@@ -14,13 +16,13 @@ void UIManager::BonusButton() {
         return;
     DailyRewardManager::m_instance->Reward();
     RefreshCoinTexts();
-    if (m_dailyRewardText)
-        m_dailyRewardText->text = SignedAmount(DailyRewardManager::kReward) + " coins";
-    ShowOverlay(m_dailyRewardPanel, true);
+    if (auto* reward = Screen<DailyRewardOverlay>())
+        reward->SetAmount(SignedAmount(DailyRewardManager::kReward) + " coins");
+    ShowOverlay<DailyRewardOverlay>(true);
 }
 
 void UIManager::CloseDailyRewardButton() {
-    ShowOverlay(m_dailyRewardPanel, false);
+    ShowOverlay<DailyRewardOverlay>(false);
 }
 
 void UIManager::FreeCoinButton() {
@@ -59,11 +61,11 @@ void UIManager::ShowShareResult(const std::string& savedTo) {
 }
 
 void UIManager::SpinnerButton() {
-    ShowOverlay(m_spinnerPanel, true);
+    ShowOverlay<SpinnerOverlay>(true);
 }
 
 void UIManager::CloseSpinnerButton() {
-    ShowOverlay(m_spinnerPanel, false);
+    ShowOverlay<SpinnerOverlay>(false);
     // The spins changed the balance the menu shows.
     RefreshCoinTexts();
 }

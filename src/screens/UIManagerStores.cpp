@@ -6,6 +6,7 @@
 #include "platform/engine/StoreNotices.h"
 #include "platform/engine/Widgets.h"
 #include "profile/CloudService.h"
+#include "screens/MainMenuScreen.h"
 #include "screens/UIManager.h"
 
 namespace fs {
@@ -20,10 +21,8 @@ void UIManager::ShowProfileDamaged(const std::string& keptAs) {
                           " and nothing replaced it. Press \"Start afresh\" for a new profile.";
     }
     Log::Error(m_profileDamage);
-    if (m_storeMessageLogin)
-        m_storeMessageLogin->text = StoreMessage();
-    if (m_freshStartButtonLogin)
-        m_freshStartButtonLogin->SetActive(!keptAs.empty());
+    if (auto* login = Screen<LoginScreen>())
+        login->Say(StoreMessage(), !keptAs.empty());
     LoginPanel();
 }
 
@@ -36,20 +35,16 @@ void UIManager::ShowProfileBusy(bool busy) {
     } else {
         m_profileDamage.clear();
     }
-    if (m_storeMessageLogin)
-        m_storeMessageLogin->text = StoreMessage();
-    if (m_freshStartButtonLogin)
-        m_freshStartButtonLogin->SetActive(false);
+    if (auto* login = Screen<LoginScreen>())
+        login->Say(StoreMessage(), false);
     if (busy)
         LoginPanel();
 }
 
 void UIManager::FreshStartButton() {
     m_profileDamage.clear();
-    if (m_freshStartButtonLogin)
-        m_freshStartButtonLogin->SetActive(false);
-    if (m_storeMessageLogin)
-        m_storeMessageLogin->text = StoreMessage();
+    if (auto* login = Screen<LoginScreen>())
+        login->Say(StoreMessage(), false);
     if (CloudService::m_instance)
         CloudService::m_instance->StartAfresh();
 }

@@ -20,6 +20,7 @@
 #include "platform/engine/Widgets.h"
 #include "platform/remote/AccountWait.h"
 #include "profile/CloudService.h"
+#include "screens/MenuPanels.h"
 #include "screens/UIManager.h"
 
 namespace fs::testing {
@@ -151,7 +152,7 @@ TEST_F(LoginFormTest, SignOutInSettingsEndsTheAccountsSessionsAndShowsTheFormAga
     StartGame(m_server.url());
     m_form->Tick();
     UIManager* ui = UIManager::m_instance;
-    ASSERT_TRUE(ui && ui->m_settingsPanel);
+    ASSERT_TRUE(ui && ui->RootOf<SettingsScreen>());
     // Signed out, then signed in, then signed out from Settings: the button is there only
     // while signed in.
     struct Step {
@@ -164,14 +165,15 @@ TEST_F(LoginFormTest, SignOutInSettingsEndsTheAccountsSessionsAndShowsTheFormAga
             ASSERT_EQ(Submit(false, "carol", kPassword), "");
             ASSERT_TRUE(Until([] { return CloudService::m_loaded; }));
         } else if (std::string(step.what) == "signed out") {
-            Button* button = ui->m_settingsPanel->Find("SignOutButton")->GetComponent<Button>();
+            Button* button =
+                ui->RootOf<SettingsScreen>()->Find("SignOutButton")->GetComponent<Button>();
             ui->SettingsButton();
             m_session->driver().Step(0.1, 3);
             ASSERT_TRUE(button->Press());
         }
         m_form->Tick();
         m_session->driver().Step(0.1, 2);
-        EXPECT_EQ(ui->m_settingsPanel->Find("SignOutButton") != nullptr, step.signedIn)
+        EXPECT_EQ(ui->RootOf<SettingsScreen>()->Find("SignOutButton") != nullptr, step.signedIn)
             << step.what;
         EXPECT_EQ(m_form->shown(), !step.signedIn) << step.what;
         EXPECT_EQ(m_remote->games().IsAuthenticated(), step.signedIn) << step.what;

@@ -1,6 +1,8 @@
 #include "match/MatchFixture.h"
 
 #include "rules/MatchSettlement.h"
+#include "screens/MainMenuScreen.h"
+#include "screens/MenuPanels.h"
 #include "seats/PlayerAI.h"
 
 namespace fs {
@@ -157,17 +159,18 @@ TEST_F(OfflineMatch, WholeMatchSettlesAndGoesHome) {
     ui().HomeButton();
     ASSERT_TRUE(RunUntil(
         [&] { return session->scene().reloadCount() > reloads && GameSession::AtMainMenu(); }, 5));
-    EXPECT_EQ(ui().ShownPanel(), ui().m_mainPanel);
-    EXPECT_FALSE(ui().m_loginPanel->activeSelf());
+    EXPECT_EQ(ui().ShownPanel(), ui().MainMenuRoot());
+    EXPECT_FALSE(ui().RootOf<LoginScreen>()->activeSelf());
     EXPECT_EQ(log.Texts("!!! GameService Start").size(), 1u);  // sign-in ran once
-    EXPECT_EQ(ui().m_coinTextMain->text, std::to_string(15000 - 1500 + pay));
+    EXPECT_EQ(ui().panels().Get<MainMenuScreen>()->coins()->text,
+              std::to_string(15000 - 1500 + pay));
     EXPECT_EQ(game().m_gameMode, GameMode::Menu);
 }
 
 TEST_F(OfflineMatch, TooFewCoinsShowTheNotEnoughScreen) {
     CloudService::m_instance->SetCoin(1499);
     ui().PlayNowButton();
-    EXPECT_EQ(ui().ShownPanel(), ui().m_notEnoughPanel);
+    EXPECT_EQ(ui().ShownPanel(), ui().RootOf<NotEnoughScreen>());
     EXPECT_EQ(game().m_gameMode, GameMode::Menu);
     CloudService::m_instance->SetCoin(1500);
     ui().PlayNowButton();

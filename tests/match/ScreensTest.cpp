@@ -8,6 +8,7 @@
 #include "rules/BotLevel.h"
 #include "rules/StrongArrangement.h"
 #include "screens/AudioManager.h"
+#include "screens/InfoPanels.h"
 #include "screens/MenuPanels.h"
 #include "screens/ScoreDisplay.h"
 #include "seats/PlayerAI.h"
@@ -36,15 +37,15 @@ using Screens = test::MatchFixture;
 
 TEST_F(Screens, ShowingAPanelHidesEveryOther) {
     ui().SettingsPanel();
-    EXPECT_EQ(ui().ShownPanel(), ui().m_settingsPanel);
+    EXPECT_EQ(ui().ShownPanel(), ui().RootOf<SettingsScreen>());
     ui().PrivacyPolicyButton();  // over the settings, hiding nothing
-    EXPECT_TRUE(ui().m_settingsPanel->activeSelf());
-    EXPECT_TRUE(ui().m_privacyPolicyPanel->activeSelf());
+    EXPECT_TRUE(ui().RootOf<SettingsScreen>()->activeSelf());
+    EXPECT_TRUE(ui().RootOf<PrivacyOverlay>()->activeSelf());
     ui().ProfilePanel();
     EXPECT_EQ(ui().panels().open().size(), 1u);
-    EXPECT_TRUE(ui().m_profilePanel->activeSelf());
-    EXPECT_FALSE(ui().m_settingsPanel->activeSelf());
-    EXPECT_FALSE(ui().m_privacyPolicyPanel->activeSelf());
+    EXPECT_TRUE(ui().RootOf<ProfileScreen>()->activeSelf());
+    EXPECT_FALSE(ui().RootOf<SettingsScreen>()->activeSelf());
+    EXPECT_FALSE(ui().RootOf<PrivacyOverlay>()->activeSelf());
 }
 
 TEST_F(Screens, SlidersWriteTheProfileOnlyWhenThePlayerMovesThem) {
@@ -68,7 +69,7 @@ TEST_F(Screens, SocialRewardsPayOncePerDevice) {
     EXPECT_EQ(CloudService::m_coin, coins + 1000);
     EXPECT_EQ(ui().lastNotification(), "+1000");
     EXPECT_EQ(session->shell().openedUrls.size(), 1u);
-    EXPECT_EQ(ui().ShownPanel(), ui().m_mainPanel);
+    EXPECT_EQ(ui().ShownPanel(), ui().MainMenuRoot());
     ui().NotEnoughPanel();
     EXPECT_FALSE(ui().panels().Get<NotEnoughScreen>()->instagram()->Press());
     EXPECT_TRUE(ui().panels().Get<NotEnoughScreen>()->mail()->Press());

@@ -105,7 +105,7 @@ TEST(RoomScreensRefused, TheOfflineScreenFollowsTheRefusalAndNamesTheServer) {
     const std::string offline = ui.panels().Get<OfflineScreen>()->text();
     EXPECT_NE(offline.find(url), std::string::npos) << offline;
     ui.panels().Back();
-    EXPECT_EQ(ui.ShownPanel(), ui.m_mainPanel);
+    EXPECT_EQ(ui.ShownPanel(), ui.MainMenuRoot());
     session.reset();
     client.reset();
     CloudService::ResetCache();

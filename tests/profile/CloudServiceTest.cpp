@@ -5,6 +5,7 @@
 #include "platform/engine/LocalSettings.h"
 #include "profile/GameService.h"
 #include "profile/ProfileLaunch.h"
+#include "screens/MainMenuScreen.h"
 
 namespace fs {
 namespace {
@@ -54,8 +55,8 @@ TEST_F(ProfileLaunchTest, FirstLaunchRegistersWithTheDefaults) {
     EXPECT_EQ(LocalSettings::Current().GetInt("COINCOUNT"), 15000);
     EXPECT_FALSE(log.Contains("Request to report progress of achievement with GID= NewbieSaver",
                               /*prefix=*/true));
-    EXPECT_EQ(ui->ShownPanel(), ui->m_mainPanel);
-    EXPECT_EQ(ui->m_coinTextMain->text, "15000");
+    EXPECT_EQ(ui->ShownPanel(), ui->MainMenuRoot());
+    EXPECT_EQ(ui->panels().Get<MainMenuScreen>()->coins()->text, "15000");
 }
 
 TEST_F(ProfileLaunchTest, SecondLaunchLoadsTheStoredValuesWithoutRegistering) {
@@ -77,8 +78,8 @@ TEST_F(ProfileLaunchTest, SecondLaunchLoadsTheStoredValuesWithoutRegistering) {
     EXPECT_EQ(CloudService::GetGameSpeed(), 3.5);
     EXPECT_FALSE(CloudService::GetSound());
     EXPECT_EQ(CloudService::GetPeakCoin(), 30000);
-    EXPECT_EQ(ui->m_coinTextMain->text, "21000");
-    EXPECT_EQ(ui->m_nicknameTextMain->text, "Zed");
+    EXPECT_EQ(ui->panels().Get<MainMenuScreen>()->coins()->text, "21000");
+    EXPECT_EQ(ui->panels().Get<MainMenuScreen>()->nickname()->text, "Zed");
 }
 
 TEST_F(ProfileLaunchTest, SetCoinRaisesThePeakOnlyAboveItAndStoresNegativeBalances) {
@@ -123,7 +124,7 @@ TEST_F(ProfileLaunchTest, ChangeMadeElsewhereReachesTheCacheAndIsNotOverwritten)
     EXPECT_EQ(CloudService::GetCoin(), 99000);
     EXPECT_EQ(CloudService::GetNickname(), "Phone");
     EXPECT_EQ(ui->initializeCount(), refreshes + 1);
-    EXPECT_EQ(ui->m_coinTextMain->text, "99000");
+    EXPECT_EQ(ui->panels().Get<MainMenuScreen>()->coins()->text, "99000");
 
     cloud().SetCoin(CloudService::GetCoin() - 1500);  // this device plays next
     EXPECT_EQ(other.GetDouble("COIN"), 97500);
@@ -171,7 +172,7 @@ TEST_F(ProfileLaunchTest, FailuresLeaveTheLoginPanelUp) {
         log.Clear();
         Launch(c.config);
         EXPECT_EQ(log.Texts().back(), c.lastLine) << c.name;
-        EXPECT_EQ(ui->ShownPanel(), ui->m_loginPanel) << c.name;
+        EXPECT_EQ(ui->ShownPanel(), ui->RootOf<LoginScreen>()) << c.name;
         EXPECT_FALSE(log.Contains("!!! CloudService Initialize Start")) << c.name;
         EXPECT_EQ(CloudService::GetCoin(), 0) << c.name;
         EXPECT_EQ(CloudService::GetGameSpeed(), 2) << c.name;
@@ -194,8 +195,8 @@ TEST_F(ProfileLaunchTest, GameServiceSurvivesReloadsAndSignsInOncePerLaunch) {
     EXPECT_EQ(services, 1);
     EXPECT_FALSE(log.Contains("!!! GameService Start"));
     EXPECT_FALSE(log.Contains("!!! CloudService Initialise"));
-    EXPECT_EQ(ui->ShownPanel(), ui->m_mainPanel);
-    EXPECT_EQ(ui->m_coinTextMain->text, "16000");
+    EXPECT_EQ(ui->ShownPanel(), ui->MainMenuRoot());
+    EXPECT_EQ(ui->panels().Get<MainMenuScreen>()->coins()->text, "16000");
     // The new CloudService took over the store's notifications from the old one.
     EXPECT_EQ(store->changedElsewhere.Count(), 1);
 }

@@ -10,6 +10,7 @@
 #include "platform/local/SqliteBusy.h"
 #include "platform_local/StoreLock.h"
 #include "profile/ProfileLaunch.h"
+#include "screens/MainMenuScreen.h"
 
 namespace fs {
 namespace {
@@ -80,7 +81,7 @@ TEST_F(DamagedStoresTest, AnUnreadableProfileIsKeptAsideAndReplacedOnlyByThePlay
 
         Launch();
         EXPECT_FALSE(CloudService::m_loaded);
-        EXPECT_EQ(ui->ShownPanel(), ui->m_loginPanel);
+        EXPECT_EQ(ui->ShownPanel(), ui->RootOf<LoginScreen>());
         EXPECT_FALSE(Logged("NotRegistered")) << "registered over the damaged profile";
         EXPECT_TRUE(Logged("profile store")) << "the damage is logged";
         std::vector<std::string> kept =
@@ -88,12 +89,14 @@ TEST_F(DamagedStoresTest, AnUnreadableProfileIsKeptAsideAndReplacedOnlyByThePlay
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(test::ReadBytes(kept[0]), before);
         EXPECT_FALSE(std::filesystem::exists(StorePath()));
-        EXPECT_NE(ui->m_storeMessageLogin->text.find("could not be read"), std::string::npos)
-            << ui->m_storeMessageLogin->text;
-        EXPECT_NE(ui->m_storeMessageLogin->text.find(std::filesystem::path(kept[0]).filename()),
+        EXPECT_NE(ui->panels().Get<LoginScreen>()->storeMessage()->text.find("could not be read"),
                   std::string::npos)
-            << ui->m_storeMessageLogin->text;
-        ASSERT_TRUE(ui->m_freshStartButtonLogin->activeSelf());
+            << ui->panels().Get<LoginScreen>()->storeMessage()->text;
+        EXPECT_NE(ui->panels().Get<LoginScreen>()->storeMessage()->text.find(
+                      std::filesystem::path(kept[0]).filename()),
+                  std::string::npos)
+            << ui->panels().Get<LoginScreen>()->storeMessage()->text;
+        ASSERT_TRUE(ui->panels().Get<LoginScreen>()->freshStartButton()->activeSelf());
 
         Settle();  // nothing happens by itself
         EXPECT_FALSE(CloudService::m_loaded);
@@ -104,17 +107,18 @@ TEST_F(DamagedStoresTest, AnUnreadableProfileIsKeptAsideAndReplacedOnlyByThePlay
         EXPECT_FALSE(CloudService::m_loaded);
         EXPECT_FALSE(Logged("NotRegistered"));
         EXPECT_FALSE(std::filesystem::exists(StorePath()));
-        EXPECT_NE(ui->m_storeMessageLogin->text.find(std::filesystem::path(kept[0]).filename()),
+        EXPECT_NE(ui->panels().Get<LoginScreen>()->storeMessage()->text.find(
+                      std::filesystem::path(kept[0]).filename()),
                   std::string::npos)
-            << ui->m_storeMessageLogin->text;
-        ASSERT_TRUE(ui->m_freshStartButtonLogin->activeSelf());
+            << ui->panels().Get<LoginScreen>()->storeMessage()->text;
+        ASSERT_TRUE(ui->panels().Get<LoginScreen>()->freshStartButton()->activeSelf());
 
         ui->FreshStartButton();
         Settle();
         EXPECT_TRUE(CloudService::m_loaded);
-        EXPECT_EQ(ui->ShownPanel(), ui->m_mainPanel);
+        EXPECT_EQ(ui->ShownPanel(), ui->MainMenuRoot());
         EXPECT_EQ(CloudService::GetCoin(), 15000);
-        EXPECT_FALSE(ui->m_freshStartButtonLogin->activeSelf());
+        EXPECT_FALSE(ui->panels().Get<LoginScreen>()->freshStartButton()->activeSelf());
         EXPECT_EQ(test::ReadBytes(kept[0]), before) << "the kept profile stays as it was";
         Quit();
         std::filesystem::remove(kept[0]);
@@ -133,13 +137,15 @@ TEST_F(DamagedStoresTest, AProfileAnotherCopyHoldsIsNotSetAsideAndLoadsOnceLetGo
 
     Launch();
     EXPECT_FALSE(CloudService::m_loaded);
-    EXPECT_EQ(ui->ShownPanel(), ui->m_loginPanel);
+    EXPECT_EQ(ui->ShownPanel(), ui->RootOf<LoginScreen>());
     EXPECT_FALSE(Logged("NotRegistered"));
     EXPECT_TRUE(Logged("is open in another copy of the game"));
-    EXPECT_NE(ui->m_storeMessageLogin->text.find("Another copy of the game has your profile open"),
+    EXPECT_NE(ui->panels().Get<LoginScreen>()->storeMessage()->text.find(
+                  "Another copy of the game has your profile open"),
               std::string::npos)
-        << ui->m_storeMessageLogin->text;
-    EXPECT_FALSE(ui->m_freshStartButtonLogin->activeSelf()) << "busy is not damaged";
+        << ui->panels().Get<LoginScreen>()->storeMessage()->text;
+    EXPECT_FALSE(ui->panels().Get<LoginScreen>()->freshStartButton()->activeSelf())
+        << "busy is not damaged";
     EXPECT_TRUE(KeptAside(std::filesystem::path(StorePath()).parent_path().string(), "local.sqlite")
                     .empty());
     EXPECT_EQ(test::ReadBytes(StorePath()), before);
@@ -149,7 +155,7 @@ TEST_F(DamagedStoresTest, AProfileAnotherCopyHoldsIsNotSetAsideAndLoadsOnceLetGo
     Settle();
     SetStoreBusyLimitForTests(0);
     EXPECT_TRUE(CloudService::m_loaded);
-    EXPECT_EQ(ui->ShownPanel(), ui->m_mainPanel);
+    EXPECT_EQ(ui->ShownPanel(), ui->MainMenuRoot());
     EXPECT_EQ(CloudService::GetCoin(), 42000);
     EXPECT_EQ(ui->StoreMessage(), "");
 }
@@ -178,7 +184,7 @@ TEST_F(DamagedStoresTest, DamagedGameServicesAreSetAsideAndTheGameGoesOn) {
     test::WriteBytes(dir.File("gameservices.sqlite"), std::string(4096, '\x11'));
     Launch();
     EXPECT_TRUE(CloudService::m_loaded);
-    EXPECT_EQ(ui->ShownPanel(), ui->m_mainPanel);
+    EXPECT_EQ(ui->ShownPanel(), ui->MainMenuRoot());
     EXPECT_EQ(KeptAside(dir.path(), "gameservices.sqlite").size(), 1u);
     ASSERT_EQ(StoreNotices::All().size(), 1u);
     EXPECT_NE(ui->StoreMessage().find("Achievements and scores could not be read"),

@@ -3,6 +3,7 @@
 #include "profile/DailyRewardManager.h"
 #include "profile/NotificationService.h"
 #include "rewards/RewardsFixture.h"
+#include "screens/MainMenuScreen.h"
 
 namespace fs {
 namespace {
@@ -11,8 +12,8 @@ using test::RewardsFixture;
 
 class DailyReward : public RewardsFixture {
   protected:
-    bool Unlocked() { return ui().m_rewardButtonMain->interactable; }
-    std::string Countdown() { return ui().m_rewardTimerTextMain->text; }
+    bool Unlocked() { return ui().panels().Get<MainMenuScreen>()->rewardButton()->interactable; }
+    std::string Countdown() { return ui().panels().Get<MainMenuScreen>()->rewardTimer()->text; }
     // A reward taken `ago` seconds before the clock's start, stamped as the game writes it.
     void LaunchRewardedAgo(std::int64_t ago) {
         Launch([&](LocalSettings& s) {
@@ -54,10 +55,11 @@ TEST_F(DailyReward, LockedUntilAWholeDayHasPassedSinceTheStamp) {
 TEST_F(DailyReward, TakingTheRewardPaysLocksAndCountsDown) {
     Launch();
     const double coins = CloudService::m_coin;
-    EXPECT_TRUE(ui().m_rewardButtonMain->Press());
+    EXPECT_TRUE(ui().panels().Get<MainMenuScreen>()->rewardButton()->Press());
     EXPECT_EQ(CloudService::m_coin, coins + 4500);
     EXPECT_EQ(ui().lastNotification(), "+4500");
-    EXPECT_EQ(ui().m_coinTextMain->text, PlainNumber(static_cast<long long>(coins + 4500)));
+    EXPECT_EQ(ui().panels().Get<MainMenuScreen>()->coins()->text,
+              PlainNumber(static_cast<long long>(coins + 4500)));
     EXPECT_FALSE(Unlocked());
     const LocalDateTime now = session->device().Now();
     EXPECT_EQ(ParseGeneralDate(settings().GetString(DailyRewardManager::kLastRewardKey),

@@ -1,6 +1,7 @@
 #include "platform/engine/Widgets.h"
 #include "profile/NotificationService.h"
 #include "rewards/RewardsFixture.h"
+#include "screens/MainMenuScreen.h"
 
 namespace fs {
 namespace {
@@ -63,7 +64,7 @@ TEST_F(Reminders, TwoRewardsOnConsecutiveDaysLeaveOneDailyReminder) {
     ui().BonusButton();
     clock->Advance(86400);
     ReturnToMenu();
-    ASSERT_TRUE(ui().m_rewardButtonMain->interactable);
+    ASSERT_TRUE(ui().panels().Get<MainMenuScreen>()->rewardButton()->interactable);
     ui().BonusButton();
     const LocalDateTime second = session->device().Now();
     int daily = 0;

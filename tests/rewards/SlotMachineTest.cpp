@@ -2,6 +2,7 @@
 #include "profile/SlotMachine.h"
 #include "profile/SlotRow.h"
 #include "rewards/RewardsFixture.h"
+#include "screens/SpinnerOverlay.h"
 
 namespace fs {
 namespace {
@@ -41,7 +42,7 @@ class Spinner : public RewardsFixture {
     void SetUp() override {
         Launch();
         ui().SpinnerButton();
-        machine = ui().m_spinnerPanel->GetComponentsInChildren<SlotMachine>().at(0);
+        machine = ui().RootOf<SpinnerOverlay>()->GetComponentsInChildren<SlotMachine>().at(0);
         RunFor(0.1);  // the player presses in a later frame
     }
     bool AllRest() const {

@@ -34,11 +34,15 @@
 #include "profile/CloudService.h"
 #include "protocol/Types.h"
 #include "rules/CardContent.h"
+#include "screens/InfoPanels.h"
+#include "screens/MainMenuScreen.h"
 #include "screens/MenuPanels.h"
 #include "screens/ObjectShake.h"
 #include "screens/PanelStack.h"
 #include "screens/RoomPanels.h"
+#include "screens/SpinnerOverlay.h"
 #include "screens/UIManager.h"
+#include "screens/Widgets.h"
 #include "seats/CurvedHand.h"
 #include "seats/Player.h"
 
@@ -111,7 +115,7 @@ class TableWindow : public ::testing::Test {
     UIManager& Ui() { return *UIManager::m_instance; }
     // Starts an offline match and waits for the ready panel of its first hand.
     void ToTable() {
-        Click(*Ui().m_mainPanel->Find("PlayNowButton"));
+        Click(*Ui().MainMenuRoot()->Find("PlayNowButton"));
         ASSERT_TRUE(session->driver().RunUntil(
             [&] { return Ui().m_readyGamePanel->activeInHierarchy(); }, 20));
         Frames(2);
@@ -380,18 +384,21 @@ std::function<bool(TableWindow&)> Showing() {
 std::function<bool(TableWindow&)> Showing(SceneObject* UIManager::*root) {
     return [root](TableWindow& t) { return t.Ui().ShownPanel() == t.Ui().*root; };
 }
+template <typename T>
+std::function<bool(TableWindow&)> Active() {
+    return [](TableWindow& t) { return t.Ui().RootOf<T>()->activeSelf(); };
+}
 std::function<bool(TableWindow&)> Active(SceneObject* UIManager::*root) {
     return [root](TableWindow& t) { return (t.Ui().*root)->activeSelf(); };
 }
 
 TEST_F(TableWindow, EscapeClosesTheTopmostPanelAndOnTheBareTableAsksToLeave) {
     Open();
-    const auto menu = Showing(&UIManager::m_mainPanel);
+    const auto menu = Showing<MainMenuScreen>();
     const std::vector<EscapeCase> menuCases = {
-        {"spinner", [](TableWindow& t) { t.Ui().SpinnerButton(); },
-         Active(&UIManager::m_spinnerPanel), menu},
-        {"daily reward", [](TableWindow& t) { t.Ui().BonusButton(); },
-         Active(&UIManager::m_dailyRewardPanel), menu},
+        {"spinner", [](TableWindow& t) { t.Ui().SpinnerButton(); }, Active<SpinnerOverlay>(), menu},
+        {"daily reward", [](TableWindow& t) { t.Ui().BonusButton(); }, Active<DailyRewardOverlay>(),
+         menu},
         {"achievements", [](TableWindow& t) { t.Ui().AchievementsButton(); },
          [](TableWindow& t) { return t.services->openPanel() != nullptr; }, menu},
         {"leaderboard", [](TableWindow& t) { t.Ui().LeaderboardButton(); },
@@ -401,21 +408,19 @@ TEST_F(TableWindow, EscapeClosesTheTopmostPanelAndOnTheBareTableAsksToLeave) {
              t.Ui().ProfileButton();
              t.Ui().ChangeAvatarButton();
          },
-         [](TableWindow& t) { return t.picker->IsOpen(); }, Showing(&UIManager::m_profilePanel)},
-        {"settings", [](TableWindow& t) { t.Ui().SettingsButton(); },
-         Showing(&UIManager::m_settingsPanel), menu},
+         [](TableWindow& t) { return t.picker->IsOpen(); }, Showing<ProfileScreen>()},
+        {"settings", [](TableWindow& t) { t.Ui().SettingsButton(); }, Showing<SettingsScreen>(),
+         menu},
         {"privacy policy",
          [](TableWindow& t) {
              t.Ui().SettingsButton();
              t.Ui().PrivacyPolicyButton();
          },
-         Active(&UIManager::m_privacyPolicyPanel), Showing(&UIManager::m_settingsPanel)},
-        {"profile", [](TableWindow& t) { t.Ui().ProfileButton(); },
-         Showing(&UIManager::m_profilePanel), menu},
-        {"how to play", [](TableWindow& t) { t.Ui().HowToButton(); },
-         Showing(&UIManager::m_howToPanel), menu},
+         Active<PrivacyOverlay>(), Showing<SettingsScreen>()},
+        {"profile", [](TableWindow& t) { t.Ui().ProfileButton(); }, Showing<ProfileScreen>(), menu},
+        {"how to play", [](TableWindow& t) { t.Ui().HowToButton(); }, Showing<HowToScreen>(), menu},
         {"not enough coins", [](TableWindow& t) { t.Ui().NotEnoughPanel(); },
-         Showing(&UIManager::m_notEnoughPanel), menu},
+         Showing<NotEnoughScreen>(), menu},
         {"connecting", [](TableWindow& t) { t.Ui().ConnectingPanel(); },
          Showing<ConnectingScreen>(), menu},
         {"offline", [](TableWindow& t) { t.Ui().YouAreOfflinePanel(); }, Showing<OfflineScreen>(),
@@ -500,7 +505,7 @@ TEST_F(TableWindow, TheStillLayerShowsWhatDrawingEveryItemShows) {
                                  << "," << y0 << " - " << x1 << "," << y1;
         return still;
     };
-    Click(*Ui().m_mainPanel->Find("PlayNowButton"));
+    Click(*Ui().MainMenuRoot()->Find("PlayNowButton"));
     Frames(30);  // the deal is under way
     bool overMoving = false;
     for (int i = 0; i < 12; ++i) {
@@ -520,7 +525,7 @@ TEST_F(TableWindow, TheStillLayerShowsWhatDrawingEveryItemShows) {
 // paid, and its countdown stands below the button, clear of its edge.
 TEST_F(TableWindow, TheDailyRewardShakesUntilTakenSaysWhatItPaidAndCountsDownBelowIt) {
     Open();
-    Button& reward = *Ui().m_rewardButtonMain;
+    Button& reward = *Ui().panels().Get<MainMenuScreen>()->rewardButton();
     ASSERT_TRUE(reward.interactable);
     ObjectShake* shake = reward.object().GetComponent<ObjectShake>();
     ASSERT_TRUE(shake && shake->enabled());
@@ -535,21 +540,21 @@ TEST_F(TableWindow, TheDailyRewardShakesUntilTakenSaysWhatItPaidAndCountsDownBel
     session->audio().Clear();
     Click(reward.object());
     EXPECT_EQ(session->audio().PlayCount("m_buttonAudio"), 1) << "a button without a sound";
-    EXPECT_TRUE(Ui().m_dailyRewardPanel->activeInHierarchy());
-    EXPECT_EQ(Ui().m_dailyRewardText->text, "+4500 coins");
-    EXPECT_EQ(Ui().m_coinTextMain->text, PlainNumber(coins + 4500));
+    EXPECT_TRUE(Ui().RootOf<DailyRewardOverlay>()->activeInHierarchy());
+    EXPECT_EQ(Ui().panels().Get<DailyRewardOverlay>()->amount()->text, "+4500 coins");
+    EXPECT_EQ(Ui().panels().Get<MainMenuScreen>()->coins()->text, PlainNumber(coins + 4500));
     EXPECT_FALSE(shake->enabled());
     Escape();
-    EXPECT_FALSE(Ui().m_dailyRewardPanel->activeInHierarchy());
-    EXPECT_EQ(Ui().ShownPanel(), Ui().m_mainPanel);
-    ASSERT_TRUE(
-        session->driver().RunUntil([&] { return !Ui().m_rewardTimerTextMain->text.empty(); }, 3));
+    EXPECT_FALSE(Ui().RootOf<DailyRewardOverlay>()->activeInHierarchy());
+    EXPECT_EQ(Ui().ShownPanel(), Ui().MainMenuRoot());
+    ASSERT_TRUE(session->driver().RunUntil(
+        [&] { return !Ui().panels().Get<MainMenuScreen>()->rewardTimer()->text.empty(); }, 3));
     Frames(1);
     std::optional<Rect> button, timer;
     for (const DrawItem& it : BuildDrawList(session->scene())) {
         if (it.object == &reward.object())
             button = RectOf(it.box);
-        if (it.object == &Ui().m_rewardTimerTextMain->object())
+        if (it.object == &Ui().panels().Get<MainMenuScreen>()->rewardTimer()->object())
             timer = RectOf(it.box);
     }
     ASSERT_TRUE(button && timer);
@@ -561,11 +566,49 @@ TEST_F(TableWindow, TheMenuShowsTheBalanceTheSpinnerLeft) {
     Open();
     Ui().SpinnerButton();
     Frames(2);
-    Click(*Ui().m_spinnerPanel->Find("SpinButton"));
+    Click(*Ui().RootOf<SpinnerOverlay>()->Find("SpinButton"));
     session->driver().RunFor(8, 0.05);
     Escape();
-    EXPECT_FALSE(Ui().m_spinnerPanel->activeInHierarchy());
-    EXPECT_EQ(Ui().m_coinTextMain->text, PlainNumber(static_cast<long long>(CloudService::m_coin)));
+    EXPECT_FALSE(Ui().RootOf<SpinnerOverlay>()->activeInHierarchy());
+    EXPECT_EQ(Ui().panels().Get<MainMenuScreen>()->coins()->text,
+              PlainNumber(static_cast<long long>(CloudService::m_coin)));
+}
+
+// Each reel of the spinner ends in a straight edge at the top and the bottom: no symbol shows a
+// row of pixels above or below its reel.
+TEST_F(TableWindow, TheSpinnersSymbolsEndWhereItsReelsEnd) {
+    Open();
+    Ui().SpinnerButton();
+    Frames(3);
+    const Picture p = app->DrawPixels();
+    auto isGlass = [&](int x, int y) {
+        const std::uint8_t* c = &p.rgba[(static_cast<size_t>(y) * p.width + x) * 4];
+        return std::abs(c[0] - 5) <= 4 && std::abs(c[1] - 26) <= 4 && std::abs(c[2] - 15) <= 4;
+    };
+    const float sx = static_cast<float>(p.width) / kScreenWidth;
+    const float sy = static_cast<float>(p.height) / kScreenHeight;
+    int reels = 0;
+    for (const DrawItem& it : BuildDrawList(session->scene())) {
+        if (it.object->name().rfind("Column", 0) != 0)
+            continue;
+        ++reels;
+        const Rect r = RectOf(it.box);
+        const int middle = static_cast<int>((kScreenHeight / 2 - (r.y0 + r.y1) / 2) * sy);
+        std::map<int, int> tops, bottoms;  // edge row -> how many columns of pixels end there
+        for (int x = static_cast<int>((r.x0 + kScreenWidth / 2) * sx) + 2;
+             x < static_cast<int>((r.x1 + kScreenWidth / 2) * sx) - 2; ++x) {
+            int top = middle, bottom = middle;
+            while (top > 0 && !isGlass(x, top - 1))
+                --top;
+            while (bottom + 1 < p.height && !isGlass(x, bottom + 1))
+                ++bottom;
+            ++tops[top];
+            ++bottoms[bottom];
+        }
+        EXPECT_EQ(tops.size(), 1u) << it.object->name() << ": symbols stand above the reel";
+        EXPECT_EQ(bottoms.size(), 1u) << it.object->name() << ": symbols hang below the reel";
+    }
+    EXPECT_EQ(reels, 3);
 }
 
 // A typed path that is no picture keeps the chooser open with the reason; Escape then cancels.
@@ -590,20 +633,22 @@ TEST_F(TableWindow, APictureThatCannotBeTakenIsSaidWhy) {
     Escape();
     Frames(2);
     EXPECT_FALSE(picker->IsOpen());
-    EXPECT_EQ(Ui().ShownPanel(), Ui().m_profilePanel);
+    EXPECT_EQ(Ui().ShownPanel(), Ui().RootOf<ProfileScreen>());
 }
 
 // A new profile asks for the nickname, filled in with the system's user name; a system without
 // a locale shows no made-up country.
 TEST_F(TableWindow, ANewProfileIsAskedForItsNicknameAndShowsNoMadeUpCountry) {
     Open();
-    ASSERT_TRUE(Ui().m_welcomeMain->activeInHierarchy()) << "the nickname was taken unasked";
-    EXPECT_EQ(Ui().m_welcomeNicknameMain->text(), CloudService::m_nickname);
-    Ui().m_welcomeNicknameMain->EndEditFromUser("Robin");
+    ASSERT_TRUE(Ui().panels().Get<MainMenuScreen>()->welcome()->activeInHierarchy())
+        << "the nickname was taken unasked";
+    EXPECT_EQ(Ui().panels().Get<MainMenuScreen>()->welcomeNickname()->text(),
+              CloudService::m_nickname);
+    Ui().panels().Get<MainMenuScreen>()->welcomeNickname()->EndEditFromUser("Robin");
     Frames(1);
-    EXPECT_FALSE(Ui().m_welcomeMain->activeInHierarchy());
+    EXPECT_FALSE(Ui().panels().Get<MainMenuScreen>()->welcome()->activeInHierarchy());
     EXPECT_EQ(CloudService::m_nickname, "Robin");
-    EXPECT_EQ(Ui().m_nicknameTextMain->text, "Robin");
+    EXPECT_EQ(Ui().panels().Get<MainMenuScreen>()->nickname()->text, "Robin");
     EXPECT_EQ(CountryText("Invariant Language (Invariant Country)"), "Not set");
     EXPECT_EQ(CountryText(""), "Not set");
     EXPECT_EQ(CountryText("English (United Kingdom)"), "English (United Kingdom)");
@@ -735,7 +780,7 @@ TEST_F(TableWindow, ANewPanelIsOneClassAndOneRegistration) {
     EXPECT_EQ(BuildDrawList(session->scene()).back().object, notice.root()) << "not on top";
     Escape();
     EXPECT_EQ(notice.backs, 1);
-    EXPECT_EQ(Ui().ShownPanel(), Ui().m_mainPanel) << "Escape reached the menu under it";
+    EXPECT_EQ(Ui().ShownPanel(), Ui().MainMenuRoot()) << "Escape reached the menu under it";
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = SDLK_RETURN;
@@ -746,7 +791,7 @@ TEST_F(TableWindow, ANewPanelIsOneClassAndOneRegistration) {
     app->PushClick(notice.root()->position());
     Frames(1);
     EXPECT_EQ(notice.clicks, 1);
-    EXPECT_EQ(Ui().ShownPanel(), Ui().m_mainPanel);
+    EXPECT_EQ(Ui().ShownPanel(), Ui().MainMenuRoot());
     Ui().panels().Pop(notice);
     EXPECT_FALSE(notice.Showing());
     EXPECT_NE(Ui().panels().Top(), &notice);
@@ -755,7 +800,7 @@ TEST_F(TableWindow, ANewPanelIsOneClassAndOneRegistration) {
 TEST_F(TableWindow, EscapeDuringAnAdWaitsForItsCloseButton) {
     Open();
     HouseAdNetwork& ads = session->ads();
-    ASSERT_TRUE(StepUntil([&] { return Ui().m_mainPanel->activeSelf(); }, 10));
+    ASSERT_TRUE(StepUntil([&] { return Ui().MainMenuRoot()->activeSelf(); }, 10));
     // A rewarded video, once loaded.
     ASSERT_TRUE(session->driver().RunUntil(
         [&] {
@@ -767,12 +812,12 @@ TEST_F(TableWindow, EscapeDuringAnAdWaitsForItsCloseButton) {
     ASSERT_FALSE(ads.closeButton());
     Escape();
     EXPECT_TRUE(ads.showing()) << "Escape skipped the ad";
-    EXPECT_EQ(Ui().ShownPanel(), Ui().m_mainPanel);
+    EXPECT_EQ(Ui().ShownPanel(), Ui().MainMenuRoot());
     ASSERT_TRUE(session->driver().RunUntil([&] { return ads.closeButton() != nullptr; }, 30, 0.1));
     Escape();
     Frames(2);
     EXPECT_FALSE(ads.showing());
-    EXPECT_EQ(Ui().ShownPanel(), Ui().m_mainPanel);
+    EXPECT_EQ(Ui().ShownPanel(), Ui().MainMenuRoot());
 }
 
 // The first frame the window shows holds the shown panel alone: nothing of the table or of
@@ -781,7 +826,7 @@ TEST_F(TableWindow, TheFirstFrameShowsTheLoginOrMenuPanelAlone) {
     Open(1280, 720, false);
     app->Step(1.0 / 60);
     SceneObject* shown = Ui().ShownPanel();
-    ASSERT_TRUE(shown == Ui().m_loginPanel || shown == Ui().m_mainPanel);
+    ASSERT_TRUE(shown == Ui().RootOf<LoginScreen>() || shown == Ui().MainMenuRoot());
     for (const DrawItem& it : BuildDrawList(session->scene())) {
         if (it.object == shown) {
             EXPECT_FLOAT_EQ(it.alpha * it.image->color.a, 1);
@@ -800,7 +845,7 @@ TEST_F(TableWindow, TheSpinnerCoversTheWholeMenuAndTakesItsClicks) {
     Open();
     Ui().SpinnerButton();
     Frames(5);
-    SceneObject* spinner = Ui().m_spinnerPanel;
+    SceneObject* spinner = Ui().RootOf<SpinnerOverlay>();
     bool drawn = false;
     for (const DrawItem& it : BuildDrawList(session->scene())) {
         if (it.object == spinner) {
@@ -811,10 +856,10 @@ TEST_F(TableWindow, TheSpinnerCoversTheWholeMenuAndTakesItsClicks) {
         }
     }
     EXPECT_TRUE(drawn);
-    Click(*Ui().m_mainPanel->Find("MultiplayerButton"));
+    Click(*Ui().MainMenuRoot()->Find("MultiplayerButton"));
     Frames(5);
     EXPECT_TRUE(spinner->activeInHierarchy());
-    EXPECT_EQ(Ui().ShownPanel(), Ui().m_mainPanel);
+    EXPECT_EQ(Ui().ShownPanel(), Ui().MainMenuRoot());
 }
 
 // --- the layout check ---
@@ -1032,7 +1077,7 @@ TEST_F(TableWindow, DISABLED_ScreensForTheDocs) {
     Ui().MainPanel();
     Ui().SpinnerButton();
     Frames(5);
-    Click(*Ui().m_spinnerPanel->Find("SpinButton"));
+    Click(*Ui().RootOf<SpinnerOverlay>()->Find("SpinButton"));
     session->driver().RunFor(8, 0.05);
     Frames(5);
     save("spinner");

@@ -89,7 +89,7 @@ TEST_F(WindowMatch, PlaysAMatchWithTheMouseToTheFinishAndHome) {
     CloudService::m_instance->SetGameSpeed(0.5);
 
     UIManager& ui = *UIManager::m_instance;
-    Click(*app, *ui.m_mainPanel->Find("PlayNowButton"));
+    Click(*app, *ui.MainMenuRoot()->Find("PlayNowButton"));
     ASSERT_TRUE(stepUntil([&] { return ui.ShownPanel() == ui.m_gamePanel; }, 60));
     // The player's clicks go through the window whenever the ready panel is up; in between,
     // the scene jumps from wake-up to wake-up without drawing, to keep the test short.
@@ -229,7 +229,7 @@ TEST_F(WindowInput, SliderMovedByTheMouseWritesTheProfileButtonsObeyInteractable
     for (int i = 0; i < 5; ++i)
         app->Step(1.0 / 60);
     EXPECT_EQ(CloudService::m_coin, coins);
-    EXPECT_EQ(ui.ShownPanel(), ui.m_notEnoughPanel);
+    EXPECT_EQ(ui.ShownPanel(), ui.RootOf<NotEnoughScreen>());
 }
 
 }  // namespace

@@ -1,20 +1,17 @@
-#include "app/SpinnerScreen.h"
+#include "screens/SpinnerOverlay.h"
 
 #include <array>
-#include <cmath>
+#include <cassert>
 #include <string>
 
-#include "app/content/RewardContent.h"
-#include "app/content/TableContent.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/engine/WidgetStyle.h"
 #include "platform/engine/Widgets.h"
 #include "profile/CloudService.h"
 #include "profile/SlotMachine.h"
 #include "profile/SlotRow.h"
-#include "screens/PanelStack.h"
 #include "screens/UIManager.h"
-#include "screens/UiPanel.h"
 #include "screens/Widgets.h"
 
 namespace fs {
@@ -22,6 +19,11 @@ namespace fs {
 namespace {
 // Half the height of the spinner's window: the symbol at rest and one above and below it.
 constexpr float kWindowHalf = 105;
+// The window's edge, from its middle: the glass starts there.
+constexpr float kWindowEdge = kWindowHalf + 35;
+// How far each reel reaches under the glass, so that the glass alone draws the window's edge
+// and the reel and its symbols end on the same row of pixels.
+constexpr float kUnderGlass = 20;
 constexpr Color kPanelColour{0.02f, 0.10f, 0.06f, 1};
 
 // The spinner's result in words, in one place under the reels, and the coin balance.
@@ -54,20 +56,13 @@ class SpinnerStatus : public Behaviour {
     bool m_spun = false;
 };
 
-// The bonus spinner over the main menu. Escape closes it, as its close button does.
-class SpinnerOverlay : public UiPanel {
-  public:
-    using UiPanel::UiPanel;
-    std::string Name() const override { return "SpinnerPanel"; }
-    bool IsOverlay() const override { return true; }
-    void Back() override { ui.CloseSpinnerButton(); }
-    SceneObject* Build(Scene& scene, SceneObject* mainPanel) override;
-};
+}  // namespace
 
-SceneObject* SpinnerOverlay::Build(Scene& scene, SceneObject* mainPanel) {
+SceneObject* SpinnerOverlay::Build(Scene& scene, SceneObject* parent) {
+    assert(!m_symbols.empty());
     UIManager* u = &ui;
-    SceneObject* panel = ui.m_spinnerPanel = MakeGroup(scene, mainPanel, Name());
-    panel->AddComponent<RectSize>(1920.0f, 1080.0f);
+    SceneObject* panel = MakeGroup(scene, parent, Name());
+    panel->AddComponent<RectSize>(kScreenWidth, kScreenHeight);
     panel->AddComponent<Image>()->color = kPanelColour;  // modal over the menu
     Text* title =
         MakeText(scene, panel, "SpinnerTitle", {0, 420, 0}, "Bonus spinner: 50 coins a spin");
@@ -77,20 +72,20 @@ SceneObject* SpinnerOverlay::Build(Scene& scene, SceneObject* mainPanel) {
     for (int r = 0; r < 3; ++r) {
         SceneObject* column =
             MakeGroup(scene, machine, "Column" + std::to_string(r), {-200.0f + 200.0f * r, 0, 0});
-        column->AddComponent<RectSize>(150.0f, 2 * kWindowHalf + 70);
+        column->AddComponent<RectSize>(150.0f, 2 * (kWindowEdge + kUnderGlass));
         column->AddComponent<Image>()->color = {0.98f, 0.96f, 0.92f, 1};
         // The strip rests on the grid 660 - 70 k; each row starts at a different symbol.
         SceneObject* strip = MakeGroup(scene, column, "Strip", {0, 660.0f - 70.0f * (3 * r), 0});
         // Cell k shows at the centre when the strip rests at 660 - 70 k; one more cell at each
         // end repeats the other end, so the strip reads as a loop through its wrap.
-        const int n = content::kSlotSymbolCount;
+        const int n = static_cast<int>(m_symbols.size());
         for (int k = -1; k <= n; ++k) {
             SceneObject* cell =
                 MakeGroup(scene, strip, "Symbol" + std::to_string(k), {0, 70.0f * k - 660.0f, 0});
             cell->AddComponent<RectSize>(64.0f, 64.0f);
-            cell->AddComponent<Image>()->sprite = content::SlotSymbols()[(k + n) % n];
+            cell->AddComponent<Image>()->sprite = m_symbols[static_cast<size_t>((k + n) % n)];
         }
-        rows[r] = strip->AddComponent<SlotRow>();
+        rows[static_cast<size_t>(r)] = strip->AddComponent<SlotRow>();
     }
     // The pay line across the three windows.
     SceneObject* line = MakeGroup(scene, machine, "PayLine");
@@ -98,12 +93,13 @@ SceneObject* SpinnerOverlay::Build(Scene& scene, SceneObject* mainPanel) {
     line->AddComponent<Image>()->color = {0.96f, 0.78f, 0.25f, 0.25f};
     line->AddComponent<ImageStyle>()->raycastTarget = false;
     // The machine's glass: above and below each window the panel's own colour hides the rest of
-    // its strip, whatever the strip does within a frame. The title comes after, over them.
+    // its reel, whatever the strip does within a frame. It is a little wider than the reel, so
+    // that no column of the reel's pixels shows past it. The title comes after, over them.
     for (int r = 0; r < 3; ++r) {
         for (float side : {1.0f, -1.0f}) {
             Image* cover = MakeBox(scene, machine, "Glass" + std::to_string(r),
-                                   {-200.0f + 200.0f * r, side * (kWindowHalf + 35 + 600), 0}, 150,
-                                   1200, kPanelColour);
+                                   {-200.0f + 200.0f * r, side * (kWindowEdge + 600), 0}, 154, 1200,
+                                   kPanelColour);
             cover->object().AddComponent<ImageStyle>()->raycastTarget = false;
         }
     }
@@ -121,7 +117,7 @@ SceneObject* SpinnerOverlay::Build(Scene& scene, SceneObject* mainPanel) {
     result->color = {1, 0.88f, 0.5f, 1};
     Image* coinIcon = MakeImage(scene, panel, "BalanceCoin", {-830, 450, 0});
     SetSize(&coinIcon->object(), 52, 52);
-    coinIcon->sprite = content::CoinIcon();
+    coinIcon->sprite = m_coinIcon;
     Text* balance = MakeText(scene, panel, "Balance", {-660, 450, 0});
     SetSize(&balance->object(), 280, 56);
     SetFont(balance, 40, true);
@@ -143,10 +139,9 @@ SceneObject* SpinnerOverlay::Build(Scene& scene, SceneObject* mainPanel) {
                [u] { u->CloseSpinnerButton(); });
     return panel;
 }
-}  // namespace
 
-void BuildSpinnerScreen(Scene& scene, SceneObject* mainPanel, UIManager& ui) {
-    ui.panels().Add<SpinnerOverlay>(scene, mainPanel, ui);
+void SpinnerOverlay::Back() {
+    ui.CloseSpinnerButton();
 }
 
 }  // namespace fs
