@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The rooms one foursets-server holds at RATE calls a second per client within a p99 bound, for
 # each I/O thread count: the server on that many cores of its own (the last cores of the
-# machine), the load generator on the others. Prints one line per thread count and the ratio to
-# one thread.
+# machine), the load generator on the others. Prints one line per thread count with the median
+# of RUNS sweeps (RUNS=1 by default) and the ratio to one thread.
+# With BASE=PATH (another foursets-server binary) each sweep of the server is paired with one
+# of BASE, run in turn (base, server, base, server ...), and each line also gives BASE's median
+# and the ratio between the two, measured under the same load of the machine.
 # Usage: bench/cores-curve.sh BUILD_DIR [THREADS] [SWEEP] [RATE] [SECONDS] [P99_MS]
 #   THREADS: comma-separated thread counts (1,2,4,8); SWEEP: room counts to try in turn.
 set -euo pipefail
@@ -14,28 +17,57 @@ seconds=${5:-10}
 bound=${6:-10}
 server=${SERVER:-$build/server/foursets-server}
 load=$build/server/load/foursets-load
+runs=${RUNS:-1}
 cores=$(nproc)
-base=
-for n in ${threads//,/ }; do
+
+# The rooms within the bound of one sweep of `$1` (a server binary) on `$2` threads.
+capacity() {
+  local binary=$1 n=$2 first log pid port result
   first=$((cores - n))
   log=$(mktemp)
-  taskset -c "$first-$((cores - 1))" "$server" --threads "$n" --max-rooms 100000 \
+  taskset -c "$first-$((cores - 1))" "$binary" --threads "$n" --max-rooms 100000 \
     --max-connections-per-address 100000 --max-rooms-per-address 100000 >"$log" 2>&1 &
   pid=$!
   while ! grep -q '^listening on' "$log"; do
-    kill -0 "$pid" 2>/dev/null || { cat "$log"; exit 1; }
+    kill -0 "$pid" 2>/dev/null || { cat "$log" >&2; exit 1; }
     sleep 0.1
   done
   port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$log")
   result=$(taskset -c "0-$((first - 1))" "$load" --server "ws://127.0.0.1:$port" \
     --sweep "$sweep" --rate "$rate" --seconds "$seconds" --p99-ms "$bound" --server-pid "$pid" \
-    --threads "${LOAD_THREADS:-8}" | tee /dev/stderr | tail -1)
+    --threads "${LOAD_THREADS:-8}" | tee -a /dev/stderr | tail -1)
   kill "$pid"
   wait "$pid" || true
   rm -f "$log"
-  rooms=$(echo "$result" | sed -n 's/.*"largest_rooms_within": *\([0-9]*\).*/\1/p')
-  [ -z "$base" ] && base=$rooms
-  ratio=$(awk -v r="$rooms" -v b="$base" -v n="$n" 'BEGIN { if (b > 0) printf "%.2f %.2f", r / b, r / b / n; else print "- -" }')
-  set -- $ratio
-  echo "{\"threads\": $n, \"largest_rooms_within\": $rooms, \"ratio_to_one\": $1, \"of_linear\": $2}"
+  echo "$result" | sed -n 's/.*"largest_rooms_within": *\([0-9]*\).*/\1/p'
+}
+
+median() {
+  tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+one=
+base_one=
+for n in ${threads//,/ }; do
+  mine=()
+  theirs=()
+  for ((r = 0; r < runs; ++r)); do
+    [ -n "${BASE:-}" ] && theirs+=("$(capacity "$BASE" "$n")")
+    mine+=("$(capacity "$server" "$n")")
+  done
+  rooms=$(echo "${mine[*]}" | median)
+  [ -z "$one" ] && one=$rooms
+  line=$(awk -v r="$rooms" -v b="$one" -v n="$n" -v all="${mine[*]}" 'BEGIN {
+    printf "{\"threads\": %d, \"largest_rooms_within\": %s, \"runs\": \"%s\", ", n, r, all
+    if (b > 0) printf "\"ratio_to_one\": %.2f, \"of_linear\": %.2f", r / b, r / b / n
+    else printf "\"ratio_to_one\": null, \"of_linear\": null" }')
+  if [ -n "${BASE:-}" ]; then
+    base_rooms=$(echo "${theirs[*]}" | median)
+    [ -z "$base_one" ] && base_one=$base_rooms
+    line+=$(awk -v r="$rooms" -v b="$base_rooms" -v o="$base_one" -v n="$n" -v all="${theirs[*]}" 'BEGIN {
+      printf ", \"base_rooms_within\": %s, \"base_runs\": \"%s\", ", b, all
+      if (o > 0) printf "\"base_of_linear\": %.2f, ", b / o / n
+      if (b > 0) printf "\"to_base\": %.2f", r / b; else printf "\"to_base\": null" }')
+  fi
+  echo "$line}"
 done

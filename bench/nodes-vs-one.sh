@@ -4,7 +4,9 @@
 # (the machine's last cores), the load shared out among them by `foursets-load --servers`.
 # Prints each sweep's capacity and the ratio. With CLUSTER=1 the NODES servers are nodes of one
 # cluster: a redis-server (on the load generator's cores, a free port, nothing saved) holds their
-# shared lobby, and every room they create claims its name there.
+# shared lobby, and every room they create claims its name there. With ONE_THREADS=N the one
+# server runs N I/O threads on the N last cores instead (N = NODES: one node against as many
+# nodes on the same cores).
 # Usage: bench/nodes-vs-one.sh BUILD_DIR [NODES] [SWEEP] [RATE] [SECONDS] [P99_MS]
 set -euo pipefail
 build=${1:?usage: nodes-vs-one.sh BUILD_DIR [NODES] [SWEEP] [RATE] [SECONDS] [P99_MS]}
@@ -27,11 +29,12 @@ cleanup() {
 trap 'cleanup; rm -f "$pidfile"; [ -n "$redis_pid" ] && kill "$redis_pid" 2>/dev/null || true' EXIT
 cluster_args=()
 
-# Starts one server on `core`; prints its URL.
+# Starts one server on `cores` (a taskset list) with `threads` I/O threads (1 by default);
+# prints its URL.
 start() {
   local log
   log=$(mktemp)
-  taskset -c "$1" "$server" --threads 1 --max-rooms 100000 --max-connections-per-address 100000 \
+  taskset -c "$1" "$server" --threads "${2:-1}" --max-rooms 100000 --max-connections-per-address 100000 \
     --max-rooms-per-address 100000 "${cluster_args[@]}" >"$log" 2>&1 &
   echo $! >>"$pidfile"
   while ! grep -q '^listening on' "$log"; do sleep 0.1; done
@@ -42,10 +45,11 @@ start() {
 capacity() {
   taskset -c "0-$((cores - nodes - 1))" "$load" "$@" --sweep "$sweep" --rate "$rate" \
     --seconds "$seconds" --p99-ms "$bound" --threads "${LOAD_THREADS:-8}" |
-    tee /dev/stderr | tail -1 | sed -n 's/.*"largest_rooms_within": *\([0-9]*\).*/\1/p'
+    tee -a /dev/stderr | tail -1 | sed -n 's/.*"largest_rooms_within": *\([0-9]*\).*/\1/p'
 }
 
-one=$(start $((cores - 1)))
+one_threads=${ONE_THREADS:-1}
+one=$(start "$((cores - one_threads))-$((cores - 1))" "$one_threads")
 single=$(capacity --server "$one")
 cleanup
 urls=()
@@ -62,4 +66,4 @@ for ((i = 1; i <= nodes; i++)); do
 done
 several=$(capacity --servers "$(IFS=,; echo "${urls[*]}")")
 ratio=$(awk -v a="$several" -v b="$single" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
-echo "{\"one_node_rooms\": $single, \"nodes\": $nodes, \"cluster\": ${CLUSTER:-0}, \"nodes_rooms\": $several, \"ratio\": $ratio}"
+echo "{\"one_node_rooms\": $single, \"one_node_threads\": $one_threads, \"nodes\": $nodes, \"cluster\": ${CLUSTER:-0}, \"nodes_rooms\": $several, \"ratio\": $ratio}"

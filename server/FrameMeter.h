@@ -172,6 +172,8 @@ class FrameMeter {
     Tls* tls() noexcept { return m_tls ? &*m_tls : nullptr; }
     // Whether the connection speaks TLS (once StartTls has made its engine).
     bool wantsTls() const noexcept { return m_tlsContext != nullptr; }
+    // Whether neither writer has a write under way or waiting.
+    bool writerIdle() const noexcept { return m_writer == Writer::None && !m_waiting; }
     // Makes the TLS engine, once, before anything is read or written; wantsTls() only.
     Tls& StartTls() {
         assert(m_tlsContext && !m_tls);

@@ -147,6 +147,8 @@ std::string Metrics::Render(const Gauges& gauges) const {
     Line(out, "foursets_members", "", static_cast<double>(in >= outs ? in - outs : 0));
     counter("foursets_connections_accepted_total", "connections accepted", kConnectionsAccepted);
     counter("foursets_connections_closed_total", "connections ended", kConnectionsClosed);
+    counter("foursets_connections_moved_total",
+            "connections moved to the I/O thread of the room they joined", kConnectionsMoved);
     counter("foursets_rooms_created_total", "rooms created", kRoomsCreated);
     counter("foursets_rooms_closed_total", "rooms closed", kRoomsClosed);
     counter("foursets_room_lists_total", "room lists answered", kRoomLists);

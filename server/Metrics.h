@@ -30,6 +30,7 @@ class Metrics {
         kMembersOut,
         kRoomLists,
         kRedirects,
+        kConnectionsMoved,
         kCounters
     };
 

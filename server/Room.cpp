@@ -43,7 +43,8 @@ void ReturnFreedMemory() {
 
 Room::Room(asio::io_context& io, Directory& directory, const p::Codec& codec,
            const p::Limits& limits, const p::CreateRoom& request, std::string owner)
-    : m_executor(SerialExecutor(io)),
+    : m_io(io),
+      m_executor(SerialExecutor(io)),
       m_inline(SingleThreaded(io)),
       m_directory(directory),
       m_codec(codec),

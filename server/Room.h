@@ -47,6 +47,8 @@ class Room : public std::enable_shared_from_this<Room> {
          const protocol::Limits& limits, const protocol::CreateRoom& request, std::string owner);
 
     const std::string& name() const { return m_name; }
+    // The io_context the room runs on.
+    boost::asio::io_context& io() const { return m_io; }
     // The address of the connection that created the room.
     const std::string& owner() const { return m_owner; }
     // Fixed at creation, so readable from any thread.
@@ -110,6 +112,7 @@ class Room : public std::enable_shared_from_this<Room> {
     void SeatCall(const std::shared_ptr<Session>& session, int actor, const protocol::Call& call,
                   std::shared_ptr<const std::string> frame);
 
+    boost::asio::io_context& m_io;
     boost::asio::any_io_executor m_executor;
     bool m_inline;  // operations run at once (see RunOn)
     Directory& m_directory;

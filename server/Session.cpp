@@ -1,5 +1,7 @@
 #include "server/Session.h"
 
+#include <unistd.h>
+
 #include <boost/asio/post.hpp>
 #include <boost/beast/websocket.hpp>
 
@@ -66,7 +68,7 @@ Session::Session(asio::ip::tcp::socket socket, RoomServer& server, asio::io_cont
     : m_address(AddressOf(socket)),
       m_ws(std::move(socket), server.tls()),
       m_server(server),
-      m_io(io),
+      m_home(&io),
       m_inline(SingleThreaded(io)),
       m_deadline(m_ws.get_executor()),
       m_frameDeadline(m_ws.get_executor()),
@@ -122,8 +124,8 @@ void Session::Accept() {
 
 void Session::ArmDeadline(double seconds) {
     m_deadline.expires_after(Seconds(seconds));
-    m_deadline.async_wait([self = shared_from_this()](beast::error_code ec) {
-        if (ec || self->m_finished)
+    m_deadline.async_wait([self = shared_from_this(), home = m_home.load()](beast::error_code ec) {
+        if (ec || !self->AtHome(home) || self->m_finished)
             return;
         if (self->m_closing || !self->m_accepted)
             return self->Finish();
@@ -144,7 +146,7 @@ void Session::OnFrame(int opcode, bool /*fin*/) {
     if (!m_rate.Take(now)) {
         // Acted on once the WebSocket layer has returned to this strand.
         m_overRate = true;
-        asio::post(m_ws.get_executor(), [self = shared_from_this()] {
+        Post([self = shared_from_this()] {
             self->FailAndClose(p::errc::kRateLimited, "too many messages", kClosePolicy);
         });
     }
@@ -152,8 +154,8 @@ void Session::OnFrame(int opcode, bool /*fin*/) {
 
 void Session::WatchIdle(std::chrono::steady_clock::time_point at) {
     m_idle.expires_at(at);
-    m_idle.async_wait([self = shared_from_this()](beast::error_code ec) {
-        if (ec || self->m_finished || self->m_closing)
+    m_idle.async_wait([self = shared_from_this(), home = m_home.load()](beast::error_code ec) {
+        if (ec || !self->AtHome(home) || self->m_finished || self->m_closing)
             return;
         const IdleWatch::Step step =
             self->m_idleWatch.Check(std::chrono::steady_clock::now(), self->m_heard);
@@ -194,16 +196,21 @@ void Session::OnReadDone(bool messageOpen) {
     const auto deadline = m_messageStart + Seconds(m_server.config().frameTimeoutSeconds);
     if (m_frameArmed && m_frameDeadline.expiry() == deadline)
         return;
+    ArmFrameDeadline(deadline);
+}
+
+void Session::ArmFrameDeadline(std::chrono::steady_clock::time_point deadline) {
     m_frameArmed = true;
     m_frameDeadline.expires_at(deadline);
-    m_frameDeadline.async_wait([self = shared_from_this()](beast::error_code ec) {
-        // A wait that had ended before it was cancelled or moved has nothing to say.
-        if (ec || !self->m_frameArmed ||
-            self->m_frameDeadline.expiry() > std::chrono::steady_clock::now())
-            return;
-        self->m_server.metrics().Dropped("frame_timeout");
-        self->Finish();  // a message trickled in too slowly
-    });
+    m_frameDeadline.async_wait(
+        [self = shared_from_this(), home = m_home.load()](beast::error_code ec) {
+            // A wait that had ended before it was cancelled or moved has nothing to say.
+            if (ec || !self->AtHome(home) || !self->m_frameArmed ||
+                self->m_frameDeadline.expiry() > std::chrono::steady_clock::now())
+                return;
+            self->m_server.metrics().Dropped("frame_timeout");
+            self->Finish();  // a message trickled in too slowly
+        });
 }
 
 void Session::OnAccepted(beast::error_code ec) {
@@ -252,6 +259,8 @@ void Session::OnRead(beast::error_code ec, std::size_t /*bytes*/) {
     m_in.consume(m_in.size());
     if (m_in.capacity() > 16 * 1024)
         m_in.shrink_to_fit();
+    if (m_moveTo)
+        return MoveHome();  // the last thing this thread does for the connection
     if (!m_closing)
         ReadNext();
 }
@@ -420,15 +429,16 @@ void Session::Handle(p::ClientMessage& message) {
                     return RefuseJoin(false, p::JoinFailure::NotFound, "");
                 m_room = room;
                 m_inLobby = false;
-                if (!m.seatKey.empty()) {
-                    // The key is the credential: 256 random bits, no password wait.
-                    return room->Rejoin(shared_from_this(), std::move(m.seatKey),
-                                        std::move(m.player));
+                if (Movable(room->io())) {
+                    // Entered from the room's thread, once the read that brought this is done.
+                    m_moveTo = &room->io();
+                    m_afterMove = [self = shared_from_this(), room = std::move(room),
+                                   m = std::move(m)]() mutable {
+                        self->EnterRoom(std::move(room), std::move(m));
+                    };
+                    return;
                 }
-                const double delay = room->hasPassword() ? m_server.passwordGuard().Book(
-                                                               m_address, room->name(), Now())
-                                                         : 0.0;
-                JoinAfter(delay, std::move(room), std::move(m));
+                EnterRoom(std::move(room), std::move(m));
             } else if constexpr (std::is_same_v<T, p::LeaveRoom>) {
                 if (!m_room)
                     return SendNow(p::Error{p::errc::kNotInRoom, "not in a room", false});
@@ -449,6 +459,16 @@ void Session::Handle(p::ClientMessage& message) {
         message);
 }
 
+void Session::EnterRoom(std::shared_ptr<Room> room, p::JoinRoom join) {
+    if (!join.seatKey.empty()) {
+        // The key is the credential: 256 random bits, no password wait.
+        return room->Rejoin(shared_from_this(), std::move(join.seatKey), std::move(join.player));
+    }
+    const double delay =
+        room->hasPassword() ? m_server.passwordGuard().Book(m_address, room->name(), Now()) : 0.0;
+    JoinAfter(delay, std::move(room), std::move(join));
+}
+
 void Session::AnswerList(const p::ListRooms& m, const p::LobbyFilter& filter,
                          const SharedListings* others) {
     const p::Limits& limits = m_server.limits();
@@ -466,7 +486,7 @@ void Session::AnswerList(const p::ListRooms& m, const p::LobbyFilter& filter,
 void Session::CreateHere(p::CreateRoom& m) {
     std::shared_ptr<Room> room;
     const Directory::CreateOutcome outcome = m_server.directory().Create(
-        m_io, m_server.codec(), m, shared_from_this(), m_userId, m_address, room);
+        *m_home.load(), m_server.codec(), m, shared_from_this(), m_userId, m_address, room);
     if (outcome != Directory::CreateOutcome::Created && m_server.cluster())
         m_server.directory().Unclaim(m.room);
     switch (outcome) {
@@ -497,27 +517,83 @@ void Session::JoinAfter(double delay, std::shared_ptr<Room> room, p::JoinRoom jo
     m_joinWaiting = true;
     m_joinDelay.expires_after(Seconds(delay));
     m_joinDelay.async_wait([self = shared_from_this(), room = std::move(room),
-                            join = std::move(join)](beast::error_code ec) mutable {
-        if (ec || !self->m_joinWaiting || self->m_closing || self->m_finished ||
-            self->m_room != room)
+                            join = std::move(join),
+                            home = m_home.load()](beast::error_code ec) mutable {
+        if (ec || !self->AtHome(home) || !self->m_joinWaiting || self->m_closing ||
+            self->m_finished || self->m_room != room)
             return;
         self->m_joinWaiting = false;
         room->Enter(self, self->m_userId, std::move(join.player), std::move(join.password));
     });
 }
 
+bool Session::AtHome(const asio::io_context* at) const {
+    return !m_inline || m_home.load(std::memory_order_acquire) == at;
+}
+
 void Session::Deliver(Frame frame) {
-    RunOn(m_ws.get_executor(), m_inline,
-          [self = shared_from_this(), frame = std::move(frame)]() mutable {
+    asio::io_context* at = m_home.load(std::memory_order_acquire);
+    RunOn(m_inline ? asio::any_io_executor(at->get_executor()) : m_ws.get_executor(), m_inline,
+          [self = shared_from_this(), frame = std::move(frame), at]() mutable {
+              if (!self->AtHome(at))
+                  return self->Deliver(std::move(frame));
               // Nothing of the room follows a fatal error.
               if (!self->m_closing)
                   self->Queue(std::move(frame));
           });
 }
 
+bool Session::Movable(asio::io_context& to) const {
+    return m_inline && SingleThreaded(to) && &to != m_home.load() && m_accepted && !m_closing &&
+           !m_finished && !m_writing && !m_pinging && !m_moveTo && m_ws.next_layer().writerIdle();
+}
+
+void Session::MoveHome() {
+    asio::io_context& to = *std::exchange(m_moveTo, nullptr);
+    std::function<void()> then = std::exchange(m_afterMove, nullptr);
+    assert(Movable(to));
+    auto& socket = beast::get_lowest_layer(m_ws).socket();
+    beast::error_code ec;
+    const asio::ip::tcp protocol = socket.local_endpoint(ec).protocol();
+    // The descriptor leaves this thread's reactor and joins the other's; no operation of the
+    // socket is under way.
+    const asio::ip::tcp::socket::native_handle_type fd = ec ? -1 : socket.release(ec);
+    if (ec) {
+        // It stays where it is; its next read tells what became of the socket.
+        then();
+        return ReadNext();
+    }
+    asio::ip::tcp::socket moved(to);
+    moved.assign(protocol, fd, ec);
+    if (ec) {
+        ::close(fd);
+        m_server.metrics().Dropped("move");
+        return Finish();
+    }
+    socket = std::move(moved);
+    // The waits armed here end here with nothing to say (see AtHome); the ones that matter are
+    // armed again there.
+    m_deadline = asio::steady_timer(to);
+    m_frameDeadline = asio::steady_timer(to);
+    m_joinDelay = asio::steady_timer(to);
+    m_idle = asio::steady_timer(to);
+    m_server.metrics().Add(Metrics::kConnectionsMoved);
+    // From here on the connection belongs to the other thread.
+    m_home.store(&to, std::memory_order_release);
+    asio::post(to, [self = shared_from_this(), then = std::move(then)]() mutable {
+        self->WatchIdle(std::chrono::steady_clock::now());
+        if (self->m_frameArmed)
+            self->ArmFrameDeadline(self->m_messageStart +
+                                   Seconds(self->m_server.config().frameTimeoutSeconds));
+        then();
+        if (!self->m_closing && !self->m_finished)
+            self->ReadNext();
+    });
+}
+
 void Session::EnterFailed(std::shared_ptr<Room> room, p::JoinFailure reason, Frame frame) {
-    asio::post(m_ws.get_executor(), [self = shared_from_this(), room = std::move(room), reason,
-                                     frame = std::move(frame)]() mutable {
+    Post([self = shared_from_this(), room = std::move(room), reason,
+          frame = std::move(frame)]() mutable {
         if (reason == p::JoinFailure::WrongPassword)
             self->m_server.passwordGuard().Failed(self->m_address, room->name(), Now());
         self->m_server.metrics().Refused(std::string("join_") + p::JoinFailureName(reason));
@@ -529,14 +605,13 @@ void Session::EnterFailed(std::shared_ptr<Room> room, p::JoinFailure reason, Fra
 }
 
 void Session::Refuse(std::string code, std::string message) {
-    asio::post(m_ws.get_executor(),
-               [self = shared_from_this(), code = std::move(code), message = std::move(message)] {
-                   self->FailAndClose(code, message, kClosePolicy);
-               });
+    Post([self = shared_from_this(), code = std::move(code), message = std::move(message)] {
+        self->FailAndClose(code, message, kClosePolicy);
+    });
 }
 
 void Session::Shutdown() {
-    asio::post(m_ws.get_executor(), [self = shared_from_this()] {
+    Post([self = shared_from_this()] {
         if (!self->m_accepted)
             return self->Finish();  // a bare connection or a half-sent upgrade
         self->FailAndClose(p::errc::kShutdown, "the server is shutting down", kCloseGoingAway);

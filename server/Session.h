@@ -1,12 +1,16 @@
 #pragma once
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,7 +47,9 @@ using Frame = std::shared_ptr<const std::string>;
 // frame the client sends (pings, pongs and continuations too) is counted by the rate limit.
 class Session : public std::enable_shared_from_this<Session>, private FrameListener {
   public:
-    // `io` is the io_context the socket and the rooms this session creates run on.
+    // `io` is the io_context the socket and the rooms this session creates run on. On an
+    // io_context of one thread, the connection moves to the io_context of a room it joins on
+    // another one (see MoveHome), so that the room's deliveries to it stay on one event loop.
     Session(boost::asio::ip::tcp::socket socket, RoomServer& server, boost::asio::io_context& io);
     Session(boost::asio::ip::tcp::socket socket, RoomServer& server);
     ~Session();
@@ -65,7 +71,10 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     const std::string& userId() const { return m_userId; }
     // The account this connection is signed in to (0: none); any thread.
     std::int64_t SignedInAccount();
-    boost::asio::any_io_executor executor() { return m_ws.get_executor(); }
+    boost::asio::any_io_executor executor() {
+        return m_inline ? boost::asio::any_io_executor(m_home.load()->get_executor())
+                        : m_ws.get_executor();
+    }
     // The client's IP address, as text.
     const std::string& address() const { return m_address; }
 
@@ -81,6 +90,23 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     void OnFrame(int opcode, bool fin) override;
     void OnReadDone(bool messageOpen) override;
     void ArmDeadline(double seconds);
+    void ArmFrameDeadline(std::chrono::steady_clock::time_point deadline);
+    // Whether the connection runs on `at` (a wait armed there that ends after the connection
+    // moved away has nothing to say); always true on an io_context of several threads.
+    bool AtHome(const boost::asio::io_context* at) const;
+    // Runs `f` on the connection's executor, following it if it moved meanwhile (any thread).
+    template <typename F>
+    void Post(F&& f);
+    // Whether the connection can move to `to` now: both run on one thread each, and nothing of
+    // the connection is in flight but waits (no read, write or ping).
+    bool Movable(boost::asio::io_context& to) const;
+    // Moves the socket and the timers onto m_moveTo, then runs m_afterMove there and reads on.
+    // Called at the end of a read's handler, in place of reading on, when the message it
+    // brought asked for the move (and Movable held); nothing of the connection is touched on
+    // this thread afterwards.
+    void MoveHome();
+    // The join of `room` (found by name), with the password wait or the seat's key.
+    void EnterRoom(std::shared_ptr<Room> room, protocol::JoinRoom join);
     // Checks at `at` whether the client has been silent (see IdleWatch): pings it, or drops it
     // with an `error` and a close frame that say why.
     void WatchIdle(std::chrono::steady_clock::time_point at);
@@ -118,10 +144,12 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     std::string m_address;
     boost::beast::websocket::stream<FrameMeter> m_ws;
     RoomServer& m_server;
-    boost::asio::io_context& m_io;
-    bool m_inline;                              // deliveries run at once (see RunOn)
-    boost::asio::steady_timer m_deadline;       // hello, then closing
-    boost::asio::steady_timer m_frameDeadline;  // armed only while a message is incomplete
+    std::atomic<boost::asio::io_context*> m_home;  // changed only on its own thread
+    bool m_inline;                                 // deliveries run at once (see RunOn)
+    boost::asio::io_context* m_moveTo = nullptr;   // asked for by the message being handled
+    std::function<void()> m_afterMove;             // run once moved
+    boost::asio::steady_timer m_deadline;          // hello, then closing
+    boost::asio::steady_timer m_frameDeadline;     // armed only while a message is incomplete
     bool m_frameArmed = false;
     std::chrono::steady_clock::time_point m_messageStart;  // of the message begun last
     boost::asio::steady_timer m_joinDelay;
@@ -156,5 +184,18 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     std::shared_ptr<accounts::AccountLink> m_account;  // from the first account request
     std::mutex m_accountMutex;  // around setting m_account, for SignedInAccount's other threads
 };
+
+template <typename F>
+void Session::Post(F&& f) {
+    if (!m_inline)
+        return boost::asio::post(m_ws.get_executor(), std::forward<F>(f));
+    boost::asio::io_context* at = m_home.load(std::memory_order_acquire);
+    boost::asio::post(*at, [self = shared_from_this(), at, f = std::forward<F>(f)]() mutable {
+        // Posted just before the connection moved: it follows it.
+        if (!self->AtHome(at))
+            return self->Post(std::move(f));
+        f();
+    });
+}
 
 }  // namespace fs::server

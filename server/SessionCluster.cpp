@@ -21,8 +21,7 @@ std::string LobbyUnreachable(const std::string& why) {
 
 template <typename F>
 void Session::Resume(F&& f) {
-    asio::post(m_ws.get_executor(),
-               [self = shared_from_this(), f = std::forward<F>(f)]() mutable { f(*self); });
+    Post([self = shared_from_this(), f = std::forward<F>(f)]() mutable { f(*self); });
 }
 
 void Session::ListInCluster(p::ListRooms m, std::shared_ptr<const p::LobbyFilter> filter) {

@@ -139,6 +139,7 @@ Worker Spawn(const LoadConfig& base, int begin, int end) {
 struct RunFigures {
     LoadResult total;
     double serverCpuSeconds = -1;
+    double loadCpuSeconds = -1;  // of the client processes, from the start of sending
     long serverPeakRssKb = -1;
     bool started = true;
 };
@@ -183,6 +184,9 @@ RunFigures RunRooms(const std::vector<LoadConfig>& servers, int rooms, int proce
         ReadAll(w.toParent, &c, 1);
     }
     const double cpuBefore = serverPid > 0 ? CpuSeconds(serverPid) : -1;
+    std::vector<double> workerCpu;
+    for (Worker& w : workers)
+        workerCpu.push_back(CpuSeconds(w.pid));
     for (Worker& w : workers) {
         char c = 'g';
         WriteAll(w.fromParent, &c, 1);
@@ -197,6 +201,10 @@ RunFigures RunRooms(const std::vector<LoadConfig>& servers, int rooms, int proce
         const bool read =
             ReadAll(w.toParent, head, sizeof head) &&
             ReadAll(w.toParent, histogram.data(), histogram.size() * sizeof(std::uint64_t));
+        // (A process that has written its figures is done; it is waited for below.)
+        const double cpu = CpuSeconds(w.pid);
+        if (cpu >= 0 && workerCpu[wi] >= 0)
+            figures.loadCpuSeconds = std::max(0.0, figures.loadCpuSeconds) + cpu - workerCpu[wi];
         for (LoadResult* r : {&total, own}) {
             if (!r)
                 continue;
@@ -251,6 +259,11 @@ void PrintFigures(int rooms, double seconds, const RunFigures& f, const std::str
             static_cast<unsigned long long>(total.serverCalls),
             static_cast<unsigned long long>(total.matches),
             static_cast<double>(total.callsSent) / seconds / rooms);
+    }
+    if (f.loadCpuSeconds >= 0) {
+        // The cores the load generator kept busy while it sent: near the cores it was given,
+        // it, not the server, set the figures.
+        std::printf(", \"load_cpu_cores\": %.2f", f.loadCpuSeconds / seconds);
     }
     if (f.serverCpuSeconds >= 0) {
         std::printf(", \"server_cpu_seconds\": %.2f", f.serverCpuSeconds);

@@ -52,6 +52,9 @@ class CardManager : public Behaviour {
     // matched onto the pack) and every other seat 13 face-down card objects that name no card
     // until they are played. Refuses like the four-hand deal; returns whether it was placed.
     bool DistributeOwnHand(const std::vector<Card>& own);
+    // A deal the match made (local, right, top, left): each seat takes its hand and makes its
+    // card objects, and the match hears of it (OnDeal) as of any deal.
+    void DistributeDealt(std::vector<CardList> lists) { HandOut(lists); }
     // The first card of `cards` with the suit and rank of `card`; nullptr when none.
     static const Card* FindRealCard(const CardList& cards, const Card& card);
     void InstantiateCards();

@@ -48,6 +48,8 @@ void GameManager::OnDestroy() {
 }
 
 void GameManager::StartOffline() {
+    if (DrivesTable())
+        return LayOutDeal();
     Cards().DistributeCards();
     Cards().DistributeCardAnimation();
     StartCoroutine(AddPlayers());
@@ -77,7 +79,9 @@ void GameManager::StartGame() {
         return;
     m_loopStarted = true;
     Log::Debug("Baslat");
-    StartCoroutine(IGameLoop());
+    // A table the driver drives hears of the first turn from it.
+    if (!DrivesTable())
+        StartCoroutine(IGameLoop());
 }
 
 Routine GameManager::IGameLoop() {
@@ -92,6 +96,10 @@ Routine GameManager::IGameLoop() {
 
 void GameManager::PlayPlayer() {
     m_isPlayed = true;
+    if (DrivesTable()) {
+        CatchUpDriver();
+        return Command(m_driver.Play(Seat::Local));
+    }
     PlayCard(Cards().m_player);
 }
 

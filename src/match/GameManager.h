@@ -7,6 +7,7 @@
 
 #include "cards/CardEvents.h"
 #include "platform/engine/Component.h"
+#include "rules/BotLevel.h"
 #include "rules/Card.h"
 #include "rules/GameMode.h"
 #include "rules/MatchDriver.h"
@@ -19,10 +20,29 @@ namespace fs {
 class Player;
 class SceneObject;
 
-// The match controller of this device: game mode, entrance fee, speed and seat order, and the
-// hand loop as a chain of timed sequences: turns, the valuing of each trick, the end of a hand
-// and of the match. Offline it runs everything; online only the room's master client runs the
-// loop and the other devices follow its calls (CalculateSimulate, SetFinishGame). The table's
+// The match controller of this device: game mode, entrance fee, speed and seat order.
+//
+// Offline the table is a view of a deciding MatchDriver (GameManagerTimeline.cpp): the driver
+// deals, plays the bots and owns every wait of a hand; Update advances it by the frame's game
+// time (its clock is the scene's game time, which already carries the time scale, and its waits
+// are at the game speed) and the table animates each
+// event it emits: dealt (the deal animation, after the scoreboard from the second hand on),
+// seat ready (the mark; a bot's arrangement), turn of (the person's play button or automatic
+// play), set played (the cards move), trick taken (the winner's pile and the arrow), the end of
+// the trick's display, hand over (the scoreboard) and match over (the finish panel). The
+// person's arrange, ready, play and leave go to the driver as commands; a refused one changes
+// nothing and its message shows on the table. The driver never waits for the view: the view
+// catches up. Each event is shown in the frame the driver emits it, one driver step at a time,
+// and what an earlier event still shows is brought to its end before the next is shown (the
+// trick is cleared before the next turn, the deal animation puts every card that is due into
+// the hand in the frame it is due). At the game's pace the two agree, because the driver's waits
+// are the table's own numbers; a frame longer than a wait only shows the steps in it together.
+// A wake-up sequence is kept at the driver's next due time, so a headless run that jumps from
+// wake-up to wake-up lands on every step.
+//
+// Online the hand loop is a chain of timed sequences: turns, the valuing of each trick, the end
+// of a hand and of the match; only the room's master client runs it and the other devices follow
+// its calls (CalculateSimulate, SetFinishGame). There the driver follows the table. The table's
 // manager and the seats report to it through CardEvents and SeatEvents.
 class GameManager : public Behaviour, public CardEvents, public SeatEvents {
   public:
@@ -96,6 +116,9 @@ class GameManager : public Behaviour, public CardEvents, public SeatEvents {
     bool IsOfflineMatch() const override { return m_gameMode == GameMode::Offline; }
     bool IsOnlineMatch() const override { return m_gameMode == GameMode::Online; }
     bool IsAutoMode() const override { return m_autoMode; }
+    bool DrivesTable() const override { return m_driver.Config().decides; }
+    // The person leaves the table: the driver's bot plays the seat from now on.
+    void LeaveMatch();
     // The user id of the seat at the head of the order ("" for a seat without identity).
     std::string GetOrderUserID() const;
 
@@ -158,9 +181,40 @@ class GameManager : public Behaviour, public CardEvents, public SeatEvents {
   protected:
     void Awake() override;
     void Start() override;
+    void Update(float deltaTime) override;
     void OnDestroy() override;
 
   private:
+    // --- the offline table as a view of its driver (GameManagerTimeline.cpp) ---
+    // A deciding driver for an offline match against bots of `level`, started now: the first
+    // hand is dealt at once.
+    void DriveOfflineMatch(BotLevel level);
+    // Runs the driver up to the scene's time, showing each step's events as it goes.
+    void CatchUpDriver();
+    // Shows the driver's events not shown yet, in order; a command given while showing one (the
+    // person's automatic play) has its events shown right after it.
+    void ShowEvents();
+    void ShowEvent(const MatchEvent& e);
+    // A command of the person given to the driver: a refusal is shown on the table.
+    void Command(const Result<>& step);
+    // The deal in the driver, laid out: card objects, the deal animation, the ready panel.
+    void LayOutDeal();
+    void ShowReady(Seat seat);
+    void ShowTurn(Seat seat);
+    void ShowPlayed(const MatchEvent& e);
+    void ShowTrick(Seat winner);
+    void ClearTrick();
+    void ShowHandOver();
+    // Keeps the wake-up sequence at the driver's next due time.
+    void ArmWake();
+    Routine WakeAfter(double seconds);
+
+    std::size_t m_eventsShown = 0;
+    int m_showing = 0;  // the depth of ShowEvents calls in progress
+    bool m_trickShown = false;
+    RoutineId m_wake;
+    double m_wakeDue = MatchDriver::kNever;
+
     // Steps 1-5 of the valuing: the winner takes the trick. Returns the winner.
     Player* TakeTrick();
     // The driver of a table: it follows the commands of the table's seats.

@@ -100,6 +100,8 @@ int GameManager::PointsThisHandOf(const Player* player) const {
 
 void GameManager::OnDeal(const std::vector<CardList>& hands) {
     m_loopStarted = false;
+    if (DrivesTable())
+        return;  // the driver's own deal, being laid out
     if (Model().IsOver())
         ResetMatch();
     if (hands.size() != kSeatCount)
@@ -117,6 +119,15 @@ void GameManager::OnDeal(const std::vector<CardList>& hands) {
 
 void GameManager::OnArranged(const Player* player, const CardList& order) {
     std::optional<Seat> seat = SeatOf(player);
+    if (DrivesTable()) {
+        if (!seat)
+            return;
+        CatchUpDriver();
+        Result<> ready = m_driver.Arrange(*seat, order);
+        if (ready)
+            ready = m_driver.Ready(*seat);
+        return Command(ready);
+    }
     // A ready call for a seat whose order is already fixed (the local seat hears its own).
     if (!seat || (Model().Phase() != MatchPhase::Deal && Model().Cards(*seat).ready))
         return;
@@ -127,7 +138,8 @@ void GameManager::OnArranged(const Player* player, const CardList& order) {
 
 void GameManager::OnPlayed(const Player* player, const CardList& cards) {
     std::optional<Seat> seat = SeatOf(player);
-    if (!seat)
+    // On a table the driver drives, every set is the driver's before a card moves.
+    if (!seat || DrivesTable())
         return;
     Step(m_driver.Play(*seat, cards));
 }
@@ -152,7 +164,7 @@ Result<> GameManager::CheckRemotePlayed(const Player* player, const CardList& ca
 void GameManager::OnHandClosed() {
     // The first reset of a table opens the score sheets; no hand is closed by it.
     m_sheetsOpen = true;
-    if (Model().Phase() != MatchPhase::HandOver)
+    if (DrivesTable() || Model().Phase() != MatchPhase::HandOver)
         return;
     // The hand's last trick is still shown: the driver closes the hand (and the match).
     Step(m_driver.RunToNextEvent() ? Result<>{} : Result<>::Fail("the hand did not close"));

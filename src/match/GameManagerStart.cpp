@@ -35,9 +35,6 @@ void GameManager::StartOfflineGame() {
         if (!bot)
             bot = seat->object().AddComponent<PlayerAI>();
         bot->SetAvatar();
-        bot->m_level = level;
-        if (std::optional<Seat> at = SeatOf(seat))
-            bot->m_tieRank = TrickTieRank(*at);
     }
     cm.ResetDecks();
     MatchView* ui = MatchView::Current();
@@ -50,7 +47,7 @@ void GameManager::StartOfflineGame() {
         ui->NewNotification(-m_entenceFee);
         ui->StartCoinAnimation();
     }
-    StartOffline();
+    DriveOfflineMatch(level);
 }
 
 void GameManager::StartOnlineGame() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/engine/Registered.h"
@@ -56,6 +57,8 @@ class MatchView : public Registered<MatchView> {
     virtual void CloseWaitingPlayers() = 0;
     // Each seat takes the nickname and avatar its profile widgets on the table show.
     virtual void CopySeatInfoFromWidgets() = 0;
+    // A line over the table (why the player's last command was refused); "" hides it.
+    virtual void SetTableNotice(const std::string& text) = 0;
 
   protected:
     ~MatchView() = default;

@@ -245,6 +245,23 @@ bool MatchDriver::RunToNextEvent() {
     return true;
 }
 
+void MatchDriver::StartClockAt(double time) {
+    assert(m_time == 0 && m_events.empty() && m_stage == Stage::Deal &&
+           m_state.HandsPlayed() == 0 && "the clock is set before the first step");
+    m_time = time;
+    if (m_due == 0)
+        m_due = time;
+}
+
+bool MatchDriver::StepUntil(double until) {
+    const double due = NextDue();
+    if (due > until)
+        return false;
+    m_time = std::max(m_time, due);
+    Step();
+    return true;
+}
+
 bool MatchDriver::Behind() const {
     return m_stage == Stage::Turn || m_stage == Stage::Trick || m_stage == Stage::Shown;
 }

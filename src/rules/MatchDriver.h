@@ -142,6 +142,12 @@ class MatchDriver {
     // Runs the timeline to its next step that appends an event; false when none is due (the
     // match is over, or it waits on a person without a timer).
     bool RunToNextEvent();
+    // Runs the next timed step if it is due at or before `until` (the driver's time); false when
+    // none is. A view that shows what changed after each step calls it until it is false.
+    bool StepUntil(double until);
+    // Sets the driver's time before its first step, so that it keeps the clock of whoever runs
+    // it (a table's scene) and its waits add up as that clock's do.
+    void StartClockAt(double time);
     // The driver's time, and when its next timed step is due (kNever when none).
     double Time() const { return m_time; }
     double NextDue() const;
@@ -158,6 +164,9 @@ class MatchDriver {
     // cards and piles in the open): what a rejoining seat is sent.
     MatchState SeenBy(Seat seat) const;
     bool IsOver() const { return m_state.IsOver(); }
+    // Whether the trick taken last is still shown (the 4 s after TrickTaken): a view clears it
+    // once this turns false, which no event marks.
+    bool ShowsTrick() const { return m_stage == Stage::Shown; }
     // The local seat's settlement of a finished match (also in the MatchOver event).
     Settlement LocalSettlement() const;
 

@@ -379,6 +379,8 @@ void UIManager::StayButton() {
 }
 
 void UIManager::ExitGameButton() {
+    if (Game())
+        Game()->LeaveMatch();
     if (NetManager::m_instance)
         NetManager::m_instance->LeaveBeforeExit();
     if (AdService::m_instance)

@@ -103,7 +103,7 @@ Routine Player::DistributeCardAnimation() {
         co_await WaitForSeconds(0.5);
     if (auto* controller = GetComponent<PlayerController>()) {
         controller->StartController();
-    } else if (auto* ai = GetComponent<PlayerAI>()) {
+    } else if (auto* ai = GetComponent<PlayerAI>(); ai && !(Match() && Match()->DrivesTable())) {
         ai->StartCoroutine(ai->ISortCards());
     }
 }
@@ -170,6 +170,8 @@ void Player::Ready() {
     for (int i = 0; i < m_cardPosition->childCount(); ++i) {
         m_cardList.push_back(m_cardPosition->GetChild(i));
     }
+    if (Match() && Match()->DrivesTable())
+        return Match()->OnArranged(this, CardsInPlayOrder());
     if (Match())
         Match()->OnArranged(this, CardsInPlayOrder());
     if (m_readyImage)
@@ -190,6 +192,12 @@ void Player::SetReady(bool master) {
         Match()->OnArranged(this, CardsInPlayOrder());
     if (master && CardManager::m_instance)
         CardManager::m_instance->Ready();
+}
+
+void Player::MarkReady() {
+    if (m_readyImage)
+        m_readyImage->color = kReadyColor;
+    m_ready = true;
 }
 
 void Player::SetDraggablesEnabled(bool enabled) {
@@ -213,6 +221,13 @@ void Player::ActivatePlay() {
     } else {
         SetActivatePlay();
     }
+}
+
+void Player::ShowTurn(bool personPlays) {
+    Log::Debug("player ActivatePlay");
+    auto* controller = GetComponent<PlayerController>();
+    if (controller && personPlays)
+        controller->ActivatePlay();
 }
 
 void Player::SetActivatePlay() {
@@ -295,6 +310,22 @@ void Player::SetPlayCard(const std::vector<Card>& cards) {
         MoveToTable(obj);
         std::erase(m_cardList, obj);
     }
+}
+
+void Player::ShowPlayed(std::span<const Card* const> cards) {
+    for (const Card* card : cards) {
+        auto at = std::find_if(m_cardList.begin(), m_cardList.end(), [card](SceneObject* obj) {
+            const auto* display = obj->GetComponent<CardDisplay>();
+            return display && display->m_card == card;
+        });
+        if (at == m_cardList.end())
+            continue;
+        SceneObject* obj = *at;
+        m_cardList.erase(at);
+        MoveToTable(obj);
+    }
+    if (Audio())
+        Audio()->StartSlideAudio();
 }
 
 void Player::WinCards(const std::vector<CardDisplay*>& cards) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,19 +57,29 @@ class Player : public Behaviour, public CardSeat {
     void HintSortCards();
     void SortedDeck(const CardList& sorted);
     void OpenCards();
+    // The person declares ready with the hand as it lies. On a table the match drives, this only
+    // reports the order: the seat shows ready when the match takes it (MarkReady).
     void Ready();
     void SetReady(bool master);
+    // Shows the seat ready (its mark), as the match took its order.
+    void MarkReady();
     bool GetReady() const override { return m_ready; }
     void ActivateCards();
     void DeactivateCards() override;
     void ActivatePlay();
     void SetActivatePlay();
+    // The seat has the turn on a table the match drives: with `personPlays` the person's controls
+    // take it (the play button, automatic play); otherwise the set comes from the match's bot.
+    void ShowTurn(bool personPlays);
     Routine IPlayCard();
     // Plays the next set (three cards, or all four when four are left) onto the table.
     void PlayCard();
     // Moves the given cards (matched by suit and rank) from the hand to the table: a set the
     // match took from another device.
     void SetPlayCard(const std::vector<Card>& cards);
+    // Moves the card objects of `cards` (the records the match played) from the hand to the
+    // table, with the slide sound. A card the hand does not hold is skipped.
+    void ShowPlayed(std::span<const Card* const> cards);
     // The seat took the trick of these card objects (the match counts its points).
     void WinCards(const std::vector<CardDisplay*>& cards);
     void Winned();

@@ -32,6 +32,9 @@ class SeatEvents : public Registered<SeatEvents> {
     virtual bool IsOfflineMatch() const = 0;
     virtual bool IsOnlineMatch() const = 0;
     virtual bool IsAutoMode() const = 0;
+    // Whether the match decides for the table (offline): the bots' decisions and the timeline
+    // are the match's, so a seat only shows them and reports its person's commands.
+    virtual bool DrivesTable() const = 0;
 
   protected:
     ~SeatEvents() = default;

@@ -98,7 +98,7 @@ TEST_F(OfflineMatch, FirstHandTimeline) {
     ASSERT_TRUE(RunUntil([&] { return !ui().m_scoreboardPanel->activeSelf(); }, 10));
     EXPECT_NEAR(now() - board, 7.0, kTick);
     EXPECT_EQ(game().Model().HandsPlayed(), 1);
-    EXPECT_EQ(game().m_orderList.front(), cards().m_playerRight);
+    EXPECT_EQ(game().Model().Leader(), Seat::Right);
     int hand = 0;
     for (Seat s : kPlayOrder)
         hand += game().HandPointsOf(cards().SeatAt(s), 1);

@@ -123,10 +123,11 @@ TEST_F(Screens, TheBotLevelSettingIsKeptAndChoosesTheOfflineBots) {
     EXPECT_EQ(LocalSettings::Current().GetString(kBotLevelKey), "strong");
 
     ui().PlayNowButton();
+    const DriverConfig& match = game().m_driver.Config();
+    EXPECT_EQ(match.botLevel, BotLevel::Strong);
     for (Seat s : {Seat::Right, Seat::Top, Seat::Left}) {
-        const PlayerAI* bot = game().PlayerAt(s)->GetComponent<PlayerAI>();
-        EXPECT_EQ(bot->m_level, BotLevel::Strong) << SeatName(s);
-        EXPECT_EQ(bot->m_tieRank, TrickTieRank(s)) << SeatName(s);
+        EXPECT_EQ(match.control[Index(s)], SeatControl::Bot) << SeatName(s);
+        EXPECT_TRUE(game().PlayerAt(s)->GetComponent<PlayerAI>()) << SeatName(s);
     }
     // Built again at home, the row shows the stored level.
     const int reloads = session->scene().reloadCount();

@@ -225,9 +225,9 @@ TEST_F(TableWindow, TrickArrowLiesOverTheCardsAndPointsAtTheWinner) {
         [&] {
             const bool wasShown =
                 std::exchange(shown, ui.m_winnedArrowNextPanel->activeInHierarchy());
-            if (!shown || wasShown || gm.m_orderList.empty())
+            if (!shown || wasShown)
                 return;
-            const Player* winner = gm.m_orderList.front();
+            const Player* winner = gm.PlayerAt(gm.LastTrickWinner());
             ++tricks;
             const std::vector<DrawItem> items = BuildDrawList(session->scene());
             size_t arrow = items.size(), lastCardOrCoin = 0;

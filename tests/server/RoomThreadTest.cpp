@@ -1,0 +1,119 @@
+// With several I/O threads, the members of a room are served by the room's thread: a
+// connection that joins a room of another thread moves there, and goes on as before.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/ChildServer.h"
+#include "net/TestCertificates.h"
+#include "server/RawClient.h"
+#include "server/Scrape.h"
+
+namespace fs::testing {
+namespace {
+
+namespace p = protocol;
+
+constexpr int kMembers = 4;
+constexpr int kRounds = 20;
+
+class RoomThread : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        std::vector<std::string> args{"--threads",      "4", "--metrics-port", "0",
+                                      "--idle-timeout", "6"};
+        if (GetParam()) {
+            const TestCertificates& certs = Certificates();
+            ASSERT_TRUE(certs.ok()) << certs.error;
+            args.insert(args.end(), {"--tls-cert", certs.serverCert, "--tls-key", certs.serverKey});
+        }
+        std::string error;
+        ASSERT_TRUE(m_server.Start(args, error)) << error;
+        m_metrics = MetricsPort(m_server);
+        ASSERT_GT(m_metrics, 0);
+    }
+
+    std::unique_ptr<RawClient> Greeted() {
+        RawClient::Options options;
+        options.tls = GetParam();
+        auto c = std::make_unique<RawClient>(m_server.port(), options);
+        EXPECT_TRUE(c->ok());
+        EXPECT_FALSE(c->Greet().empty());
+        return c;
+    }
+
+    double Moved() {
+        return Sample(Get(m_metrics, "/metrics").body, "foursets_connections_moved_total");
+    }
+
+    ChildServer m_server;
+    int m_metrics = 0;
+};
+
+// Reads `count` calls "N" and checks that each sender's numbers come in the order sent.
+::testing::AssertionResult CallsInOrder(RawClient& c, int count) {
+    std::map<int, std::int64_t> last;
+    for (int got = 0; got < count;) {
+        auto rpc = c.ReadUntil<p::Rpc>();
+        if (!rpc)
+            return ::testing::AssertionFailure() << "only " << got << " of " << count << " calls";
+        if (rpc->method != "N")
+            continue;
+        const std::int64_t n = std::get<std::int64_t>(rpc->args.at(0));
+        auto [it, first] = last.emplace(rpc->sender, n);
+        if (!first && n != it->second + 1)
+            return ::testing::AssertionFailure()
+                   << "from " << rpc->sender << ": " << n << " after " << it->second;
+        it->second = n;
+        ++got;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_P(RoomThread, MembersMoveToTheRoomsThreadAndGoOnAsBefore) {
+    // Four connections in a row are handed to the four threads in turn: the three that join
+    // the first one's room each move to its thread.
+    std::vector<std::unique_ptr<RawClient>> members;
+    for (int i = 0; i < kMembers; ++i)
+        members.push_back(Greeted());
+    p::CreateRoom create;
+    create.room = "table";
+    members[0]->Send(create);
+    ASSERT_TRUE(members[0]->ReadUntil<p::JoinedRoom>());
+    for (int i = 1; i < kMembers; ++i) {
+        members[i]->Send(p::JoinRoom{"table", "", {}});
+        ASSERT_TRUE(members[i]->ReadUntil<p::JoinedRoom>()) << "member " << i;
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        for (auto& m : members)
+            m->Send(p::Call{"N", {std::int64_t{round}}, p::Target::Others, 0});
+    }
+    for (int i = 0; i < kMembers; ++i)
+        EXPECT_TRUE(CallsInOrder(*members[i], (kMembers - 1) * kRounds)) << "member " << i;
+    EXPECT_EQ(Moved(), kMembers - 1);
+
+    // Back in the room from the room's thread, nothing moves.
+    members[1]->Send(p::LeaveRoom{});
+    ASSERT_TRUE(members[1]->ReadUntil<p::LeftRoom>());
+    members[1]->Send(p::JoinRoom{"table", "", {}});
+    ASSERT_TRUE(members[1]->ReadUntil<p::JoinedRoom>());
+    members[1]->Send(p::Call{"N", {std::int64_t{0}}, p::Target::Others, 0});
+    EXPECT_TRUE(CallsInOrder(*members[0], 1));
+    EXPECT_EQ(Moved(), kMembers - 1);
+
+    // The idle watch goes on on the new thread: a silent member is pinged there.
+    for (auto& m : members)
+        EXPECT_TRUE(m->AnswerPings(m->pings() + 1, 60));
+    m_server.Signal(SIGINT);
+    EXPECT_EQ(m_server.WaitExit(30), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, RoomThread, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Tls" : "Plain"; });
+
+}  // namespace
+}  // namespace fs::testing
