@@ -16,6 +16,7 @@
 #include "app/RemoteSignIn.h"
 #include "app/ServerServicePanels.h"
 #include "app/ServicePanels.h"
+#include "online/NetManager.h"
 #include "platform/engine/LocalSettings.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneObject.h"
@@ -183,6 +184,10 @@ int RunGame(int argc, char** argv) {
         ->capture_default_str();
     app.add_flag("--four-colour-suits", fourColours, "Draw the four suits in four colours");
     app.add_flag("--software-renderer", software, "Draw with SDL's software renderer");
+    bool masterRun = false;
+    app.add_flag("--master-run", masterRun,
+                 "Rooms this game creates are master-run (it deals and runs their match) even "
+                 "where the server offers server-run rooms");
     std::string caFile;
     AddCaOption(app, caFile);
     LocalServicesConfig config;
@@ -206,6 +211,7 @@ int RunGame(int argc, char** argv) {
         return 2;
     }
     common.Apply();
+    NetManager::m_serverRunRooms = !masterRun;
     LogSetup logs;
     logs.ForGame(common.log);
     Random::ReseedDefaultFromSystem();

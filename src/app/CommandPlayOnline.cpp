@@ -37,7 +37,7 @@ struct Request {
     std::optional<int> fee;  // --create: the room's; --join: the one agreed to (else the listed)
     int fillAt = 4;
     bool rejoin = false;     // take back the seat kept in the data directory
-    bool serverRun = false;  // a room created is run by the server where it offers that
+    bool masterRun = false;  // a room created is run by this device, not by the server
 };
 
 // Runs frames in real time (the scene scales game time) until `done` or `limit` real seconds.
@@ -88,9 +88,15 @@ int RunPlayOnline(int argc, char** argv) {
     random->excludes(create)->excludes(join);
     create->excludes(join);
     rejoin->excludes(random)->excludes(create)->excludes(join);
-    app.add_flag("--server-run", request.serverRun,
-                 "Ask for a server-run room (the server deals, referees and plays the bots) "
-                 "when creating one, where the server offers it");
+    bool serverRun = false;  // the default, accepted for scripts that name it
+    auto* serverRunFlag =
+        app.add_flag("--server-run", serverRun,
+                     "A room created is server-run (the server deals, referees and plays the "
+                     "bots) where the server offers it: the default");
+    app.add_flag("--master-run", request.masterRun,
+                 "A room created is master-run (this device deals and runs the match) even "
+                 "where the server offers server-run rooms")
+        ->excludes(serverRunFlag);
     app.add_option("--password", request.password, "The custom room's password");
     auto* fee = app.add_option("--fee", request.fee,
                                "The entrance fee: of the room (--create, default 1500), or the "
@@ -162,7 +168,7 @@ int RunPlayOnline(int argc, char** argv) {
     SimMatch record;
     RecordProfileBefore(record);
     NetManager& net = *NetManager::m_instance;
-    NetManager::m_serverRunRooms = request.serverRun;
+    NetManager::m_serverRunRooms = !request.masterRun;
     if (request.rejoin && !net.SavedSeat())
         return fail("no seat of an unfinished match on " + server +
                     " is kept in the data directory");

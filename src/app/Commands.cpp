@@ -40,6 +40,7 @@ void PrintUsage() {
         "  --time-scale X         game seconds per real second in the window\n"
         "  --four-colour-suits    draw the four suits in four colours\n"
         "  --software-renderer    draw with SDL's software renderer\n"
+        "  --master-run           the rooms it creates are run by this device, not the server\n"
         "  --server URL           keep the profile on a foursets-server's accounts\n"
         "  --account NAME         the account there (or the local one)\n"
         "  --data-dir DIR, --log  as for every command\n\n");

@@ -29,7 +29,7 @@ std::string NetManager::m_roomCode = "MULTIPLAYER";
 bool NetManager::m_isConnected = false;
 bool NetManager::m_ready = false;
 std::string NetManager::m_endMessage;
-bool NetManager::m_serverRunRooms = false;
+bool NetManager::m_serverRunRooms = true;
 
 namespace {
 CardManager& Cards() {

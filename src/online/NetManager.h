@@ -51,7 +51,8 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     static bool m_ready;            // the player wants a room (a search or a create/join runs)
     // Why the last online match ended early ("" when none); shown by the menu after the reload.
     static std::string m_endMessage;
-    // Whether rooms this device creates ask to be server-run where the server offers it.
+    // Whether rooms this device creates ask to be server-run where the server offers it (the
+    // default; false: this device deals and runs the match of a room it creates, --master-run).
     static bool m_serverRunRooms;
 
     // --- lobby and rooms ---
