@@ -395,6 +395,8 @@ void NetManager::RPCRejoinState(int hand, const std::vector<std::string>& cards,
         m_sittingOut = !m_firstHandPlaced;
         if (m_sittingOut)
             FollowSeatedMatch(hand, cards, played, points, ready);
+        if (MatchView* view = MatchView::Current())
+            view->CloseWaitingPlayers();  // the room is full: its match is under way
         if (UI())
             UI()->SetTableNotice("Back in your match: you play from the next hand.");
         return;
