@@ -1,5 +1,7 @@
 // A foursets-server started by a benchmark on a free port, killed when this goes. The server's
-// first line names its port; the rest of its output is drained so that it never blocks.
+// first line names its port; the rest of its output is drained so that it never blocks. The
+// constructor throws std::runtime_error (leaving no process behind) when the server does not
+// start.
 #pragma once
 
 #include <signal.h>
@@ -8,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,8 +22,13 @@ struct ServerChild {
     ServerChild(const std::string& path, const std::vector<std::string>& args) {
         int out[2];
         if (pipe(out) != 0)
-            std::exit(1);
+            throw std::runtime_error("cannot make a pipe for the server");
         pid = fork();
+        if (pid < 0) {
+            close(out[0]);
+            close(out[1]);
+            throw std::runtime_error("cannot start a process for the server");
+        }
         if (pid == 0) {
             dup2(out[1], 1);
             close(out[0]);
@@ -34,11 +42,23 @@ struct ServerChild {
             _exit(127);
         }
         close(out[1]);
+        // Lines before "listening on" (log lines of the start) are passed over.
         std::string line;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        port = std::atoi(line.substr(line.rfind(':') + 1).c_str());
+        for (bool more = true; more && line.rfind("listening on ", 0) != 0;) {
+            line.clear();
+            char c;
+            while ((more = read(out[0], &c, 1) == 1) && c != '\n')
+                line += c;
+        }
+        const std::size_t colon = line.rfind(':');
+        port = colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
+        if (line.rfind("listening on ", 0) != 0 || port <= 0) {
+            close(out[0]);
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            throw std::runtime_error("the server did not start: " + path +
+                                     (line.empty() ? std::string() : " said " + line));
+        }
         std::thread([fd = out[0]] {
             char buf[4096];
             while (read(fd, buf, sizeof buf) > 0) {

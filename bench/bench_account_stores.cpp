@@ -6,7 +6,12 @@
 // cheapest cost, so that a sign-in measures the store's work (a session written, the account
 // read) rather than Argon2id.
 //
+// Whatever ends it early (a server or a connection failing, SIGINT, SIGTERM), it kills its
+// servers, stops its PostgreSQL and removes its folders before it exits with 1.
+//
 //   bench_account_stores [--rounds N] [--seconds S] [--connections N] [--writes N]
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -14,8 +19,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +44,54 @@ constexpr int kThreads = 8;
 double Since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
+
+// The servers running, for the signal watcher: a signal kills them, so that every connection
+// to them fails and the bench unwinds (its folders and PostgreSQL go on the way out).
+std::atomic<pid_t> g_servers[2] = {-1, -1};
+std::atomic<bool> g_stopping{false};
+
+void ThrowIfStopping() {
+    if (g_stopping)
+        throw std::runtime_error("stopped by a signal");
+}
+
+// Runs `body(t)` on kThreads threads and waits for them; the first exception of one is thrown
+// again here, once every thread has ended.
+template <typename Body>
+void OnThreads(Body body) {
+    std::vector<std::thread> threads;
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            try {
+                body(t);
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// A folder of the bench's own, removed with everything in it when this goes.
+struct TempFolder {
+    std::filesystem::path path;
+    explicit TempFolder(std::filesystem::path p) : path(std::move(p)) {
+        std::filesystem::create_directories(path);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
 
 double Median(std::vector<double> v) {
     if (v.empty())
@@ -71,6 +127,12 @@ struct Target {
             args.push_back(value);
         }
         server = std::make_unique<ServerChild>(FOURSETS_SERVER_PATH, args);
+        for (auto& slot : g_servers) {
+            pid_t none = -1;
+            if (slot.compare_exchange_strong(none, server->pid))
+                break;
+        }
+        ThrowIfStopping();
         boost::asio::io_context io;
         Peer(io, server->port).Ask(p::SignUp{1, "bench", kPassword});
         writers.resize(kThreads);
@@ -83,62 +145,98 @@ struct Target {
         }
     }
 
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+    ~Target() {
+        for (auto& slot : g_servers) {
+            pid_t mine = server ? server->pid : -1;
+            slot.compare_exchange_strong(mine, -1);
+        }
+    }
+
     // Sign-ins a second from kThreads connections for `seconds`.
     double SignIns(double seconds) {
         std::atomic<long> done{0};
-        std::vector<std::thread> threads;
         const auto start = Clock::now();
-        for (int t = 0; t < kThreads; ++t) {
-            threads.emplace_back([&] {
-                boost::asio::io_context own;
-                Peer peer(own, server->port);
-                while (Since(start) < seconds) {
-                    if (std::holds_alternative<p::SignedIn>(
-                            peer.Ask(p::SignIn{1, "bench", kPassword})))
-                        ++done;
-                }
-            });
-        }
-        for (auto& t : threads)
-            t.join();
+        OnThreads([&](int) {
+            boost::asio::io_context own;
+            Peer peer(own, server->port);
+            while (Since(start) < seconds) {
+                if (std::holds_alternative<p::SignedIn>(peer.Ask(p::SignIn{1, "bench", kPassword})))
+                    ++done;
+            }
+        });
         return done / Since(start);
     }
 
     // Profile writes a second: every writer sends `each` coin additions at once, and the time
     // runs until the last answer.
     double Writes(int each, std::int64_t& op) {
-        std::vector<std::thread> threads;
         const std::int64_t first = op;
         op += each;
         const auto start = Clock::now();
         std::atomic<long> done{0};
-        for (int t = 0; t < kThreads; ++t) {
-            threads.emplace_back([&, t] {
-                for (auto& peer : writers[t]) {
-                    for (int k = 0; k < each; ++k) {
-                        p::WriteProfile w;
-                        w.rid = 1;
-                        w.key = "COIN";
-                        w.add = true;
-                        w.value = 1.0;
-                        w.device = "bench";
-                        w.op = first + k;
-                        peer->Send(p::EncodeAccount(p::AccountRequest{w}));
-                    }
+        OnThreads([&](int t) {
+            for (auto& peer : writers[t]) {
+                for (int k = 0; k < each; ++k) {
+                    p::WriteProfile w;
+                    w.rid = 1;
+                    w.key = "COIN";
+                    w.add = true;
+                    w.value = 1.0;
+                    w.device = "bench";
+                    w.op = first + k;
+                    peer->Send(p::EncodeAccount(p::AccountRequest{w}));
                 }
-                for (auto& peer : writers[t]) {
-                    for (int k = 0; k < each; ++k) {
-                        if (std::holds_alternative<p::ProfileWritten>(peer->Answer()))
-                            ++done;
-                    }
+            }
+            for (auto& peer : writers[t]) {
+                for (int k = 0; k < each; ++k) {
+                    if (std::holds_alternative<p::ProfileWritten>(peer->Answer()))
+                        ++done;
                 }
-            });
-        }
-        for (auto& th : threads)
-            th.join();
+            }
+        });
         return done / Since(start);
     }
 };
+
+// The bench itself; throws when something fails on the way.
+int Run(int rounds, int connections, int each, double seconds) {
+    fs::testing::PostgresProcess postgres(/*durable=*/true);
+    std::string error;
+    if (!postgres.Start(error) || !postgres.CreateDatabase("bench", error))
+        throw std::runtime_error("cannot start PostgreSQL: " + error);
+    ThrowIfStopping();
+    const TempFolder dir(std::filesystem::temp_directory_path() /
+                         ("bench-account-stores-" + std::to_string(getpid())));
+    std::vector<std::unique_ptr<Target>> targets;
+    targets.push_back(
+        std::make_unique<Target>("sqlite", (dir.path / "accounts.sqlite").string(), connections));
+    targets.push_back(std::make_unique<Target>("postgresql", postgres.Uri("bench"), connections));
+
+    std::printf("%d rounds; sign-ins from %d connections for %.1f s; %d writers x %d writes\n",
+                rounds, kThreads, seconds, connections, each);
+    std::int64_t op = 1;
+    for (int r = 0; r < rounds; ++r) {
+        for (auto& t : targets) {
+            t->signIns.push_back(t->SignIns(seconds));
+            t->writes.push_back(t->Writes(each, op));
+            ThrowIfStopping();
+            std::printf("round %d %-10s sign-ins/s %8.1f  writes/s %8.1f\n", r + 1, t->name.c_str(),
+                        t->signIns.back(), t->writes.back());
+        }
+    }
+    const Target& sqlite = *targets[0];
+    const Target& pg = *targets[1];
+    for (const auto& t : targets) {
+        std::printf("median %-10s sign-ins/s %8.1f  writes/s %8.1f\n", t->name.c_str(),
+                    Median(t->signIns), Median(t->writes));
+    }
+    std::printf("ratio postgresql/sqlite: sign-ins %.2f, writes %.2f\n",
+                Median(pg.signIns) / Median(sqlite.signIns),
+                Median(pg.writes) / Median(sqlite.writes));
+    return 0;
+}
 
 }  // namespace
 
@@ -161,41 +259,26 @@ int main(int argc, char** argv) {
         rl.rlim_cur = rl.rlim_max;
         setrlimit(RLIMIT_NOFILE, &rl);
     }
-    fs::testing::PostgresProcess postgres(/*durable=*/true);
-    std::string error;
-    if (!postgres.Start(error) || !postgres.CreateDatabase("bench", error)) {
-        std::fprintf(stderr, "cannot start PostgreSQL: %s\n", error.c_str());
+    // SIGINT and SIGTERM go to a watcher thread (every thread started after this inherits the
+    // mask), which kills the servers so that the bench unwinds and cleans up.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    std::thread([stops] {
+        int signal = 0;
+        sigwait(&stops, &signal);
+        g_stopping = true;
+        for (auto& slot : g_servers) {
+            if (pid_t pid = slot.load(); pid > 0)
+                kill(pid, SIGKILL);
+        }
+    }).detach();
+    try {
+        return Run(rounds, connections, each, seconds);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_account_stores failed: %s\n", e.what());
         return 1;
     }
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("bench-account-stores-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::vector<std::unique_ptr<Target>> targets;
-    targets.push_back(
-        std::make_unique<Target>("sqlite", (dir / "accounts.sqlite").string(), connections));
-    targets.push_back(std::make_unique<Target>("postgresql", postgres.Uri("bench"), connections));
-
-    std::printf("%d rounds; sign-ins from %d connections for %.1f s; %d writers x %d writes\n",
-                rounds, kThreads, seconds, connections, each);
-    std::int64_t op = 1;
-    for (int r = 0; r < rounds; ++r) {
-        for (auto& t : targets) {
-            t->signIns.push_back(t->SignIns(seconds));
-            t->writes.push_back(t->Writes(each, op));
-            std::printf("round %d %-10s sign-ins/s %8.1f  writes/s %8.1f\n", r + 1, t->name.c_str(),
-                        t->signIns.back(), t->writes.back());
-        }
-    }
-    const Target& sqlite = *targets[0];
-    const Target& pg = *targets[1];
-    for (const auto& t : targets) {
-        std::printf("median %-10s sign-ins/s %8.1f  writes/s %8.1f\n", t->name.c_str(),
-                    Median(t->signIns), Median(t->writes));
-    }
-    std::printf("ratio postgresql/sqlite: sign-ins %.2f, writes %.2f\n",
-                Median(pg.signIns) / Median(sqlite.signIns),
-                Median(pg.writes) / Median(sqlite.writes));
-    targets.clear();
-    std::filesystem::remove_all(dir);
-    return 0;
 }

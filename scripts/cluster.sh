@@ -83,41 +83,77 @@ start() {
     "(accounts shared: $accounts_shared); logs in $dir"
 }
 
+alive() {  # alive PIDFILE: the process the file names runs
+  [ -f "$1" ] && kill -0 "$(cat "$1")" 2>/dev/null
+}
+
+wait_gone() {  # wait_gone PID TENTHS: whether the process ended within TENTHS tenths of a second
+  for _ in $(seq "$2"); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  ! kill -0 "$1" 2>/dev/null
+}
+
 stop() {
   # SIGTERM drains: a node's running rooms may go on for up to 30 s, then it leaves the cluster
-  # (which needs Redis still up).
-  local pids=()
+  # (which needs Redis still up). A node still there after 35 s is killed.
+  local files=()
   for f in "$dir"/node*.pid; do
     [ -f "$f" ] || continue
-    pids+=("$(cat "$f")")
-    kill "${pids[-1]}" 2>/dev/null || true
+    files+=("$f")
+    kill "$(cat "$f")" 2>/dev/null || true
+  done
+  for f in "${files[@]}"; do
+    local pid
+    pid=$(cat "$f")
+    if ! wait_gone "$pid" 350; then
+      echo "warning: $(basename "$f" .pid) did not end after 35 s: killed" >&2
+      kill -KILL "$pid" 2>/dev/null || true
+      wait_gone "$pid" 50 || { echo "error: pid $pid does not end" >&2; exit 1; }
+    fi
     rm -f "$f"
   done
-  for pid in "${pids[@]}"; do
-    for _ in $(seq 350); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-  done
   if [ -n "$pg_bin" ] && [ -f "$dir/pg/postmaster.pid" ]; then
-    as_pg "$pg_bin/pg_ctl" -D "$dir/pg" -m fast stop >/dev/null || true
+    as_pg "$pg_bin/pg_ctl" -D "$dir/pg" -m fast -w stop >/dev/null || true
   fi
   if [ -f "$dir/redis.pid" ]; then
-    kill "$(cat "$dir/redis.pid")" 2>/dev/null || true
+    local pid
+    pid=$(cat "$dir/redis.pid")
+    kill "$pid" 2>/dev/null || true
+    wait_gone "$pid" 100 || { echo "error: Redis (pid $pid) does not end" >&2; exit 1; }
     rm -f "$dir/redis.pid"
   fi
   echo "stopped (data kept in $dir)"
 }
 
+# What runs of the cluster in $dir: its own processes (by their pid files), not whatever else
+# answers on the ports.
 status() {
   for i in "${!node_ports[@]}"; do
     printf 'node %s: ' "$i"
-    curl -s "http://127.0.0.1:${metrics_ports[$i]}/healthz" || echo "down"
+    if alive "$dir/node$i.pid"; then
+      curl -s --max-time 5 "http://127.0.0.1:${metrics_ports[$i]}/healthz" ||
+        echo "running (pid $(cat "$dir/node$i.pid")), /healthz does not answer"
+    elif [ -f "$dir/node$i.pid" ]; then
+      echo "down (ended by itself; see $dir/node$i.log)"
+    else
+      echo "stopped"
+    fi
   done
   printf 'redis: '
-  redis-cli -p "$redis_port" ping 2>/dev/null || echo "down"
+  if alive "$dir/redis.pid"; then
+    redis-cli -p "$redis_port" ping 2>/dev/null || echo "running, does not answer"
+  else
+    echo "stopped"
+  fi
   printf 'postgresql: '
-  if [ -n "$pg_bin" ] && as_pg "$pg_bin/pg_isready" -h 127.0.0.1 -p "$pg_port" >/dev/null 2>&1; then echo up; else echo down; fi
+  if [ -n "$pg_bin" ] && [ -f "$dir/pg/postmaster.pid" ] &&
+    kill -0 "$(head -1 "$dir/pg/postmaster.pid")" 2>/dev/null; then
+    if as_pg "$pg_bin/pg_isready" -h 127.0.0.1 -p "$pg_port" >/dev/null 2>&1; then echo up; else echo "running, does not answer"; fi
+  else
+    echo "stopped"
+  fi
 }
 
 case "${1:-}" in

@@ -20,6 +20,7 @@
 #include "server/OpsHttp.h"
 #include "server/RoomServer.h"
 #include "server/accounts/AccountService.h"
+#include "server/cluster/AccountBus.h"
 #include "server/cluster/ClusterNode.h"
 
 namespace {
@@ -312,6 +313,27 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     };
     std::unique_ptr<fs::server::cluster::ClusterNode> node;
+    std::unique_ptr<fs::server::cluster::AccountBus> accountBus;
+    const std::string nodeId = fs::protocol::NewUserId().substr(0, 16);
+    if (redis && accountService && fs::server::accounts::IsPostgresLocation(accounts.path)) {
+        // Accounts shared by the nodes: their changes reach the account's connections on
+        // every node. (Each node's own SQLite file numbers its own accounts: nothing to tell.)
+        fs::server::cluster::AccountBus::Options options;
+        options.redis = *redis;
+        options.nodeId = nodeId;
+        auto* service = accountService.get();
+        options.heard = [service](const fs::server::cluster::AccountMessage& message) {
+            if (message.stale)
+                service->CatchUp(message.news.account);
+            else
+                service->Hear(message.news);
+        };
+        options.caughtUp = [service] { service->CatchUp(); };
+        options.onRedisError = [&server] { server.metrics().BackendError("redis"); };
+        options.log = log;
+        accountBus = std::make_unique<fs::server::cluster::AccountBus>(std::move(options));
+        service->SetFanout(accountBus.get());
+    }
     if (redis) {
         if (publicUrl.empty()) {
             publicUrl = std::string(config.tlsCertFile.empty() ? "ws://" : "wss://") +
@@ -321,7 +343,7 @@ int main(int argc, char** argv) {
         fs::server::cluster::ClusterNode::Options options;
         options.redis = *redis;
         options.publicUrl = publicUrl;
-        options.nodeId = fs::protocol::NewUserId().substr(0, 16);
+        options.nodeId = nodeId;
         options.expiry = std::chrono::milliseconds(static_cast<long long>(clusterExpiry * 1000));
         options.beat = options.expiry / 3;
         options.onRedisError = [&server] { server.metrics().BackendError("redis"); };
@@ -393,9 +415,13 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (node)
         node->Start();
+    if (accountBus)
+        accountBus->Start();
 
     pool.Run();
     if (node)
         node->Leave();  // once every room has ended: the names and the node's key go
+    if (accountBus)
+        accountBus->Stop();
     return 0;
 }

@@ -75,7 +75,8 @@ AccountService::AccountService(AccountConfig config, std::unique_ptr<AccountStor
       m_store(std::move(store)),
       m_guesses(m_config.guessDelay, m_config.guessMaxDelay, m_config.guessForgetSeconds),
       m_pool(kStoreThreads),
-      m_hashers(static_cast<std::size_t>(std::max(1, m_config.workers))) {
+      m_hashers(static_cast<std::size_t>(std::max(1, m_config.workers))),
+      m_inbox(asio::make_strand(m_pool.get_executor())) {
     m_dummyHash = HashPassword("no account has this password", m_config.cost).value_or("");
 }
 
@@ -151,6 +152,77 @@ void AccountService::EndOthers(AccountLink& link, const std::string& reason) {
         Unbind(*other);
         other->Reply(p::SessionEnded{reason});
     }
+}
+
+void AccountService::Tell(AccountNews news) {
+    if (m_fanout)
+        m_fanout->Publish(std::move(news));
+}
+
+void AccountService::EndEnded(std::int64_t account, const std::string& reason) {
+    auto it = m_signedIn.find(account);
+    if (it == m_signedIn.end())
+        return;
+    const std::vector<AccountLink*> links = it->second;
+    for (AccountLink* link : links) {
+        // A session begun after the change is still held, and kept.
+        if (!link->m_token || m_store->FindSession(*link->m_token))
+            continue;
+        if (m_store->lastCallFailed())
+            continue;  // cannot tell now; the next catch-up asks again
+        Log("session ended on another node: " + link->m_accountName + " (" + reason + ")");
+        Unbind(*link);
+        link->Reply(p::SessionEnded{reason});
+    }
+}
+
+void AccountService::CatchUpAccount(std::int64_t account) {
+    EndEnded(account, "signed_out");
+    auto it = m_signedIn.find(account);
+    if (it == m_signedIn.end())
+        return;
+    const std::vector<p::ProfileEntry> entries = m_store->Profile(account);
+    if (m_store->lastCallFailed())
+        return;
+    for (AccountLink* link : it->second) {
+        for (const p::ProfileEntry& e : entries)
+            link->Reply(p::ProfileChanged{e});
+    }
+}
+
+void AccountService::Hear(AccountNews news) {
+    asio::post(m_inbox, [this, news = std::move(news)] {
+        std::lock_guard lock(m_mutex);
+        auto it = m_signedIn.find(news.account);
+        if (it == m_signedIn.end())
+            return;
+        for (AccountLink* link : it->second) {
+            for (const p::ProfileEntry& e : news.changed)
+                link->Reply(p::ProfileChanged{e});
+        }
+        if (!news.sessionsEnded.empty())
+            EndEnded(news.account, news.sessionsEnded);
+    });
+}
+
+void AccountService::CatchUp(std::int64_t account) {
+    asio::post(m_inbox, [this, account] {
+        if (account != 0) {
+            std::lock_guard lock(m_mutex);
+            return CatchUpAccount(account);
+        }
+        std::vector<std::int64_t> accounts;
+        {
+            std::lock_guard lock(m_mutex);
+            for (const auto& [signedIn, links] : m_signedIn)
+                accounts.push_back(signedIn);
+        }
+        // One account at a time, so that requests go on between them.
+        for (std::int64_t a : accounts) {
+            std::lock_guard lock(m_mutex);
+            CatchUpAccount(a);
+        }
+    });
 }
 
 // --- one connection ---
@@ -296,6 +368,7 @@ void AccountService::SettleMatch(std::int64_t account, std::string matchId,
                                 link->Reply(p::ProfileChanged{e});
                         }
                     }
+                    Tell({account, r.changed, ""});
                 }
                 if (!ok)
                     Log("server-run match settlement failed: the database refused it");
@@ -555,6 +628,7 @@ bool AccountLink::ChangePassword(p::ChangePassword& r, std::shared_ptr<Hashing> 
                 return Refuse(rid, p::acc::kInternal, s.StoreFailure());
             s.m_guesses.Succeeded(key);
             s.EndOthers(*this, "password_changed");
+            s.Tell({row.id, {}, "password_changed"});
             m_token = token.hash;
             m_expiresAt = expires;
             WatchExpiry();
@@ -614,6 +688,7 @@ void AccountLink::RunSignedIn(p::AccountRequest& request) {
                         return Refuse(r.rid, p::acc::kInternal, s.StoreFailure());
                     s.Log("signed out: " + m_accountName);
                     s.EndOthers(*this, "signed_out");
+                    s.Tell({account, {}, "signed_out"});
                     s.Unbind(*this);
                     Reply(p::SignedOut{r.rid});
                 } else if constexpr (std::is_same_v<T, p::GetProfile>) {
@@ -648,6 +723,7 @@ void AccountLink::RunSignedIn(p::AccountRequest& request) {
                         for (const p::ProfileEntry& e : changed)
                             other->Reply(p::ProfileChanged{e});
                     }
+                    s.Tell({account, changed, ""});
                     // The experience leaderboard follows the experience the server holds.
                     if (r.key == "EXPERIENCE" &&
                         std::find(config.leaderboards.begin(), config.leaderboards.end(),

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "protocol/AccountMessages.h"
+#include "server/accounts/AccountFanout.h"
 #include "server/accounts/AccountStore.h"
 #include "server/accounts/GuessGuard.h"
 #include "server/accounts/Passwords.h"
@@ -148,6 +149,19 @@ class AccountService {
     // Whether the database can only be read (every change is refused `internal`).
     bool readOnly() const { return m_store->readOnly(); }
 
+    // Where the changes of accounts made here go for the other nodes sharing the database
+    // (none: this node alone). Set once, before the first connection.
+    void SetFanout(AccountFanout* fanout) { m_fanout = fanout; }
+    // A change another node made: its entries are pushed to this node's connections of the
+    // account, and when it ended sessions, the connections whose session the database no
+    // longer holds are signed out. Any thread; news is handled in the order it is heard.
+    void Hear(AccountNews news);
+    // After a time in which news from other nodes may have been missed (all accounts, or one
+    // account when `account` is not 0): every signed-in connection whose session the database
+    // no longer holds is signed out ("signed_out"), and the others are sent their account's
+    // whole profile (a device takes only entries newer than its own). Any thread.
+    void CatchUp(std::int64_t account = 0);
+
   private:
     friend class AccountLink;
     AccountService(AccountConfig config, std::unique_ptr<AccountStore> store);
@@ -163,6 +177,13 @@ class AccountService {
     // Signs out every other link of the account and tells it why (the mutex is held).
     void EndOthers(AccountLink& link, const std::string& reason);
     std::vector<AccountLink*> Others(const AccountLink& link);
+    // Tells the other nodes of a change made here (the mutex is held).
+    void Tell(AccountNews news);
+    // Signs out those of the account's links whose session the database no longer holds,
+    // telling them `reason` (the mutex is held).
+    void EndEnded(std::int64_t account, const std::string& reason);
+    // Catches up the connections of one account (the mutex is held; see CatchUp).
+    void CatchUpAccount(std::int64_t account);
 
     AccountConfig m_config;
     std::mutex m_mutex;
@@ -171,9 +192,12 @@ class AccountService {
     std::unordered_map<std::string, int> m_hashingByAddress;
     std::unordered_map<std::int64_t, std::vector<AccountLink*>> m_signedIn;
     std::string m_dummyHash;  // verified against when an account does not exist
+    AccountFanout* m_fanout = nullptr;
     // Last, so that they go first: work they drop may hold links, which use the rest.
     boost::asio::thread_pool m_pool;     // the store's work, one strand per link
     boost::asio::thread_pool m_hashers;  // password hashing
+    // Other nodes' news, one at a time in the order heard (on the store's threads).
+    boost::asio::strand<boost::asio::thread_pool::executor_type> m_inbox;
 };
 
 }  // namespace fs::server::accounts

@@ -225,54 +225,48 @@ TEST_P(AccountServerTest, APasswordChangeEndsASignInUnderWay) {
 }
 
 TEST_P(AccountServerTest, HashingIsLimitedPerConnectionAndAddressAndCheapRequestsGoOn) {
+    // After one wrong password, the sign-ins from its address wait ten minutes and more before
+    // their check, holding their places in the limits all the while: what the limits let in
+    // does not hang on how fast the machine hashes.
     m_server = std::make_unique<ChildServer>();
     std::string error;
-    ASSERT_TRUE(m_server->Start(QuickAccountServer(m_db, {"--pwhash-mem", "64", "--pwhash-ops", "2",
-                                                          "--account-workers", "1"}),
-                                error))
+    ASSERT_TRUE(m_server->Start(
+        QuickAccountServer(m_db, {"--guess-delay", "600", "--guess-max-delay", "3600"}), error))
         << error;
     auto bystander = SignedIn("bystander", nullptr, true);
-    // Floods from two hosts: each has four requests hashing; the rest are refused at once.
     std::vector<std::unique_ptr<AccountPeer>> flood;
+    int held = 0, busy = 0;
     for (int host = 2; host <= 3; ++host) {
+        const std::string from = "127.0.0." + std::to_string(host);
+        EXPECT_EQ(AccountPeer(m_server->port(), from).RefusalOf(p::SignIn{0, "nobody", kPassword}),
+                  p::acc::kWrongPassword);
         for (int i = 0; i < 6; ++i) {
-            flood.push_back(
-                std::make_unique<AccountPeer>(m_server->port(), "127.0.0." + std::to_string(host)));
-            flood.back()->Send(p::SignUp{0, "flood" + std::to_string(host * 10 + i), kPassword});
-        }
-    }
-    // A second request that hashes, on a connection already hashing: refused at once.
-    flood[0]->Send(p::SignIn{0, "bystander", kPassword});
-    // A connection that closes with its sign-up waiting: nothing of it is kept.
-    {
-        AccountPeer ghost(m_server->port(), "127.0.0.4");
-        ghost.Send(p::SignUp{0, "ghost", kPassword});
-    }
-    // The bystander's write and read are answered while the hashing goes on.
-    bystander->AskFor<p::ProfileWritten>(Write("NICKNAME", false, std::string("still here")));
-    bystander->AskFor<p::ProfileSnapshot>(p::GetProfile{0});
-    int waiting = 0;
-    for (auto& peer : flood)
-        waiting += peer->HasData() ? 0 : 1;
-    EXPECT_GT(waiting, 0) << "every sign-up was done before the bystander was answered";
-
-    int busy = 0, created = 0;
-    for (std::size_t i = 0; i < flood.size(); ++i) {
-        for (int answers = i == 0 ? 2 : 1; answers > 0; --answers) {
-            p::AccountReply reply = flood[i]->Answer();
-            if (auto* r = std::get_if<p::AccountRefused>(&reply)) {
-                EXPECT_EQ(r->code, p::acc::kBusy);
-                ++busy;
+            flood.push_back(std::make_unique<AccountPeer>(m_server->port(), from));
+            AccountPeer& peer = *flood.back();
+            const std::int64_t first = peer.Send(p::SignIn{0, "bystander", kPassword});
+            // A second request that hashes on the same connection: refused at once while the
+            // first holds its place; the first answer says which of the two it is for.
+            const std::int64_t second = peer.Send(p::SignIn{0, "bystander", kPassword});
+            p::AccountReply reply = peer.Answer();
+            auto* refused = std::get_if<p::AccountRefused>(&reply);
+            ASSERT_TRUE(refused) << p::EncodeAccount(reply);
+            EXPECT_EQ(refused->code, p::acc::kBusy);
+            EXPECT_GT(refused->retryAfter, 0);
+            if (refused->rid == second) {
+                ++held;
             } else {
-                EXPECT_TRUE(std::holds_alternative<p::SignedIn>(reply));
-                ++created;
+                EXPECT_EQ(refused->rid, first);
+                ++busy;
             }
         }
     }
-    EXPECT_EQ(created, 8);
-    EXPECT_EQ(busy, 5);
-    // The ghost's sign-up was dropped with its connection (by now it would have been hashed).
-    EXPECT_EQ(Peer()->RefusalOf(p::SignIn{0, "ghost", kPassword}), p::acc::kWrongPassword);
+    EXPECT_EQ(held, 8);  // four of each address
+    EXPECT_EQ(busy, 4);
+    // The bystander's write and read are answered while those sign-ins hold their places, and
+    // its address is not held back by theirs.
+    bystander->AskFor<p::ProfileWritten>(Write("NICKNAME", false, std::string("still here")));
+    bystander->AskFor<p::ProfileSnapshot>(p::GetProfile{0});
+    Peer()->AskFor<p::SignedIn>(p::SignIn{0, "bystander", kPassword});
 }
 
 TEST_P(AccountServerTest, CountersTakeOnlyWholeChangesWithinTheirRange) {
