@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     ui.PlayNowButton();
     std::vector<double> frames;
     bool tableShot = false;
-    while (!ui.m_finishGamePanel->activeSelf()) {
+    while (!ui.FinishShown()) {
         if (ui.m_readyGamePanel->activeInHierarchy()) {
             if (!GameManager::m_instance->m_autoMode)
                 ui.AutoPlayButton();

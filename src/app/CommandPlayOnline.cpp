@@ -226,7 +226,7 @@ int RunPlayOnline(int argc, char** argv) {
             if (scene.reloadCount() != reloads || !NetManager::m_endMessage.empty())
                 return true;  // the match ended early
             UIManager* ui = UIManager::m_instance;
-            if (ui && ui->m_finishGamePanel->activeSelf())
+            if (ui && ui->FinishShown())
                 return true;
             NetManager* n = NetManager::m_instance;
             if (!fullAt && client->CurrentRoom() && client->CurrentRoom()->playerCount() == 4)

@@ -140,7 +140,7 @@ std::optional<SimMatch> PlaySceneMatch(GameSession& session, std::string* error)
                 }
                 out.deals.push_back(std::move(deal));
             }
-            if (ui->m_finishGamePanel->activeSelf())
+            if (ui->FinishShown())
                 return true;
             player.Press();
             return false;

@@ -11,7 +11,6 @@
 #include "cards/CardDisplay.h"
 #include "cards/CardManager.h"
 #include "match/GameManager.h"
-#include "platform/engine/PanelAnimation.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/WidgetStyle.h"
 #include "platform/engine/Widgets.h"
@@ -20,8 +19,8 @@
 #include "screens/AudioManager.h"
 #include "screens/PanelStack.h"
 #include "screens/PileView.h"
-#include "screens/ScoreDisplay.h"
 #include "screens/TableHud.h"
+#include "screens/TableOverlays.h"
 #include "screens/UIManager.h"
 #include "screens/UiPanel.h"
 #include "screens/Widgets.h"
@@ -55,137 +54,8 @@ Button* SideButton(Scene& scene, SceneObject* parent, const std::string& name, V
     return b;
 }
 
-Text* BoxedText(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at, float w,
-                float h, float font, bool bold, const std::string& text = {}) {
-    Text* t = MakeText(scene, parent, name, at, text);
-    SetSize(&t->object(), w, h);
-    SetFont(t, font, bold);
-    return t;
-}
-
-Image* PictureBox(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at, float w,
-                  float h, const Sprite& sprite) {
-    Image* img = MakeImage(scene, parent, name, at);
-    SetSize(&img->object(), w, h);
-    img->sprite = sprite;
-    return img;
-}
-
 void NoClicks(Image* img) {
     img->object().AddComponent<ImageStyle>()->raycastTarget = false;
-}
-
-// The exit question over the table: what leaving costs, and the two answers.
-void BuildExitQuestion(Scene& scene, SceneObject* parent, UIManager& ui) {
-    ui.m_exitPanel = MakeGroup(scene, parent, "ExitPanel");
-    SetSize(ui.m_exitPanel, layout::kWidth, layout::kHeight);
-    ui.m_exitPanel->AddComponent<Image>()->color = {0, 0, 0, 0.55f};  // dims the table
-    MakeBox(scene, ui.m_exitPanel, "ExitDialog", {}, 900, 440, {0.06f, 0.14f, 0.24f, 1});
-    BoxedText(scene, ui.m_exitPanel, "ExitQuestion", {0, 130, 0}, 820, 70, 52, true,
-              "Leave the match?");
-    ui.m_exitCostText =
-        BoxedText(scene, ui.m_exitPanel, "ExitCost", {0, 30, 0}, 820, 60, 34, false);
-    ui.m_exitCostText->color = {1, 0.85f, 0.5f, 1};
-    MakeButton(scene, ui.m_exitPanel, "ExitYes", {-190, -110, 0}, "Leave",
-               [&ui] { ui.ExitGameButton(); });
-    MakeButton(scene, ui.m_exitPanel, "ExitNo", {190, -110, 0}, "Stay", [&ui] { ui.StayButton(); });
-}
-
-// The scoreboard: a column per seat (local, right, top, left), a line per hand, the totals at
-// the foot, on an opaque panel.
-void BuildScoreboard(Scene& scene, SceneObject* parent, UIManager& ui) {
-    ui.m_scoreboardPanel = MakeGroup(scene, parent, "ScoreboardPanel");
-    SetSize(ui.m_scoreboardPanel, 1400, 1000);
-    ui.m_scoreboardPanel->AddComponent<Image>()->color = {0.05f, 0.1f, 0.2f, 1};
-    BoxedText(scene, ui.m_scoreboardPanel, "Title", {0, 450, 0}, 600, 70, 52, true, "Scores");
-    const char* colNames[4] = {"Local", "Right", "Up", "Left"};
-    for (int i = 0; i < 4; ++i) {
-        SceneObject* col =
-            MakeGroup(scene, ui.m_scoreboardPanel, std::string("Scoreboard") + colNames[i],
-                      {-480.0f + 320.0f * i, 0, 0});
-        auto& c = ui.m_scoreColumns[i];
-        c.avatar = MakeImage(scene, col, "Avatar", {0, 355, 0});
-        SetSize(&c.avatar->object(), 90, 90);
-        c.nickname = BoxedText(scene, col, "Nickname", {0, 285, 0}, 300, 40, 30, true);
-        SceneObject* head = MakeGroup(scene, col, "Header", {0, 245, 0});
-        BoxedText(scene, head, "Hand", {-70, 0, 0}, 140, 30, 22, false, "Hand")->color = {
-            0.7f, 0.75f, 0.8f, 1};
-        BoxedText(scene, head, "Points", {70, 0, 0}, 140, 30, 22, false, "Points")->color = {
-            0.7f, 0.75f, 0.8f, 1};
-        c.rows = MakeGroup(scene, col, "Rows", {0, 225, 0});
-        MakeBox(scene, col, "TotalRule", {0, -318, 0}, 280, 3, {0.96f, 0.78f, 0.25f, 1});
-        c.total = BoxedText(scene, col, "Total", {0, -350, 0}, 300, 50, 40, true, "0");
-        c.total->color = {1, 0.85f, 0.3f, 1};
-    }
-    ui.m_closeScoreboardButton =
-        &MakeButton(scene, ui.m_scoreboardPanel, "CloseScoreboard", {0, -440, 0}, "Close", [&ui] {
-             ui.CloseScoreboardButton();
-         })->object();
-    ui.m_scoreTemplate = MakeGroup(scene, ui.m_scoreboardPanel, "ScoreRow");
-    {
-        auto* d = ui.m_scoreTemplate->AddComponent<ScoreDisplay>();
-        d->m_handText = BoxedText(scene, ui.m_scoreTemplate, "Hand", {-70, 0, 0}, 140,
-                                  UIManager::kScoreRowMax, 30, false);
-        d->m_scoreText = BoxedText(scene, ui.m_scoreTemplate, "Score", {70, 0, 0}, 140,
-                                   UIManager::kScoreRowMax, 30, true);
-        ui.m_scoreTemplate->SetActive(false);
-    }
-}
-
-// The finish screen: the places with names, avatars and final totals, the coins won, and the
-// separate home, share and video buttons; the share view.
-void BuildFinishScreen(Scene& scene, SceneObject* parent, UIManager& ui) {
-    ui.m_finishGamePanel = MakeGroup(scene, parent, "FinishGamePanel");
-    SetSize(ui.m_finishGamePanel, layout::kWidth, layout::kHeight);
-    ui.m_finishGamePanel->AddComponent<Image>()->color = {0.04f, 0.18f, 0.3f, 1};
-    // Opaque from its first frame: the table's cards never show through it.
-    auto* show = ui.m_finishGamePanel->AddComponent<PanelAnimation>();
-    show->fade = false;
-    show->startScale = 1;
-    SetFont(MakeText(scene, ui.m_finishGamePanel, "Title", {0, 450, 0}, "Match over"), 64, true);
-    ui.m_finishPanelFinish = MakeGroup(scene, ui.m_finishGamePanel, "Ranking");
-    for (int i = 0; i < 4; ++i) {
-        SceneObject* place =
-            MakeGroup(scene, ui.m_finishPanelFinish, "Place" + std::to_string(i + 1),
-                      {0, 290.0f - 130.0f * i, 0});
-        MakeBox(scene, place, "Band", {}, 1000, 116,
-                i == 0 ? Color{0.55f, 0.42f, 0.08f, 1} : Color{0.08f, 0.26f, 0.4f, 1});
-        BoxedText(scene, place, "Place", {-430, 0, 0}, 100, 60, 48, true,
-                  std::to_string(i + 1) + ".");
-        ui.m_finishAvatars[i] = MakeImage(scene, place, "Avatar", {-310, 0, 0});
-        SetSize(&ui.m_finishAvatars[i]->object(), 100, 100);
-        ui.m_finishNicknames[i] =
-            BoxedText(scene, place, "Nickname", {-20, 0, 0}, 420, 56, 40, false);
-        ui.m_finishNicknames[i]->object().GetComponent<TextStyle>()->align = TextAlign::Left;
-        ui.m_finishTotals[i] = BoxedText(scene, place, "Total", {370, 0, 0}, 220, 56, 40, true);
-        ui.m_finishTotals[i]->object().GetComponent<TextStyle>()->align = TextAlign::Right;
-    }
-    BoxedText(scene, ui.m_finishPanelFinish, "WinCoinLabel", {-330, -250, 0}, 300, 56, 40, false,
-              "Coins won")
-        ->object()
-        .GetComponent<TextStyle>()
-        ->align = TextAlign::Right;
-    PictureBox(scene, ui.m_finishPanelFinish, "WinCoinIcon", {-140, -250, 0}, 64, 64,
-               content::CoinIcon());
-    ui.m_winCoinTextFinish =
-        BoxedText(scene, ui.m_finishPanelFinish, "WinCoin", {40, -250, 0}, 300, 70, 56, true);
-    ui.m_winCoinTextFinish->object().GetComponent<TextStyle>()->align = TextAlign::Left;
-    MakeButton(scene, ui.m_finishPanelFinish, "HomeButton", {-360, -400, 0}, "Home",
-               [&ui] { ui.HomeButton(); });
-    MakeButton(scene, ui.m_finishPanelFinish, "ShareButton", {0, -400, 0}, "Share",
-               [&ui] { ui.ShareScreenButton(); });
-    MakeButton(scene, ui.m_finishPanelFinish, "DoubleRewardButton", {360, -400, 0}, "Watch: +3000",
-               [&ui] { ui.DoubleRewardButton(); });
-    ui.m_shareResultFinish =
-        BoxedText(scene, ui.m_finishPanelFinish, "ShareResult", {0, -480, 0}, 1700, 44, 28, false);
-    ui.m_shareResultFinish->color = {0.8f, 0.9f, 1, 1};
-    ui.m_sharePanelFinish = MakeGroup(scene, ui.m_finishGamePanel, "ShareView");
-    ui.m_sharePanelFinish->SetActive(false);
-    ui.m_shareSummaryFinish = MakeText(scene, ui.m_sharePanelFinish, "ShareSummary", {0, 80, 0});
-    SetSize(&ui.m_shareSummaryFinish->object(), 1200, 600);
-    SetFont(ui.m_shareSummaryFinish, 48, true);
-    ui.m_shareTextFinish = MakeText(scene, ui.m_sharePanelFinish, "ShareText", {0, -380, 0},
-                                    "I just finished a match of foursets! Play with me: ");
 }
 
 // The table: the seats, the hands, the piles and the player's buttons. Escape asks whether to
@@ -200,50 +70,6 @@ class TableScreen : public UiPanel {
 
   private:
     TableHud& m_hud;
-};
-
-// The scoreboard over the table. Escape closes the one the player opened; between hands it
-// closes by itself.
-class ScoreboardOverlay : public UiPanel {
-  public:
-    using UiPanel::UiPanel;
-    std::string Name() const override { return "ScoreboardPanel"; }
-    bool IsOverlay() const override { return true; }
-    void Back() override {
-        if (ui.m_closeScoreboardButton && ui.m_closeScoreboardButton->activeSelf())
-            ui.CloseScoreboardButton();
-    }
-    SceneObject* Build(Scene& scene, SceneObject* root) override {
-        BuildScoreboard(scene, root, ui);
-        return ui.m_scoreboardPanel;
-    }
-};
-
-// "Leave the match?" over the table. Escape stays.
-class ExitQuestionOverlay : public UiPanel {
-  public:
-    using UiPanel::UiPanel;
-    std::string Name() const override { return "ExitPanel"; }
-    bool IsOverlay() const override { return true; }
-    void Back() override { ui.StayButton(); }
-    SceneObject* Build(Scene& scene, SceneObject* root) override {
-        BuildExitQuestion(scene, root, ui);
-        return ui.m_exitPanel;
-    }
-};
-
-// The end of the match, over the table: the places, the coins won, home, share and the video.
-// Escape goes home, as the home button does.
-class FinishOverlay : public UiPanel {
-  public:
-    using UiPanel::UiPanel;
-    std::string Name() const override { return "FinishGamePanel"; }
-    bool IsOverlay() const override { return true; }
-    void Back() override { ui.HomeButton(); }
-    SceneObject* Build(Scene& scene, SceneObject* root) override {
-        BuildFinishScreen(scene, root, ui);
-        return ui.m_finishGamePanel;
-    }
 };
 
 // The legend of the seats' status marks, along the top of the table.
@@ -466,7 +292,7 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     ui.m_winnedArrowNextPanel->SetAsLastSibling();
     ui.panels().Add<ScoreboardOverlay>(scene, table, ui);
     ui.panels().Add<ExitQuestionOverlay>(scene, table, ui);
-    ui.panels().Add<FinishOverlay>(scene, table, ui);
+    ui.panels().Add<FinishOverlay>(scene, table, ui, content::CoinIcon());
     // The coin-change notice lies over the menus as well as over the table.
     ui.m_notificationPanel->SetParent(ui.MainMenuRoot()->parent(), false);
     ui.m_notificationPanel->SetAsLastSibling();

@@ -51,9 +51,8 @@ class UIManager : public Behaviour,
     PhotoPicker* m_photoPicker = nullptr;
     ShellLinks m_links;
 
-    // --- the table's roots ---
+    // --- the table's root, and the coin-change notice over every screen ---
     SceneObject* m_gamePanel = nullptr;
-    SceneObject* m_finishGamePanel = nullptr;
     SceneObject* m_notificationPanel = nullptr;
     // The stack the screens are registered on (by the scene builder) and shown through.
     PanelStack& panels() { return m_stack; }
@@ -83,11 +82,8 @@ class UIManager : public Behaviour,
     Button* m_playButton = nullptr;
     Button* m_autoPlayButton = nullptr;
     SceneObject* m_autoPlayIcon = nullptr;
-    SceneObject* m_exitPanel = nullptr;
-    Text* m_exitCostText = nullptr;  // what leaving costs
     SceneObject* m_winnedArrowNextPanel = nullptr;
     Text* m_trickText = nullptr;  // who took the trick and with what, while the arrow shows
-    SceneObject* m_scoreboardPanel = nullptr;
     SceneObject* m_profileGame = nullptr;
     SceneObject* m_profileUpGame = nullptr;
     SceneObject* m_profileRightGame = nullptr;
@@ -104,31 +100,6 @@ class UIManager : public Behaviour,
     Image* m_profileLeftAvatarGame = nullptr;
     Text* m_coinInTableText = nullptr;
     SceneObject* m_coinInTable = nullptr;
-    SceneObject* m_scoreTemplate = nullptr;
-    // Scoreboard columns, in the order local, right, top, left.
-    struct ScoreColumn {
-        Text* nickname = nullptr;
-        Image* avatar = nullptr;
-        Text* total = nullptr;
-        SceneObject* rows = nullptr;
-    };
-    ScoreColumn m_scoreColumns[4];
-    // The height of a column's row area below its `rows` origin, and the line height of a row
-    // (a row is authored at kScoreRowMax and scaled down to at least kScoreRowMin).
-    static constexpr float kScoreRowsHeight = 520;
-    static constexpr float kScoreRowMax = 44;
-    static constexpr float kScoreRowMin = 21;
-    SceneObject* m_closeScoreboardButton = nullptr;
-    // Finish screen places 1 to 4.
-    Text* m_finishNicknames[4] = {};
-    Text* m_finishTotals[4] = {};  // each place's match total
-    Image* m_finishAvatars[4] = {};
-    Text* m_winCoinTextFinish = nullptr;
-    SceneObject* m_finishPanelFinish = nullptr;
-    SceneObject* m_sharePanelFinish = nullptr;
-    Text* m_shareTextFinish = nullptr;
-    Text* m_shareResultFinish = nullptr;   // where the shared picture went
-    Text* m_shareSummaryFinish = nullptr;  // the share view's picture of the result
     Text* m_coinTextNotification = nullptr;
 
     // --- login panel: what is said about the stores (UIManagerStores.cpp) ---
@@ -219,13 +190,15 @@ class UIManager : public Behaviour,
     void SetFinishPanel(const std::vector<Player*>& players, const Settlement& settlement) override;
     void ShowFinishPanel() override;
     void FinishGamePanel();
+    // Whether the finish panel is up (the match is over).
+    bool FinishShown() const;
     // The online turn timer ring of the local seat (0 to 1).
     void SetTurnTimerFill(float fill) override;
 
     // --- free coins, the bonus spinner and sharing (UIManagerRewards.cpp) ---
     // The daily reward button: DailyRewardManager.Reward, then the coins into the main menu.
     void BonusButton();
-    // The daily reward's message closes.
+    // Closes the daily reward's message.
     void CloseDailyRewardButton();
     // A rewarded video (AdService.ShowRewarded), whose reward the ad service pays.
     void FreeCoinButton();
@@ -332,9 +305,6 @@ class UIManager : public Behaviour,
     void PositionSoundSliders();
     void RefreshCoinTexts();
     void SetAvatarPictures(const Sprite& picture);
-    void SetScoreboard();
-    // Places the row of `hand` (1-based) of `hands` rows in its column.
-    void PlaceScoreRow(SceneObject& row, int hand, int hands) const;
     void ShowAutoPlay();
     // Readies the hand being arranged a frame later, while auto play is on; `arrange` puts it
     // into the automatic arrangement first.

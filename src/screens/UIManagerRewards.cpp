@@ -7,6 +7,7 @@
 #include "screens/InfoPanels.h"
 #include "screens/ShareService.h"
 #include "screens/SpinnerOverlay.h"
+#include "screens/TableOverlays.h"
 #include "screens/UIManager.h"
 
 namespace fs {
@@ -36,28 +37,22 @@ void UIManager::DoubleRewardButton() {
 }
 
 void UIManager::ShareScreenButton() {
-    if (m_finishPanelFinish)
-        m_finishPanelFinish->SetActive(false);
-    if (m_sharePanelFinish)
-        m_sharePanelFinish->SetActive(true);
+    auto* finish = Screen<FinishOverlay>();
+    if (finish)
+        finish->ShowShareView();
     if (ShareService::m_instance)
-        ShareService::m_instance->ShareScreenShotUsingShareSheet(
-            m_shareTextFinish ? m_shareTextFinish->text : std::string());
+        ShareService::m_instance->ShareScreenShotUsingShareSheet(finish ? finish->ShareText()
+                                                                        : std::string());
 }
 
 void UIManager::ResetShareScreen() {
-    if (m_finishPanelFinish)
-        m_finishPanelFinish->SetActive(true);
-    if (m_sharePanelFinish)
-        m_sharePanelFinish->SetActive(false);
+    if (auto* finish = Screen<FinishOverlay>())
+        finish->ShowRanking();
 }
 
 void UIManager::ShowShareResult(const std::string& savedTo) {
-    if (!m_shareResultFinish)
-        return;
-    m_shareResultFinish->text = savedTo.empty()
-                                    ? "Shared: the message is on the clipboard."
-                                    : "Saved to " + savedTo + " - the message is on the clipboard.";
+    if (auto* finish = Screen<FinishOverlay>())
+        finish->SetShareResult(savedTo);
 }
 
 void UIManager::SpinnerButton() {

@@ -9,6 +9,7 @@
 #include "platform/engine/Widgets.h"
 #include "profile/CloudService.h"
 #include "screens/RoomPanels.h"
+#include "screens/TableOverlays.h"
 #include "screens/UIManager.h"
 #include "seats/Player.h"
 
@@ -243,7 +244,8 @@ void UIManager::SetTableNotice(const std::string& text) {
 }
 
 void UIManager::ShowServerSettlement(int pay) {
-    Write(m_winCoinTextFinish, PlainNumber(pay));
+    if (auto* finish = Screen<FinishOverlay>())
+        finish->SetCoinsWon(pay);
     NewNotification(pay);
 }
 

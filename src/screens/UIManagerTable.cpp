@@ -14,7 +14,7 @@
 #include "screens/AdService.h"
 #include "screens/AudioManager.h"
 #include "screens/PileView.h"
-#include "screens/ScoreDisplay.h"
+#include "screens/TableOverlays.h"
 #include "screens/UIManager.h"
 #include "seats/Player.h"
 
@@ -40,21 +40,6 @@ GameManager* Game() {
     return GameManager::m_instance;
 }
 }  // namespace
-
-void UIManager::PlaceScoreRow(SceneObject& row, int hand, int hands) const {
-    // One line per hand from the top of the column down; with many hands the lines shrink
-    // down to a readable minimum, and past that the earliest hands give way to the latest. A
-    // line is a whole number of units high, so that neighbours never share a pixel row.
-    const float step =
-        std::clamp(std::floor(kScoreRowsHeight / static_cast<float>(std::max(hands, 1))),
-                   kScoreRowMin, kScoreRowMax);
-    const int fitting = static_cast<int>(kScoreRowsHeight / step);
-    const int first = std::max(1, hands - fitting + 1);
-    row.SetActive(hand >= first);
-    const float scale = step / kScoreRowMax;
-    row.localScale = {scale, scale, 1};
-    row.localPosition = {0, -step * static_cast<float>(hand - first) - step / 2, 0};
-}
 
 bool UIManager::playButtonActive() const {
     return m_playButton && m_playButton->interactable && m_playButton->object().activeInHierarchy();
@@ -99,11 +84,8 @@ void UIManager::SetPlayerInfo() {
             s.name->text = s.player->m_playerNickname;
         if (s.avatar)
             s.avatar->sprite = s.player->m_playerAvatar;
-        const ScoreColumn& col = m_scoreColumns[s.column];
-        if (col.nickname)
-            col.nickname->text = s.player->m_playerNickname;
-        if (col.avatar)
-            col.avatar->sprite = s.player->m_playerAvatar;
+        if (auto* scores = Screen<ScoreboardOverlay>())
+            scores->SetSeat(s.column, s.player->m_playerNickname, s.player->m_playerAvatar);
     }
     GamePanel();
 }
@@ -116,7 +98,7 @@ void UIManager::GamePanel() {
     Show(m_autoSortButton, false);
     Show(m_hintButton, false);
     ShowButton(m_playButton, false);
-    ShowOverlay(m_exitPanel, false);
+    ShowOverlay<ExitQuestionOverlay>(false);
     if (m_trickText)
         m_trickText->object().SetActive(false);
     ShowPanel(m_gamePanel);
@@ -218,54 +200,26 @@ void UIManager::ArrowActive(int winnedArrowAngle, bool activate) {
     m_winnedArrowNextPanel->SetLocalEulerAngles({0, 0, static_cast<float>(winnedArrowAngle)});
 }
 
-void UIManager::SetScoreboard() {
-    CardManager* cm = Cards();
-    GameManager* gm = Game();
-    if (!cm || !gm)
-        return;
-    Show(m_scoreboardButton, true);
-    for (const ScoreColumn& col : m_scoreColumns) {
-        if (!col.rows)
-            continue;
-        for (int i = 0; i < col.rows->childCount(); ++i)
-            scene().Destroy(col.rows->GetChild(i));
-    }
-    // The columns in the play cycle: this device's own seat, then its right, top and left.
-    const size_t hands = static_cast<size_t>(gm->Model().HandsPlayed());
-    for (size_t k = 1; k <= hands; ++k) {
-        for (Seat s : kPlayOrder) {
-            const ScoreColumn& col = m_scoreColumns[Index(s)];
-            if (!col.rows || !m_scoreTemplate)
-                continue;
-            SceneObject* row = scene().Instantiate(*m_scoreTemplate, col.rows);
-            PlaceScoreRow(*row, static_cast<int>(k), static_cast<int>(hands));
-            const int score = gm->HandPointsOf(cm->SeatAt(s), static_cast<int>(k));
-            if (auto* d = row->GetComponent<ScoreDisplay>()) {
-                d->SetValues(static_cast<int>(k), score);
-            }
-        }
-    }
-    for (Seat s : kPlayOrder) {
-        if (m_scoreColumns[Index(s)].total) {
-            m_scoreColumns[Index(s)].total->text = PlainNumber(gm->TotalOf(cm->SeatAt(s)));
-        }
-    }
-}
-
 void UIManager::ScoreboardActive() {
-    SetScoreboard();
-    ShowOverlay(m_scoreboardPanel, true);
-    Show(m_closeScoreboardButton, false);
+    Show(m_scoreboardButton, true);
+    if (auto* scores = Screen<ScoreboardOverlay>()) {
+        scores->Fill();
+        scores->SetClosable(false);
+    }
+    ShowOverlay<ScoreboardOverlay>(true);
 }
 
 void UIManager::ScoreboardButton() {
-    SetScoreboard();
-    ShowOverlay(m_scoreboardPanel, true);
-    Show(m_closeScoreboardButton, true);
+    Show(m_scoreboardButton, true);
+    if (auto* scores = Screen<ScoreboardOverlay>()) {
+        scores->Fill();
+        scores->SetClosable(true);
+    }
+    ShowOverlay<ScoreboardOverlay>(true);
 }
 
 void UIManager::CloseScoreboardButton() {
-    ShowOverlay(m_scoreboardPanel, false);
+    ShowOverlay<ScoreboardOverlay>(false);
 }
 
 void UIManager::NextRoundButton() {
@@ -282,7 +236,7 @@ void UIManager::NextRoundButton() {
         gm->StartOffline();
     else if (gm && gm->m_gameMode == GameMode::Online)
         gm->NextOnlineHand();
-    ShowOverlay(m_scoreboardPanel, false);
+    ShowOverlay<ScoreboardOverlay>(false);
     ShowButton(m_autoPlayButton, false);
     Show(m_autoSortButton, false);
     Show(m_hintButton, false);
@@ -358,24 +312,22 @@ void UIManager::HomeButton() {
 }
 
 void UIManager::ExitQuestion() {
-    if (!m_exitPanel)
+    auto* exit = Screen<ExitQuestionOverlay>();
+    if (!exit)
         return;
-    if (m_exitCostText) {
-        GameManager* gm = Game();
-        const int stake = gm ? gm->m_entenceFee : 0;
-        NetManager* net = NetManager::m_instance;
-        if (net && net->InRoom() && !net->MatchStarted()) {
-            m_exitCostText->text =
-                "Nothing was dealt yet: your fee of " + PlainNumber(stake) + " coins comes back.";
-        } else {
-            m_exitCostText->text = "You lose your stake of " + PlainNumber(stake) + " coins.";
-        }
-    }
-    ShowOverlay(m_exitPanel, true);
+    GameManager* gm = Game();
+    const int stake = gm ? gm->m_entenceFee : 0;
+    NetManager* net = NetManager::m_instance;
+    if (net && net->InRoom() && !net->MatchStarted())
+        exit->SetCost("Nothing was dealt yet: your fee of " + PlainNumber(stake) +
+                      " coins comes back.");
+    else
+        exit->SetCost("You lose your stake of " + PlainNumber(stake) + " coins.");
+    ShowOverlay<ExitQuestionOverlay>(true);
 }
 
 void UIManager::StayButton() {
-    ShowOverlay(m_exitPanel, false);
+    ShowOverlay<ExitQuestionOverlay>(false);
 }
 
 void UIManager::ExitGameButton() {
@@ -389,30 +341,8 @@ void UIManager::ExitGameButton() {
 }
 
 void UIManager::SetFinishPanel(const std::vector<Player*>& players, const Settlement& settlement) {
-    GameManager* gm = Game();
-    if (!gm)
-        return;
-    for (size_t i = 0; i < 4 && i < players.size(); ++i) {
-        if (m_finishNicknames[i])
-            m_finishNicknames[i]->text = players[i]->m_playerNickname;
-        if (m_finishAvatars[i])
-            m_finishAvatars[i]->sprite = players[i]->m_playerAvatar;
-        if (m_finishTotals[i])
-            m_finishTotals[i]->text = PlainNumber(gm->TotalOf(players[i]));
-    }
-    if (m_shareResultFinish)
-        m_shareResultFinish->text.clear();
-    const int pay = settlement.pay;
-    if (m_winCoinTextFinish)
-        m_winCoinTextFinish->text = PlainNumber(pay);
-    if (m_shareSummaryFinish) {
-        std::string summary = "foursets\n";
-        for (size_t i = 0; i < 4 && i < players.size(); ++i) {
-            summary += std::to_string(i + 1) + ". " + players[i]->m_playerNickname + "  " +
-                       PlainNumber(gm->TotalOf(players[i])) + "\n";
-        }
-        m_shareSummaryFinish->text = summary + "+" + PlainNumber(pay) + " coins";
-    }
+    if (auto* finish = Screen<FinishOverlay>())
+        finish->Fill(players, settlement.pay);
 }
 
 void UIManager::ShowFinishPanel() {
@@ -422,12 +352,17 @@ void UIManager::ShowFinishPanel() {
 }
 
 void UIManager::FinishGamePanel() {
-    Show(m_finishPanelFinish, true);
-    Show(m_sharePanelFinish, false);
+    if (auto* finish = Screen<FinishOverlay>())
+        finish->ShowRanking();
     // Over the table, in place of whatever else lay over it.
-    ShowOverlay(m_scoreboardPanel, false);
-    ShowOverlay(m_exitPanel, false);
-    ShowOverlay(m_finishGamePanel, true);
+    ShowOverlay<ScoreboardOverlay>(false);
+    ShowOverlay<ExitQuestionOverlay>(false);
+    ShowOverlay<FinishOverlay>(true);
+}
+
+bool UIManager::FinishShown() const {
+    const SceneObject* root = RootOf<FinishOverlay>();
+    return root && root->activeSelf();
 }
 
 void UIManager::SetTurnTimerFill(float fill) {

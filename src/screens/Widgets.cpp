@@ -131,4 +131,20 @@ SceneObject* MenuBackdrop(Scene& scene, SceneObject* root, const std::string& na
     return p;
 }
 
+Text* BoxedText(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at, float w,
+                float h, float font, bool bold, const std::string& text) {
+    Text* t = MakeText(scene, parent, name, at, text);
+    SetSize(&t->object(), w, h);
+    SetFont(t, font, bold);
+    return t;
+}
+
+Image* PictureBox(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at, float w,
+                  float h, const Sprite& sprite) {
+    Image* img = MakeImage(scene, parent, name, at);
+    SetSize(&img->object(), w, h);
+    img->sprite = sprite;
+    return img;
+}
+
 }  // namespace fs

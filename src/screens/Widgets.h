@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/engine/Math.h"
+#include "platform/engine/Picture.h"
 
 namespace fs {
 
@@ -30,6 +31,12 @@ Image* MakeBox(Scene& scene, SceneObject* parent, const std::string& name, Vec3 
 void SetSize(SceneObject* obj, float w, float h);
 // Sets a text's font size in logical units and its weight.
 void SetFont(Text* text, float size, bool bold);
+// A text in a box of w x h with the font size and weight.
+Text* BoxedText(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at, float w,
+                float h, float font, bool bold, const std::string& text = {});
+// A picture in a box of w x h.
+Image* PictureBox(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at, float w,
+                  float h, const Sprite& sprite);
 // A button with a label; `onClick` runs when it is pressed.
 Button* MakeButton(Scene& scene, SceneObject* parent, const std::string& name, Vec3 at,
                    const std::string& label, std::function<void()> onClick);

@@ -83,7 +83,7 @@ class MatchFixture : public ::testing::Test {
     bool PlayToFinish() {
         return RunUntil(
             [&] {
-                if (ui().m_finishGamePanel->activeSelf())
+                if (ui().FinishShown())
                     return true;
                 if (ui().m_readyGamePanel->activeInHierarchy()) {
                     if (!game().m_autoMode)

@@ -3,6 +3,7 @@
 #include "rules/MatchSettlement.h"
 #include "screens/MainMenuScreen.h"
 #include "screens/MenuPanels.h"
+#include "screens/TableOverlays.h"
 #include "seats/PlayerAI.h"
 
 namespace fs {
@@ -64,7 +65,7 @@ TEST_F(OfflineMatch, FirstHandTimeline) {
 
     // Four tricks: turns after the speed wait, the comparison 2 s after the fourth play, the
     // arrow for 4 s, the next trick led by the winner.
-    ASSERT_TRUE(RunUntil([&] { return ui().m_scoreboardPanel->activeSelf(); }, 200));
+    ASSERT_TRUE(RunUntil([&] { return ui().RootOf<ScoreboardOverlay>()->activeSelf(); }, 200));
     const std::vector<double> turns = log.Times("----------------- Oyanayacak ");
     const std::vector<std::string> leaders = log.Texts("----------------- Oyanayacak ");
     const std::vector<double> lastPlays = log.Times("El bitti Kazanani bul");
@@ -95,7 +96,7 @@ TEST_F(OfflineMatch, FirstHandTimeline) {
     // led by the right seat.
     const double board = now();
     EXPECT_NEAR(board - valued[3], 4.0, kTick);
-    ASSERT_TRUE(RunUntil([&] { return !ui().m_scoreboardPanel->activeSelf(); }, 10));
+    ASSERT_TRUE(RunUntil([&] { return !ui().RootOf<ScoreboardOverlay>()->activeSelf(); }, 10));
     EXPECT_NEAR(now() - board, 7.0, kTick);
     EXPECT_EQ(game().Model().HandsPlayed(), 1);
     EXPECT_EQ(game().Model().Leader(), Seat::Right);
@@ -135,13 +136,16 @@ TEST_F(OfflineMatch, WholeMatchSettlesAndGoesHome) {
     });
     ASSERT_GE(game().TotalOf(ranking[0]), 1000);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(ui().m_finishNicknames[i]->text, ranking[i]->m_playerNickname) << i;
+        EXPECT_EQ(ui().panels().Get<FinishOverlay>()->nickname(i)->text,
+                  ranking[i]->m_playerNickname)
+            << i;
     }
     int place = 1 + static_cast<int>(std::find(ranking.begin(), ranking.end(), cm.m_player) -
                                      ranking.begin());
     const int pay = PayForPlace(place, 1500);
-    EXPECT_EQ(ui().m_winCoinTextFinish->text, std::to_string(pay));
-    EXPECT_NE(ui().m_shareSummaryFinish->text.find("1. " + ranking[0]->m_playerNickname),
+    EXPECT_EQ(ui().panels().Get<FinishOverlay>()->coinsWon()->text, std::to_string(pay));
+    EXPECT_NE(ui().panels().Get<FinishOverlay>()->shareSummary()->text.find(
+                  "1. " + ranking[0]->m_playerNickname),
               std::string::npos);
     EXPECT_EQ(ui().lastNotification(), SignedAmount(pay));
     EXPECT_EQ(CloudService::m_coin, 15000 - 1500 + pay);

@@ -11,6 +11,7 @@
 #include "screens/InfoPanels.h"
 #include "screens/MenuPanels.h"
 #include "screens/ScoreDisplay.h"
+#include "screens/TableOverlays.h"
 #include "seats/PlayerAI.h"
 
 namespace fs {
@@ -162,7 +163,7 @@ TEST_F(Screens, ScoreboardShowsEachHandOnce) {
     ui().ScoreboardButton();    // opened twice
     session->scene().Frame(0);  // old rows go at the end of the frame
     for (Seat s : kPlayOrder) {
-        const auto& col = ui().m_scoreColumns[Index(s)];
+        const auto& col = ui().panels().Get<ScoreboardOverlay>()->column(Index(s));
         ASSERT_EQ(col.rows->childCount(), 3);
         int total = 0;
         for (int k = 0; k < 3; ++k) {
@@ -173,7 +174,7 @@ TEST_F(Screens, ScoreboardShowsEachHandOnce) {
         }
         EXPECT_EQ(col.total->text, std::to_string(total));
     }
-    EXPECT_TRUE(ui().m_closeScoreboardButton->activeSelf());
+    EXPECT_TRUE(ui().panels().Get<ScoreboardOverlay>()->closable());
 }
 
 }  // namespace

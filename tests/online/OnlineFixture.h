@@ -20,6 +20,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Widgets.h"
 #include "platform/inproc/InProcessService.h"
+#include "screens/TableOverlays.h"
 #include "seats/Player.h"
 #include "support/DeviceStatics.h"
 
@@ -175,7 +176,7 @@ class OnlineFixture : public ::testing::Test {
     }
 
     bool FinishShown(int i) {
-        return !devices[static_cast<size_t>(i)].gone && Ui(i).m_finishGamePanel->activeSelf();
+        return !devices[static_cast<size_t>(i)].gone && Ui(i).RootOf<FinishOverlay>()->activeSelf();
     }
 
     // A device that does not deal never holds the card of another seat's hand before it is

@@ -1,6 +1,7 @@
 #include "platform/engine/Widgets.h"
 #include "rewards/RewardsFixture.h"
 #include "screens/ShareService.h"
+#include "screens/TableOverlays.h"
 
 namespace fs {
 namespace {
@@ -12,8 +13,8 @@ class WatchingCapture : public ScreenCapture {
   public:
     std::optional<Picture> CaptureScreen() override {
         UIManager* ui = UIManager::m_instance;
-        shareViewShown = ui->m_sharePanelFinish->activeInHierarchy();
-        rankingShown = ui->m_finishPanelFinish->activeInHierarchy();
+        shareViewShown = ui->panels().Get<FinishOverlay>()->shareView()->activeInHierarchy();
+        rankingShown = ui->panels().Get<FinishOverlay>()->ranking()->activeInHierarchy();
         return inner.CaptureScreen();
     }
     HeadlessScreenCapture inner;
@@ -32,7 +33,7 @@ class Sharing : public RewardsFixture {
 };
 
 TEST_F(Sharing, TheScreenshotShowsTheShareViewAndTheFinishPanelComesBack) {
-    ui().m_shareTextFinish->text = "I won!";
+    ui().panels().Get<FinishOverlay>()->shareText()->text = "I won!";
     ui().ShareScreenButton();
     EXPECT_TRUE(capture.shareViewShown);
     EXPECT_FALSE(capture.rankingShown);
@@ -44,11 +45,12 @@ TEST_F(Sharing, TheScreenshotShowsTheShareViewAndTheFinishPanelComesBack) {
     RunFor(0.1);
     EXPECT_TRUE(log->Contains("Finished sharing"));
     EXPECT_TRUE(log->Contains("Share Result = CLOSED"));
-    EXPECT_TRUE(ui().m_finishPanelFinish->activeSelf());
-    EXPECT_FALSE(ui().m_sharePanelFinish->activeSelf());
-    EXPECT_EQ(ui().TopPanel(), ui().m_finishGamePanel);
+    EXPECT_TRUE(ui().panels().Get<FinishOverlay>()->ranking()->activeSelf());
+    EXPECT_FALSE(ui().panels().Get<FinishOverlay>()->shareView()->activeSelf());
+    EXPECT_EQ(ui().TopPanel(), ui().RootOf<FinishOverlay>());
     // The finish panel says what became of the share (this session keeps no files).
-    EXPECT_EQ(ui().m_shareResultFinish->text, "Shared: the message is on the clipboard.");
+    EXPECT_EQ(ui().panels().Get<FinishOverlay>()->shareResult()->text,
+              "Shared: the message is on the clipboard.");
 }
 
 }  // namespace

@@ -177,6 +177,19 @@ TEST_F(InputTest, TextFieldEditsWithTypingAndIme) {
     EXPECT_EQ(backs, 0);
     app->input().KeyPressed(PointerInput::Key::Back);
     EXPECT_EQ(backs, 1);
+
+    // Ctrl+A selects the whole text: typing replaces it; Backspace after it empties the field.
+    app->PushClick({0, 0, 0});
+    Frames();
+    app->input().KeyPressed(PointerInput::Key::SelectAll);
+    app->input().TextInput("Robin");
+    app->input().TextInput("!");
+    EXPECT_EQ(app->input().editing()->buffer, "Robin!");
+    app->input().KeyPressed(PointerInput::Key::SelectAll);
+    app->input().KeyPressed(PointerInput::Key::Backspace);
+    app->input().TextInput("Al");
+    app->input().KeyPressed(PointerInput::Key::Enter);
+    EXPECT_EQ(field->text(), "Al");
 }
 
 // The window's pixels map to the same world point at any window size: SDL's letterbox agrees

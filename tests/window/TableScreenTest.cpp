@@ -41,6 +41,7 @@
 #include "screens/PanelStack.h"
 #include "screens/RoomPanels.h"
 #include "screens/SpinnerOverlay.h"
+#include "screens/TableOverlays.h"
 #include "screens/UIManager.h"
 #include "screens/Widgets.h"
 #include "seats/CurvedHand.h"
@@ -139,7 +140,7 @@ int PlayHands(GameSession& s, SdlApp& app, int hands, const std::function<void(i
     for (int i = 0; i < 200000; ++i) {
         if (moment)
             moment();
-        if (ui.m_finishGamePanel->activeSelf())
+        if (ui.FinishShown())
             break;
         if (ui.m_readyGamePanel->activeInHierarchy()) {
             if (match.HandsPlayed() != arranged) {
@@ -195,10 +196,9 @@ TEST_F(TableWindow, AutoPlayPlaysTheRestOfTheMatchUntilSwitchedOff) {
     const MatchState& match = GameManager::m_instance->Model();
     const int closed = match.HandsPlayed();
     ASSERT_TRUE(session->driver().RunUntil(
-        [&] { return match.HandsPlayed() >= closed + 2 || ui.m_finishGamePanel->activeSelf(); },
-        900))
+        [&] { return match.HandsPlayed() >= closed + 2 || ui.FinishShown(); }, 900))
         << "auto play left the hands to the player";
-    ASSERT_FALSE(ui.m_finishGamePanel->activeSelf());
+    ASSERT_FALSE(ui.FinishShown());
     ASSERT_TRUE(session->driver().RunUntil([&] { return button.activeInHierarchy(); }, 60));
     Frames(1);
     Click(button);
@@ -321,7 +321,7 @@ TEST_F(TableWindow, ScoreboardShowsOneLinePerHandTotalsAtTheFootOnAnOpaquePanel)
         }
         return nullptr;
     };
-    const DrawItem* panel = itemOf(ui.m_scoreboardPanel);
+    const DrawItem* panel = itemOf(ui.RootOf<ScoreboardOverlay>());
     ASSERT_TRUE(panel && panel->image);
     EXPECT_FLOAT_EQ(panel->image->color.a * panel->alpha, 1) << "the table shows through";
     const Rect panelRect = RectOf(panel->box);
@@ -329,7 +329,7 @@ TEST_F(TableWindow, ScoreboardShowsOneLinePerHandTotalsAtTheFootOnAnOpaquePanel)
     const auto panelAt =
         std::find_if(items.begin(), items.end(), [&](const DrawItem& it) { return &it == panel; });
     for (auto it = panelAt + 1; it != items.end(); ++it) {
-        if (it->object->IsChildOf(ui.m_scoreboardPanel))
+        if (it->object->IsChildOf(ui.RootOf<ScoreboardOverlay>()))
             continue;
         if (it->image || it->text) {
             EXPECT_FALSE(RectOf(it->box).Overlaps(panelRect)) << it->object->name();
@@ -337,7 +337,7 @@ TEST_F(TableWindow, ScoreboardShowsOneLinePerHandTotalsAtTheFootOnAnOpaquePanel)
     }
 
     for (int s = 0; s < 4; ++s) {
-        const UIManager::ScoreColumn& col = ui.m_scoreColumns[s];
+        const ScoreboardOverlay::Column& col = ui.panels().Get<ScoreboardOverlay>()->column(s);
         std::vector<std::pair<int, Rect>> lines;  // hand shown, line box
         for (int i = 0; i < col.rows->childCount(); ++i) {
             SceneObject* row = col.rows->GetChild(i);
@@ -388,9 +388,6 @@ template <typename T>
 std::function<bool(TableWindow&)> Active() {
     return [](TableWindow& t) { return t.Ui().RootOf<T>()->activeSelf(); };
 }
-std::function<bool(TableWindow&)> Active(SceneObject* UIManager::*root) {
-    return [root](TableWindow& t) { return (t.Ui().*root)->activeSelf(); };
-}
 
 TEST_F(TableWindow, EscapeClosesTheTopmostPanelAndOnTheBareTableAsksToLeave) {
     Open();
@@ -438,12 +435,13 @@ TEST_F(TableWindow, EscapeClosesTheTopmostPanelAndOnTheBareTableAsksToLeave) {
     };
     const std::vector<EscapeCase> tableCases = {
         {"scoreboard", [](TableWindow& t) { t.Ui().ScoreboardButton(); },
-         Active(&UIManager::m_scoreboardPanel),
+         Active<ScoreboardOverlay>(),
          [](TableWindow& t) {
-             return t.Ui().ShownPanel() == t.Ui().m_gamePanel && !t.Ui().m_exitPanel->activeSelf();
+             return t.Ui().ShownPanel() == t.Ui().m_gamePanel &&
+                    !t.Ui().RootOf<ExitQuestionOverlay>()->activeSelf();
          }},
         {"exit question", [](TableWindow& t) { t.Ui().ExitQuestion(); },
-         Active(&UIManager::m_exitPanel), Showing(&UIManager::m_gamePanel)},
+         Active<ExitQuestionOverlay>(), Showing(&UIManager::m_gamePanel)},
     };
     auto run = [&](const EscapeCase& c) {
         c.open(*this);
@@ -461,15 +459,16 @@ TEST_F(TableWindow, EscapeClosesTheTopmostPanelAndOnTheBareTableAsksToLeave) {
         run(c);
     // The bare table asks whether to leave, with the cost; Escape again keeps playing.
     Escape();
-    EXPECT_TRUE(Ui().m_exitPanel->activeSelf());
-    EXPECT_NE(Ui().m_exitCostText->text.find("1500"), std::string::npos);
+    EXPECT_TRUE(Ui().RootOf<ExitQuestionOverlay>()->activeSelf());
+    EXPECT_NE(Ui().panels().Get<ExitQuestionOverlay>()->cost()->text.find("1500"),
+              std::string::npos);
     Escape();
-    EXPECT_FALSE(Ui().m_exitPanel->activeSelf());
+    EXPECT_FALSE(Ui().RootOf<ExitQuestionOverlay>()->activeSelf());
     EXPECT_EQ(Ui().ShownPanel(), Ui().m_gamePanel);
     // The finish panel lies over the table, and goes home as its home button does.
     Ui().FinishGamePanel();
     Frames(2);
-    EXPECT_EQ(Ui().TopPanel(), Ui().m_finishGamePanel);
+    EXPECT_EQ(Ui().TopPanel(), Ui().RootOf<FinishOverlay>());
     EXPECT_EQ(Ui().ShownPanel(), Ui().m_gamePanel);
     Escape();
     EXPECT_TRUE(StepUntil(GameSession::AtMainMenu, 600)) << "the finish panel stays";
@@ -704,7 +703,7 @@ TEST_F(TableWindow, TheFinishPanelHidesTheTableFromItsFirstFrame) {
     ToTable();
     Ui().FinishGamePanel();
     app->Step(1.0 / 60);
-    SceneObject* finish = Ui().m_finishGamePanel;
+    SceneObject* finish = Ui().RootOf<FinishOverlay>();
     bool drawn = false;
     for (const DrawItem& it : BuildDrawList(session->scene())) {
         if (it.object == finish) {
@@ -912,8 +911,8 @@ std::optional<Rect> FanBox(const SceneObject& fan) {
 std::vector<std::string> Overlaps(const Scene& scene) {
     UIManager& ui = *UIManager::m_instance;
     const SceneObject* layer = nullptr;
-    for (const SceneObject* overlay :
-         {ui.m_finishGamePanel, ui.m_exitPanel, ui.m_scoreboardPanel}) {
+    for (const SceneObject* overlay : {ui.RootOf<FinishOverlay>(), ui.RootOf<ExitQuestionOverlay>(),
+                                       ui.RootOf<ScoreboardOverlay>()}) {
         if (overlay->activeInHierarchy()) {
             layer = overlay;
             break;
@@ -978,7 +977,7 @@ TEST_P(TableLayout, NothingOverlapsAtAnyMomentOfAMatch) {
         ++moments;
         for (const std::string& o : Overlaps(session->scene()))
             ++seen[o];
-        scoreboardSeen = scoreboardSeen || ui.m_scoreboardPanel->activeSelf();
+        scoreboardSeen = scoreboardSeen || ui.RootOf<ScoreboardOverlay>()->activeSelf();
         trickSeen = trickSeen || ui.m_trickText->object().activeSelf();
     };
     const int played = PlayHands(
@@ -996,7 +995,7 @@ TEST_P(TableLayout, NothingOverlapsAtAnyMomentOfAMatch) {
             ui.CloseScoreboardButton();
             ui.ExitQuestion();
             check();
-            ui.m_exitPanel->SetActive(false);
+            ui.RootOf<ExitQuestionOverlay>()->SetActive(false);
         },
         check);
     EXPECT_EQ(played, 3);
@@ -1105,7 +1104,7 @@ TEST_F(TableWindow, DISABLED_ScreensForTheDocs) {
     Ui().ExitQuestion();
     Frames(2);
     save("exit-question");
-    Ui().m_exitPanel->SetActive(false);
+    Ui().RootOf<ExitQuestionOverlay>()->SetActive(false);
     bool trickSaved = false, scoresSaved = false;
     int lastHands = 0;
     PlayHands(
@@ -1116,7 +1115,7 @@ TEST_F(TableWindow, DISABLED_ScreensForTheDocs) {
                 save("table-mid-trick");
                 trickSaved = true;
             }
-            if (!scoresSaved && lastHands == 4 && Ui().m_scoreboardPanel->activeSelf()) {
+            if (!scoresSaved && lastHands == 4 && Ui().RootOf<ScoreboardOverlay>()->activeSelf()) {
                 Frames(5);
                 save("scoreboard");
                 scoresSaved = true;
@@ -1124,7 +1123,7 @@ TEST_F(TableWindow, DISABLED_ScreensForTheDocs) {
         });
     // To the finish.
     PlayHands(*session, *app, 1000, [](int) {});
-    if (Ui().m_finishGamePanel->activeSelf()) {
+    if (Ui().FinishShown()) {
         Frames(30);
         save("finish-panel");
     }

@@ -23,6 +23,7 @@
 #include "profile/CloudService.h"
 #include "rules/StrongArrangement.h"
 #include "screens/MenuPanels.h"
+#include "screens/TableOverlays.h"
 #include "screens/UIManager.h"
 #include "seats/Player.h"
 
@@ -97,7 +98,7 @@ TEST_F(WindowMatch, PlaysAMatchWithTheMouseToTheFinishAndHome) {
     bool hinted = false;
     bool finished = false;
     for (int i = 0; i < 200000 && !finished; ++i) {
-        if (ui.m_finishGamePanel->activeSelf()) {
+        if (ui.FinishShown()) {
             finished = true;
         } else if (ui.m_readyGamePanel->activeInHierarchy()) {
             if (!autoPlay) {
@@ -125,7 +126,7 @@ TEST_F(WindowMatch, PlaysAMatchWithTheMouseToTheFinishAndHome) {
     ASSERT_TRUE(finished);
     EXPECT_TRUE(GameManager::m_instance->m_autoMode);
     app->Step(1.0 / 60);
-    Click(*app, *ui.m_finishGamePanel->Find("HomeButton"));
+    Click(*app, *ui.RootOf<FinishOverlay>()->Find("HomeButton"));
     ASSERT_TRUE(stepUntil(GameSession::AtMainMenu, 120));
     app->Step(1.0 / 60);
     Log::RemoveSink(&errors);

@@ -232,6 +232,10 @@ void PointerInput::TextInput(const std::string& utf8) {
     if (!m_edit.field)
         return;
     m_edit.composition.clear();
+    if (m_edit.allSelected && !utf8.empty()) {
+        m_edit.buffer.clear();
+        m_edit.allSelected = false;
+    }
     int limit = m_edit.field->characterLimit;
     for (size_t i = 0; i < utf8.size();) {
         // Whole code points only, and only while they fit the limit (counted in bytes, as the
@@ -274,8 +278,17 @@ void PointerInput::KeyPressed(Key key) {
                 onEnter();
             break;
         case Key::Backspace:
-            if (m_edit.field && m_edit.composition.empty())
+            if (!m_edit.field || !m_edit.composition.empty())
+                break;
+            if (m_edit.allSelected)
+                m_edit.buffer.clear();
+            else
                 PopCodePoint(m_edit.buffer);
+            m_edit.allSelected = false;
+            break;
+        case Key::SelectAll:
+            if (m_edit.field)
+                m_edit.allSelected = !m_edit.buffer.empty();
             break;
     }
 }

@@ -24,11 +24,12 @@ class PointerDragHandler;
 // - moving past the drag threshold sends OnBeginDrag and OnDrag, every further move OnDrag and
 //   the release OnEndDrag, to the PointerDragHandler where the pointer went down;
 // - down on an InputField starts editing it (typed text and IME composition), down elsewhere or
-//   Enter ends the edit and fires onEndEdit, Escape cancels it and leaves the text as it was.
+//   Enter ends the edit and fires onEndEdit, Escape cancels it and leaves the text as it was;
+//   SelectAll (Ctrl+A) selects the whole text, which the next typing or Backspace replaces.
 // Positions are in world units (origin at the screen centre, y up).
 class PointerInput {
   public:
-    enum class Key { Back, Enter, Backspace };
+    enum class Key { Back, Enter, Backspace, SelectAll };
 
     explicit PointerInput(Scene& scene) : m_scene(scene) {}
 

@@ -13,8 +13,13 @@ namespace fs {
 
 namespace {
 
+// Card faces and backs are painted for the output: 256 x 363 pixels at a pixel scale of 2 (a
+// 3840 x 2160 output, where a card shows 240 pixels wide), in proportion below that, so that a
+// face is painted a little larger than it ever shows and the 53 of them stay small in memory.
 constexpr int kCardPixelsW = 256;
 constexpr int kCardPixelsH = 363;
+constexpr int kCardPixelsMinW = 48;
+constexpr float kCardPixelsScale = 2;
 constexpr float kPi = std::numbers::pi_v<float>;
 // The height of a line of text, in font sizes.
 constexpr float kLineHeight = 1.17f;
@@ -62,10 +67,26 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, TextCache& text, float logi
 SceneRenderer::~SceneRenderer() {
     for (auto& [p, t] : m_pictures)
         SDL_DestroyTexture(t.texture);
+    DropNamed();
+    DropLayer();
+}
+
+void SceneRenderer::DropNamed() {
     for (auto& [n, t] : m_named)
         SDL_DestroyTexture(t);
+    m_named.clear();
     SDL_FreeSurface(m_paper);
-    DropLayer();
+    m_paper = nullptr;
+}
+
+int SceneRenderer::CardPixelsW() const {
+    const float w = static_cast<float>(kCardPixelsW) * m_pixelScale / kCardPixelsScale;
+    return std::clamp(static_cast<int>(std::lround(w)), kCardPixelsMinW, kCardPixelsW);
+}
+
+int SceneRenderer::CardPixelsH() const {
+    return static_cast<int>(
+        std::lround(static_cast<double>(CardPixelsW()) * kCardPixelsH / kCardPixelsW));
 }
 
 void SceneRenderer::SetFourColourSuits(bool on) {
@@ -108,14 +129,14 @@ SDL_Texture* SceneRenderer::NamedTexture(const std::string& name) {
     SDL_Texture* t = nullptr;
     if (auto card = ParseCardName(name)) {
         if (!m_paper)
-            m_paper = PaintCardPaper(kCardPixelsW, kCardPixelsH);
+            m_paper = PaintCardPaper(CardPixelsW(), CardPixelsH());
         t = FromSurface(PaintCardFace(m_text, *card, m_fourColours, m_paper));
     } else if (name == "card back") {
-        t = FromSurface(PaintCardBack(kCardPixelsW, kCardPixelsH));
+        t = FromSurface(PaintCardBack(CardPixelsW(), CardPixelsH()));
     } else {
         for (const auto& [prefix, painter] : m_painters) {
             if (name.compare(0, prefix.size(), prefix) == 0) {
-                t = FromSurface(painter(name, kCardPixelsW, kCardPixelsW));
+                t = FromSurface(painter(name, CardPixelsW(), CardPixelsW()));
                 break;
             }
         }
@@ -408,6 +429,7 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const EditState* ed
     if (scale != m_pixelScale) {
         m_layerItems.clear();
         m_bounds.clear();  // texts are sized by the output's pixels
+        DropNamed();       // and so are the card faces
     }
     m_pixelScale = scale;
     ++m_frames;
@@ -617,6 +639,18 @@ void SceneRenderer::DrawInputField(const DrawItem& item, const BoxTransform& box
     Color ink = item.text ? WithAlpha(item.text->color, item.alpha)
                           : Color{0.08f, 0.08f, 0.10f, item.alpha};
     float pad = 14;
+    if (editing && edit->allSelected && item.width > 0 && item.height > 0) {
+        // The selected text stands on a highlight as wide as the text.
+        TextQuad quad;
+        if (PlaceText(item, box, shown, pad, false, static_cast<int>(TextAlign::Left), &quad)) {
+            const float x0 = (-item.width / 2 + pad) / item.width;
+            const float x1 = std::min(0.5f, x0 + quad.width / item.width);
+            const float fontSize = item.textStyle ? item.textStyle->fontSize : 40;
+            const float hh = std::min(0.5f, fontSize * 0.65f / item.height);
+            Fan(box, {{x0, -hh}, {x1, -hh}, {x1, hh}, {x0, hh}}, {0.55f, 0.75f, 1, item.alpha},
+                nullptr, {0, 0, 1, 1});
+        }
+    }
     float w = DrawText(item, box, shown, ink, pad, false, static_cast<int>(TextAlign::Left));
     if (editing && std::fmod(seconds, 1.0) < 0.6 && item.width > 0 && item.height > 0) {
         float fontSize = item.textStyle ? item.textStyle->fontSize : 40;

@@ -23,6 +23,7 @@ struct EditState {
     const InputField* field = nullptr;
     std::string buffer;
     std::string composition;
+    bool allSelected = false;  // the whole buffer is selected: typing or Backspace replaces it
 };
 
 // Maps world units (origin at the centre, y up) to the renderer's logical coordinates (origin
@@ -113,6 +114,11 @@ class SceneRenderer {
     bool PlaceText(const DrawItem& item, const BoxTransform& box, const std::string& text,
                    float pad, bool wrap, int alignOverride, TextQuad* out);
     void DropLayer();
+    // Frees the painted textures (card faces and backs) and the paper, to be painted anew.
+    void DropNamed();
+    // The size the card faces are painted at for the current pixel scale.
+    int CardPixelsW() const;
+    int CardPixelsH() const;
     SDL_Texture* TextureFor(const Sprite& sprite);
     SDL_Texture* NamedTexture(const std::string& name);
     SDL_Texture* FromSurface(SDL_Surface* s);

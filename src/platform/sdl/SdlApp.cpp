@@ -233,6 +233,8 @@ void SdlApp::HandleEvent(const SDL_Event& e) {
                 m_input->KeyPressed(PointerInput::Key::Enter);
             else if (k == SDLK_BACKSPACE)
                 m_input->KeyPressed(PointerInput::Key::Backspace);
+            else if (k == SDLK_a && (e.key.keysym.mod & KMOD_CTRL))
+                m_input->KeyPressed(PointerInput::Key::SelectAll);
             else if (k == SDLK_v && (e.key.keysym.mod & KMOD_CTRL) && SDL_HasClipboardText()) {
                 char* text = SDL_GetClipboardText();
                 m_input->TextInput(text ? text : "");
