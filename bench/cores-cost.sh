@@ -26,7 +26,7 @@ run() {
   first=$((cores - n))
   log=$(mktemp)
   taskset -c "$first-$((cores - 1))" "$binary" --threads "$n" --max-rooms 100000 \
-    --max-connections-per-address 100000 --max-rooms-per-address 100000 >"$log" 2>&1 &
+    --max-connections-per-address 100000 --max-rooms-per-address 100000 ${SERVER_ARGS:-} >"$log" 2>&1 &
   pid=$!
   while ! grep -q '^listening on' "$log"; do
     kill -0 "$pid" 2>/dev/null || { cat "$log" >&2; exit 1; }

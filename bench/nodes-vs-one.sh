@@ -35,7 +35,7 @@ start() {
   local log
   log=$(mktemp)
   taskset -c "$1" "$server" --threads "${2:-1}" --max-rooms 100000 --max-connections-per-address 100000 \
-    --max-rooms-per-address 100000 "${cluster_args[@]}" >"$log" 2>&1 &
+    --max-rooms-per-address 100000 "${cluster_args[@]}" ${SERVER_ARGS:-} >"$log" 2>&1 &
   echo $! >>"$pidfile"
   while ! grep -q '^listening on' "$log"; do sleep 0.1; done
   echo "ws://127.0.0.1:$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$log")"

@@ -34,6 +34,22 @@ RedisProcess::~RedisProcess() {
 }
 
 bool RedisProcess::Start(std::string& error) {
+    // A port taken by someone else between asking and binding: another one, a few times (only
+    // at the first start; a restart keeps its port).
+    for (int attempt = 0; attempt < (m_started ? 1 : 5); ++attempt) {
+        if (attempt > 0)
+            m_port = FreePort();
+        if (StartOnce(error)) {
+            m_started = true;
+            return true;
+        }
+        if (m_pid > 0)
+            return false;  // running, but it never answered
+    }
+    return false;
+}
+
+bool RedisProcess::StartOnce(std::string& error) {
     std::vector<std::string> args = {"redis-server",
                                      "--port",
                                      std::to_string(m_port),
@@ -57,11 +73,15 @@ bool RedisProcess::Start(std::string& error) {
         m_pid = -1;
         return false;
     }
-    // Ready once it answers a PING; it may still be starting when first asked.
+    // Ready once it answers, and it is this one that answers (not another server that won the
+    // port); it may still be starting when first asked. The deadline only ends a server that
+    // never comes up.
+    const std::string own = "process_id:" + std::to_string(m_pid) + "\r\n";
     server::cluster::RedisLink link({"127.0.0.1", m_port}, std::chrono::milliseconds(1000));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (link.Command({"PING"}).ok())
+        server::cluster::RedisResult info = link.Command({"INFO", "server"});
+        if (info.ok() && info.reply->text.find(own) != std::string::npos)
             return true;
         int status = 0;
         if (waitpid(m_pid, &status, WNOHANG) == m_pid) {

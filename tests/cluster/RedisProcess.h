@@ -24,9 +24,12 @@ class RedisProcess {
     std::string url() const { return "redis://127.0.0.1:" + std::to_string(m_port); }
 
   private:
+    bool StartOnce(std::string& error);
+
     std::filesystem::path m_dir;
     int m_port = 0;
     pid_t m_pid = -1;
+    bool m_started = false;  // once: later starts keep the port
 };
 
 }  // namespace fs::testing

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/ChildServer.h"
@@ -25,7 +27,7 @@ class RoomThread : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
         std::vector<std::string> args{"--threads",      "4", "--metrics-port", "0",
-                                      "--idle-timeout", "6"};
+                                      "--idle-timeout", "12"};
         if (GetParam()) {
             const TestCertificates& certs = Certificates();
             ASSERT_TRUE(certs.ok()) << certs.error;
@@ -105,9 +107,19 @@ TEST_P(RoomThread, MembersMoveToTheRoomsThreadAndGoOnAsBefore) {
     EXPECT_TRUE(CallsInOrder(*members[0], 1));
     EXPECT_EQ(Moved(), kMembers - 1);
 
-    // The idle watch goes on on the new thread: a silent member is pinged there.
-    for (auto& m : members)
-        EXPECT_TRUE(m->AnswerPings(m->pings() + 1, 60));
+    // The idle watch goes on on the new thread: a silent member is pinged there (each answers
+    // its own as it comes, so none is dropped for a pong that waits on another's).
+    std::vector<std::thread> answering;
+    std::atomic<int> pinged{0};
+    for (auto& m : members) {
+        answering.emplace_back([&pinged, c = m.get()] {
+            if (c->AnswerPings(c->pings() + 1, 60))
+                ++pinged;
+        });
+    }
+    for (auto& t : answering)
+        t.join();
+    EXPECT_EQ(pinged.load(), kMembers);
     m_server.Signal(SIGINT);
     EXPECT_EQ(m_server.WaitExit(30), 0);
 }

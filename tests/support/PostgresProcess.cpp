@@ -139,11 +139,15 @@ bool PostgresProcess::Start(std::string& error) {
             return false;
         }
         // Ready once it takes a connection; it may still be starting (or recovering) when
-        // first asked. The deadline only ends a server that never comes up.
+        // first asked. The deadline only ends a server that never comes up. It is asked on its
+        // own socket in the folder: on the port, another server that won the port would
+        // answer (ours then ends, "could not bind", before it makes that socket).
+        const std::string own = "host='" + m_dir.string() + "' port=" + std::to_string(m_port) +
+                                " user=fs dbname=postgres connect_timeout=5";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (std::chrono::steady_clock::now() < deadline) {
             try {
-                pqxx::connection c(Uri("postgres") + "?connect_timeout=5");
+                pqxx::connection c(own);
                 return true;
             } catch (const std::exception&) {
             }
