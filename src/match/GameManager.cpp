@@ -266,6 +266,7 @@ void GameManager::SetFinishGame() {
 }
 
 void GameManager::FinishMatch() {
+    TellMatchFinished();
     const std::vector<Player*> ranking = Ranking();
     // The ranking as this device seats it, for the local seat's place.
     std::array<Seat, kSeatCount> own = kRankingTieOrder;

@@ -131,6 +131,8 @@ class GameManager : public Behaviour, public CardEvents, public SeatEvents {
     void NextOnlineHand();
     // Online in a room whose server settles: the finish panel shows the server's settlement.
     bool LeaveSettlementToServer();
+    // Online: tells the room that the model's match is over (FinishMatch).
+    void TellMatchFinished();
     // The seat object at a seat of the model as the room's master sees it (its arrival order:
     // the master, then its right, top and left); nullptr outside the Online mode, on the master
     // and before this device is seated, where this device's own view is the model's.

@@ -39,6 +39,11 @@ bool GameManager::LeaveSettlementToServer() {
     return net && net->LeaveSettlementToServer();
 }
 
+void GameManager::TellMatchFinished() {
+    if (MatchNet* net = OnlineNet(*this))
+        net->MatchFinished();
+}
+
 void GameManager::NextOnlineHand() {
     if (MatchNet* net = OnlineNet(*this))
         net->DistributeCardsAgain();

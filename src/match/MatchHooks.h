@@ -92,6 +92,9 @@ class MatchNet : public Registered<MatchNet> {
     // server's settlement (now, or when it comes) and true is returned; this device records
     // nothing. False elsewhere.
     virtual bool LeaveSettlementToServer() = 0;
+    // The match is over on this device: its model has closed the last hand (the finish panel
+    // is being set). May come more than once for one match.
+    virtual void MatchFinished() = 0;
 
   protected:
     ~MatchNet() = default;

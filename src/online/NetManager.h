@@ -132,6 +132,7 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     // The seat of arrival `arrival` on this device, by the relative-seat rule.
     Player* SeatOfArrival(int arrival) const override;
     bool LeaveSettlementToServer() override;
+    void MatchFinished() override;
     // The seat holding this user id, looking at own, top, right, left; nullptr when none.
     Player* FindSeat(const std::string& userID) const;
     // Counters of the calls this device sent and of their argument bytes (benchmarks).

@@ -477,18 +477,24 @@ void NetManager::RPCFinishGame() {
     m_finished = true;
     if (!m_firstHandPlaced)
         TakeUpSeatedMatch();  // sat out the match's last hand: the table ends on its totals
-    if (ServerRunRoom() && m_deals.Started()) {
-        // The ranking by the deal's seats (the model's seats are arrivals 1-4 here).
-        const MatchState& match = Game().Model();
-        std::vector<protocol::JournalRank> ranking;
-        for (Seat seat : match.Ranking())
-            ranking.push_back({static_cast<int>(Index(seat)), match.Totals()[Index(seat)]});
-        m_deals.Ranked(ranking);
-        SaveMatchRecord();
+    if (ServerRunRoom() && m_deals.Started())
         ForgetSeatCredential();
-        Log::Error("NetManager match over, record ", m_recordFile.empty() ? "not saved" : "saved");
-    }
+    // The model may still be showing the last trick: the match ends on it, and the record is
+    // ranked, once it has closed that hand (MatchFinished).
     Game().SetFinishGame();
+}
+
+void NetManager::MatchFinished() {
+    if (!ServerRunRoom() || !m_deals.Started() || !m_deals.Journal().ranking.empty())
+        return;
+    // The ranking by the deal's seats (the model's seats are arrivals 1-4 here).
+    const MatchState& match = Game().Model();
+    std::vector<protocol::JournalRank> ranking;
+    for (Seat seat : match.Ranking())
+        ranking.push_back({static_cast<int>(Index(seat)), match.Totals()[Index(seat)]});
+    m_deals.Ranked(ranking);
+    SaveMatchRecord();
+    Log::Error("NetManager match over, record ", m_recordFile.empty() ? "not saved" : "saved");
 }
 
 void NetManager::RPCEmoji(const std::string& userID, int emojiID, int) {

@@ -203,6 +203,19 @@ TEST(PlayOnlineServerRun, FourDevicesFollowTheServersMatchAndSeeOnlyTheirOwnCard
         nlohmann::json saved = nlohmann::json::parse(in, nullptr, false);
         ASSERT_FALSE(saved.is_discarded()) << record;
         EXPECT_EQ(saved["hands"].size(), handsPlayed) << record;
+        // The ranking saved is the match's end: every hand's points in each total.
+        ASSERT_EQ(saved["ranking"].size(), 4u) << record;
+        for (const auto& rank : saved["ranking"]) {
+            const std::string nick = saved["seats"][rank["seat"].get<size_t>()]["nickname"];
+            int total = 0;
+            for (const auto& seat : line["seats"]) {
+                if (seat["name"] == nick) {
+                    for (int points : seat["hands"].get<std::vector<int>>())
+                        total += points;
+                }
+            }
+            EXPECT_EQ(rank["points"].get<int>(), total) << nick << " in " << record;
+        }
         for (const auto& hand : saved["hands"]) {
             EXPECT_TRUE(hand.contains("reveal")) << record;
             auto dealt = hand["dealt"].get<std::vector<std::string>>();
