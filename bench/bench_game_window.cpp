@@ -23,6 +23,7 @@
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlDevice.h"
 #include "profile/CloudService.h"
+#include "screens/TablePanel.h"
 #include "screens/UIManager.h"
 #include "seats/Player.h"
 
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
     std::vector<double> frames;
     bool tableShot = false;
     while (!ui.FinishShown()) {
-        if (ui.m_readyGamePanel->activeInHierarchy()) {
+        if (ui.Table().m_readyGamePanel->activeInHierarchy()) {
             if (!GameManager::m_instance->m_autoMode)
                 ui.AutoPlayButton();
             ui.AutoSortButton();

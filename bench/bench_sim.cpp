@@ -3,11 +3,14 @@
 // no log sink attached. Each iteration is one whole match from the main menu back to it.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 
 #include "app/GameSession.h"
 #include "app/SimMatch.h"
 #include "platform/engine/Random.h"
+#include "platform/engine/Scene.h"
+#include "platform/local/MemoryCloudStore.h"
 #include "profile/CloudService.h"
 
 namespace {
@@ -16,7 +19,13 @@ void BM_SimMatch(benchmark::State& state) {
     const bool onTable = state.range(0) != 0;
     fs::Random::SeedDefault(1);
     fs::CloudService::ResetCache();
+    std::unique_ptr<fs::MemoryCloudStore> profile;  // outlives the session's scene
     std::unique_ptr<fs::GameSession> session = fs::GameSession::OpenInMemory();
+    // The fresh profile in a table of the process, as `foursets sim` keeps it.
+    fs::Scene& scene = session->scene();
+    profile = std::make_unique<fs::MemoryCloudStore>(
+        [&scene](std::function<void()> task) { scene.Post(std::move(task)); });
+    session->UseStore(*profile);
     session->Load();
     if (!session->driver().RunUntil(fs::GameSession::AtMainMenu, 600)) {
         state.SkipWithError("the profile did not load");

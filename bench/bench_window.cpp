@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "app/Layout.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/WidgetStyle.h"
 #include "platform/engine/Widgets.h"
 #include "platform/sdl/SdlApp.h"
+#include "screens/TableLayout.h"
 
 namespace {
 

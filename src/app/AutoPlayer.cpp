@@ -2,6 +2,7 @@
 
 #include "match/GameManager.h"
 #include "platform/engine/SceneObject.h"
+#include "screens/TablePanel.h"
 #include "screens/UIManager.h"
 
 namespace fs {
@@ -9,9 +10,9 @@ namespace fs {
 void AutoPlayer::Press() {
     UIManager* ui = UIManager::m_instance;
     GameManager* gm = GameManager::m_instance;
-    if (!ui || !gm || !ui->m_readyGamePanel)
+    if (!ui || !gm || !ui->Table().m_readyGamePanel)
         return;
-    const bool readyUp = ui->m_readyGamePanel->activeInHierarchy();
+    const bool readyUp = ui->Table().m_readyGamePanel->activeInHierarchy();
     if (readyUp && !m_pressedThisHand) {
         if (m_autoPlay && !gm->m_autoMode)
             ui->AutoPlayButton();

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Widgets.h"
 #include "platform/local/LocalServicesConfig.h"
+#include "platform/local/MemoryCloudStore.h"
 #include "platform/remote/AccountWait.h"
 #include "platform/remote/RemoteAccount.h"
 #include "profile/CloudService.h"
@@ -99,7 +101,8 @@ int RunSim(int argc, char** argv) {
         PrintError("--profile and --server cannot be used together");
         return 2;
     }
-    std::unique_ptr<RemoteAccount> remote;  // outlives the session's scene
+    std::unique_ptr<RemoteAccount> remote;           // outlives the session's scene
+    std::unique_ptr<MemoryCloudStore> freshProfile;  // as well
     std::unique_ptr<GameSession> session;
     if (profileDir.empty()) {
         session = GameSession::OpenInMemory();
@@ -134,6 +137,14 @@ int RunSim(int argc, char** argv) {
         session->UseStore(remote->store());
         session->Load(nullptr, nullptr, nullptr, &remote->games());
     } else {
+        if (profileDir.empty()) {
+            // A fresh profile that nothing else sees and that ends with the run: kept in a
+            // table of this process, with none of a database's work at every write.
+            Scene& scene = session->scene();
+            freshProfile = std::make_unique<MemoryCloudStore>(
+                [&scene](std::function<void()> task) { scene.Post(std::move(task)); });
+            session->UseStore(*freshProfile);
+        }
         session->Load();
     }
     if (!session->driver().RunUntil(GameSession::AtMainMenu, kStartLimit)) {

@@ -1,12 +1,12 @@
 #include "app/LoginForm.h"
 
-#include "app/Layout.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Widgets.h"
 #include "platform/remote/AccountWait.h"
 #include "profile/GameService.h"
 #include "screens/MenuPanels.h"
+#include "screens/TableLayout.h"
 #include "screens/UIManager.h"
 #include "screens/Widgets.h"
 

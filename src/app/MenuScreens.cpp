@@ -1,7 +1,6 @@
 #include "app/MenuScreens.h"
 
 #include "app/Content.h"
-#include "app/Layout.h"
 #include "app/RoomScreens.h"
 #include "app/content/RewardContent.h"
 #include "app/content/TableContent.h"
@@ -10,6 +9,7 @@
 #include "screens/MenuPanels.h"
 #include "screens/PanelStack.h"
 #include "screens/SpinnerOverlay.h"
+#include "screens/TableLayout.h"
 #include "screens/UIManager.h"
 
 namespace fs {

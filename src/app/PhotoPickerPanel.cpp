@@ -6,10 +6,10 @@
 #include <memory>
 #include <system_error>
 
-#include "app/Layout.h"
 #include "platform/engine/PictureCodec.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Widgets.h"
+#include "screens/TableLayout.h"
 #include "screens/Widgets.h"
 
 namespace fs {

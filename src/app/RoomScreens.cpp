@@ -1,6 +1,5 @@
 #include "app/RoomScreens.h"
 
-#include "app/Layout.h"
 #include "app/content/AvatarContent.h"
 #include "online/NetManager.h"
 #include "platform/engine/Scene.h"
@@ -9,6 +8,7 @@
 #include "platform/engine/Widgets.h"
 #include "screens/PanelStack.h"
 #include "screens/RoomPanels.h"
+#include "screens/TableLayout.h"
 #include "screens/UIManager.h"
 #include "screens/Widgets.h"
 

@@ -4,12 +4,12 @@
 #include <cctype>
 #include <set>
 
-#include "app/Layout.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/WidgetStyle.h"
 #include "platform/engine/Widgets.h"
 #include "profile/AchievementManager.h"
 #include "profile/CloudService.h"
+#include "screens/TableLayout.h"
 #include "screens/Widgets.h"
 
 namespace fs {

@@ -70,6 +70,8 @@ std::optional<SimMatch> PlayModelMatch(GameSession& session) {
     if (CloudService::m_coin < kOfflineFee)
         return std::nullopt;
     SimMatch out;
+    out.deals.reserve(kMaxHands);
+    out.handPoints.reserve(kMaxHands);
     RecordProfileBefore(out);
     out.fee = kOfflineFee;
     // The names the table gives: the profile's for the local seat, CPU 1 to 3 to the bots on
@@ -90,12 +92,9 @@ std::optional<SimMatch> PlayModelMatch(GameSession& session) {
     while (driver.RunToNextEvent()) {
         for (const MatchEvent& e : driver.Events()) {
             if (e.kind == EventKind::Dealt) {
-                std::array<CardList, kSeatCount> deal;
-                for (Seat s : kPlayOrder) {
-                    const auto held = driver.State().Cards(s).hand.view();
-                    deal[Index(s)] = CardList(held.begin(), held.end());
-                }
-                out.deals.push_back(std::move(deal));
+                std::array<CardRow<kHandSize>, kSeatCount>& deal = out.deals.emplace_back();
+                for (Seat s : kPlayOrder)
+                    deal[Index(s)] = driver.State().Cards(s).hand;
             } else if (e.kind == EventKind::HandOver) {
                 out.handPoints.push_back(driver.State().HandPoints(e.hand));
             }
@@ -133,12 +132,9 @@ std::optional<SimMatch> PlaySceneMatch(GameSession& session, std::string* error)
             const MatchState& m = gm->Model();
             if (m.Phase() == MatchPhase::Arrange &&
                 static_cast<int>(out.deals.size()) == m.HandsPlayed()) {
-                std::array<CardList, kSeatCount> deal;
-                for (Seat s : kPlayOrder) {
-                    const auto held = m.Cards(s).hand.view();
-                    deal[Index(s)] = CardList(held.begin(), held.end());
-                }
-                out.deals.push_back(std::move(deal));
+                std::array<CardRow<kHandSize>, kSeatCount>& deal = out.deals.emplace_back();
+                for (Seat s : kPlayOrder)
+                    deal[Index(s)] = m.Cards(s).hand;
             }
             if (ui->FinishShown())
                 return true;

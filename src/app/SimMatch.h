@@ -8,6 +8,7 @@
 #include "rules/Card.h"
 #include "rules/GameMode.h"
 #include "rules/MatchSettlement.h"
+#include "rules/MatchState.h"
 #include "rules/Seat.h"
 
 namespace fs {
@@ -16,8 +17,8 @@ class GameSession;
 
 // One offline match of the simulator, as it was dealt, played and settled.
 struct SimMatch {
-    std::vector<std::array<CardList, kSeatCount>> deals;  // each hand as dealt, per seat
-    std::vector<SeatTotals> handPoints;                   // each hand's points, per seat
+    std::vector<std::array<CardRow<kHandSize>, kSeatCount>> deals;  // each hand as dealt, per seat
+    std::vector<SeatTotals> handPoints;                             // each hand's points, per seat
     SeatTotals totals{};
     std::array<Seat, kSeatCount> ranking{};
     std::array<std::string, kSeatCount> names;

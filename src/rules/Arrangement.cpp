@@ -274,10 +274,12 @@ class PositionArrangement {
     explicit PositionArrangement(CardSpan hand) : m_hand(hand) {
         assert(hand.size() <= kMaxPositions);
         std::array<std::size_t, 16> start{};  // where each rank begins in byRank
+        std::array<Mask, 4> ofSuit{};
         for (std::size_t p = 0; p < hand.size(); ++p) {
             assert(hand[p]->Rank() >= 2 && hand[p]->Rank() <= 14);
             m_rank[p] = static_cast<Place>(hand[p]->Rank());
             assert(hand[p]->Suit() >= 0 && hand[p]->Suit() < 4);
+            ofSuit[static_cast<std::size_t>(hand[p]->Suit())] |= Bit(p);
             ++start[m_rank[p]];
         }
         std::size_t before = 0;  // the cards of higher ranks
@@ -289,10 +291,8 @@ class PositionArrangement {
         for (std::size_t p = 0; p < hand.size(); ++p)
             m_byRank.at[start[m_rank[p]]++] = static_cast<Place>(p);
         m_byRank.size = hand.size();
-        for (std::size_t i = 0; i < hand.size(); ++i) {
-            const Place p = m_byRank.at[i];
-            m_suitByRank[static_cast<std::size_t>(hand[p]->Suit())].push(p);
-        }
+        for (std::size_t suit = 0; suit < m_suitByRank.size(); ++suit)
+            Keep(m_byRank, ofSuit[suit], m_suitByRank[suit]);
         m_left = hand.size() == kMaxPositions ? ~Mask{0} : Bit(hand.size()) - 1;
     }
 
@@ -342,8 +342,9 @@ class PositionArrangement {
     // The positions of `list` that `cards` holds, in the order of `list`. Every position is
     // written and only those of `cards` are kept: which ones they are is as good as random, and
     // a branch on it would be mispredicted about every other card.
-    static Positions Keep(const Positions& list, Mask cards) {
-        Positions out;
+    // They are written into `out` itself: a copy of the list afterwards would read it back in
+    // wider pieces than it was written, which the processor cannot forward from its stores.
+    static void Keep(const Positions& list, Mask cards, Positions& out) {
         std::size_t n = 0;
         for (std::size_t i = 0; i < list.size; ++i) {
             const Place p = list.at[i];
@@ -351,11 +352,18 @@ class PositionArrangement {
             n += (cards >> p) & 1;
         }
         out.size = n;
-        return out;
     }
     // The cards left in stable rank order, highest first; those of one suit.
-    Positions RankOrder() const { return Keep(m_byRank, m_left); }
-    Positions RankOrder(std::size_t suit) const { return Keep(m_suitByRank[suit], m_left); }
+    Positions RankOrder() const {
+        Positions out;
+        Keep(m_byRank, m_left, out);
+        return out;
+    }
+    Positions RankOrder(std::size_t suit) const {
+        Positions out;
+        Keep(m_suitByRank[suit], m_left, out);
+        return out;
+    }
 
     // Troys: for each anchor in input order, the first three cards of its rank.
     template <bool kLogged>
@@ -425,7 +433,7 @@ class PositionArrangement {
         std::array<Positions, 4> suits;
         std::array<std::size_t, 4> first{};  // the suit's cards before it are taken
         for (std::size_t s = 0; s < suits.size(); ++s)
-            suits[s] = RankOrder(s);
+            Keep(m_suitByRank[s], m_left, suits[s]);
         for (;;) {
             std::size_t best = suits.size();
             int bestValue = 0;

@@ -41,7 +41,10 @@ std::string Name(Seat seat) {
 
 MatchDriver::MatchDriver(DriverConfig config, Random* rng)
     : m_config(std::move(config)), m_rng(rng) {
-    m_events.reserve(64);
+    // Room for the events of a few steps, as a caller that takes them step by step needs; the
+    // list grows for one that lets them pile up. (A small first block is also one the allocator
+    // hands out without tidying its free lists first.)
+    m_events.reserve(12);
     m_due = m_config.decides && m_rng ? 0 : kNever;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Widgets.h"
 #include "rules/SetValue.h"
+#include "screens/TablePanel.h"
 #include "screens/UIManager.h"
 #include "seats/Draggable.h"
 #include "seats/Player.h"
@@ -63,7 +64,8 @@ Player* TableHud::SeatToPlay() {
     // keeps no order of play).
     if (gm->Model().Phase() != MatchPhase::Play)
         return nullptr;
-    if (ui && ui->m_winnedArrowNextPanel && ui->m_winnedArrowNextPanel->activeSelf())
+    if (ui && ui->Table().m_winnedArrowNextPanel &&
+        ui->Table().m_winnedArrowNextPanel->activeSelf())
         return nullptr;  // the trick is being shown; the next one has not begun
     for (Player* p : Seats()) {
         if (!p || !p->GetReady())

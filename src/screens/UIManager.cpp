@@ -1,4 +1,5 @@
 #include "screens/UIManager.h"
+#include "screens/TablePanel.h"
 
 #include <cmath>
 #include <cstdio>
@@ -133,10 +134,12 @@ void UIManager::Initialize() {
     ++m_initializeCount;
     FillMenus();
     PositionSliders();
-    if (m_autoPlayIcon)
-        m_autoPlayIcon->SetActive(false);
-    if (m_scoreboardButton)
-        m_scoreboardButton->SetActive(false);
+    if (TablePanel* table = Screen<TablePanel>()) {
+        if (table->m_autoPlayIcon)
+            table->m_autoPlayIcon->SetActive(false);
+        if (table->m_scoreboardButton)
+            table->m_scoreboardButton->SetActive(false);
+    }
     if (m_waitingPlayersPanel)
         m_waitingPlayersPanel->SetActive(false);
     MainPanel();
@@ -207,9 +210,8 @@ void UIManager::NewNotification(int coinChange) {
         AudioManager::m_instance->NotificationAudio();
     m_lastNotification = SignedAmount(coinChange);
     ++m_notificationCount;
-    SetText(m_coinTextNotification, m_lastNotification);
-    if (m_notificationPanel) {
-        m_notificationPanel->SetActive(true);
+    m_notice.Show(m_lastNotification);
+    if (m_notice.root()) {
         // The notice goes again by itself after a moment; a new one starts its time anew.
         StopCoroutine(m_hideNotification);
         m_hideNotification = StartCoroutine(IHideNotification());
@@ -219,8 +221,7 @@ void UIManager::NewNotification(int coinChange) {
 
 Routine UIManager::IHideNotification() {
     co_await WaitForSecondsRealtime(kNoticeSeconds);
-    if (m_notificationPanel)
-        m_notificationPanel->SetActive(false);
+    m_notice.Hide();
 }
 
 void UIManager::SetRewardButton(bool enable) {

@@ -9,6 +9,7 @@
 #include "platform/engine/Picture.h"
 #include "platform/services/Multiplayer.h"
 #include "profile/ProfileHooks.h"
+#include "screens/CoinNotice.h"
 #include "screens/PanelStack.h"
 #include "seats/SeatHooks.h"
 
@@ -24,6 +25,7 @@ class PlatformShell;
 class Player;
 class SceneObject;
 class Slider;
+class TablePanel;
 class Text;
 
 // The links of the build: the maker's social pages and the store page.
@@ -53,7 +55,7 @@ class UIManager : public Behaviour,
 
     // --- the table's root, and the coin-change notice over every screen ---
     SceneObject* m_gamePanel = nullptr;
-    SceneObject* m_notificationPanel = nullptr;
+    CoinNotice& Notice() { return m_notice; }
     // The stack the screens are registered on (by the scene builder) and shown through.
     PanelStack& panels() { return m_stack; }
 
@@ -73,34 +75,12 @@ class UIManager : public Behaviour,
     void WelcomeButton();
 
     // --- table screen ---
+    // The table's panel, with its widgets (registered by the scene builder before any table
+    // operation runs).
+    TablePanel& Table() const;
     Text* m_multiplayerRoomNameText = nullptr;
     SceneObject* m_waitingPlayersPanel = nullptr;
-    SceneObject* m_readyGamePanel = nullptr;
-    SceneObject* m_autoSortButton = nullptr;
-    SceneObject* m_hintButton = nullptr;  // shown with the automatic arrangement's button
-    SceneObject* m_scoreboardButton = nullptr;
-    Button* m_playButton = nullptr;
-    Button* m_autoPlayButton = nullptr;
-    SceneObject* m_autoPlayIcon = nullptr;
-    SceneObject* m_winnedArrowNextPanel = nullptr;
-    Text* m_trickText = nullptr;  // who took the trick and with what, while the arrow shows
-    SceneObject* m_profileGame = nullptr;
-    SceneObject* m_profileUpGame = nullptr;
-    SceneObject* m_profileRightGame = nullptr;
-    SceneObject* m_profileLeftGame = nullptr;
     SceneObject* m_emojiButtonGame = nullptr;
-    Image* m_profileTimerImageGame = nullptr;
-    Text* m_profileNicknameGame = nullptr;
-    Image* m_profileAvatarGame = nullptr;
-    Text* m_profileUpNicknameGame = nullptr;
-    Image* m_profileUpAvatarGame = nullptr;
-    Text* m_profileRightNicknameGame = nullptr;
-    Image* m_profileRightAvatarGame = nullptr;
-    Text* m_profileLeftNicknameGame = nullptr;
-    Image* m_profileLeftAvatarGame = nullptr;
-    Text* m_coinInTableText = nullptr;
-    SceneObject* m_coinInTable = nullptr;
-    Text* m_coinTextNotification = nullptr;
 
     // --- login panel: what is said about the stores (UIManagerStores.cpp) ---
     // The profile could not be read and was kept as `keptAs` (empty: left in place): the login
@@ -178,8 +158,8 @@ class UIManager : public Behaviour,
     void ActivePlayButton() override;
     // Each seat takes the nickname and avatar of its profile widgets (an offline match starts).
     void CopySeatInfoFromWidgets() override;
-    // The coin pile of the table (m_coinInTable).
-    SceneObject* CoinPile() const override { return m_coinInTable; }
+    // The coin pile of the table.
+    SceneObject* CoinPile() const override;
     void HomeButton();
     // The exit question: what leaving costs (the stake), over the table.
     void ExitQuestion();
@@ -314,6 +294,7 @@ class UIManager : public Behaviour,
     Routine IHideNotification();
     static constexpr double kNoticeSeconds = 2.5;
     PanelStack m_stack;
+    CoinNotice m_notice;
     std::string m_profileDamage;  // the login panel's line about the profile, when damaged
     RoutineId m_hideNotification;
     std::string m_lastNotification;

@@ -1,6 +1,7 @@
 // The table screen's operations of UIManager.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cctype>
 #include <cmath>
 
@@ -15,6 +16,7 @@
 #include "screens/AudioManager.h"
 #include "screens/PileView.h"
 #include "screens/TableOverlays.h"
+#include "screens/TablePanel.h"
 #include "screens/UIManager.h"
 #include "seats/Player.h"
 
@@ -41,8 +43,19 @@ GameManager* Game() {
 }
 }  // namespace
 
+TablePanel& UIManager::Table() const {
+    TablePanel* table = Screen<TablePanel>();
+    assert(table && "the table panel is registered before the table is used");
+    return *table;
+}
+
+SceneObject* UIManager::CoinPile() const {
+    return Table().m_coinInTable;
+}
+
 bool UIManager::playButtonActive() const {
-    return m_playButton && m_playButton->interactable && m_playButton->object().activeInHierarchy();
+    return Table().m_playButton && Table().m_playButton->interactable &&
+           Table().m_playButton->object().activeInHierarchy();
 }
 
 void UIManager::CopySeatInfoFromWidgets() {
@@ -53,10 +66,10 @@ void UIManager::CopySeatInfoFromWidgets() {
         if (avatar)
             seat->m_playerAvatar = avatar->sprite;
     };
-    copy(cm.m_player, m_profileNicknameGame, m_profileAvatarGame);
-    copy(cm.m_playerUp, m_profileUpNicknameGame, m_profileUpAvatarGame);
-    copy(cm.m_playerLeft, m_profileLeftNicknameGame, m_profileLeftAvatarGame);
-    copy(cm.m_playerRight, m_profileRightNicknameGame, m_profileRightAvatarGame);
+    copy(cm.m_player, Table().m_profileNicknameGame, Table().m_profileAvatarGame);
+    copy(cm.m_playerUp, Table().m_profileUpNicknameGame, Table().m_profileUpAvatarGame);
+    copy(cm.m_playerLeft, Table().m_profileLeftNicknameGame, Table().m_profileLeftAvatarGame);
+    copy(cm.m_playerRight, Table().m_profileRightNicknameGame, Table().m_profileRightAvatarGame);
 }
 
 void UIManager::SetPlayerInfo() {
@@ -71,12 +84,14 @@ void UIManager::SetPlayerInfo() {
         int column;  // scoreboard column: local, right, top, left
     };
     const std::array<Seat, 4> seats{{
-        {cm->m_player, m_profileGame, m_profileNicknameGame, m_profileAvatarGame, 0},
-        {cm->m_playerUp, m_profileUpGame, m_profileUpNicknameGame, m_profileUpAvatarGame, 2},
-        {cm->m_playerLeft, m_profileLeftGame, m_profileLeftNicknameGame, m_profileLeftAvatarGame,
-         3},
-        {cm->m_playerRight, m_profileRightGame, m_profileRightNicknameGame,
-         m_profileRightAvatarGame, 1},
+        {cm->m_player, Table().m_profileGame, Table().m_profileNicknameGame,
+         Table().m_profileAvatarGame, 0},
+        {cm->m_playerUp, Table().m_profileUpGame, Table().m_profileUpNicknameGame,
+         Table().m_profileUpAvatarGame, 2},
+        {cm->m_playerLeft, Table().m_profileLeftGame, Table().m_profileLeftNicknameGame,
+         Table().m_profileLeftAvatarGame, 3},
+        {cm->m_playerRight, Table().m_profileRightGame, Table().m_profileRightNicknameGame,
+         Table().m_profileRightAvatarGame, 1},
     }};
     for (const Seat& s : seats) {
         Show(s.group, !s.player->m_playerNickname.empty());
@@ -92,15 +107,15 @@ void UIManager::SetPlayerInfo() {
 
 void UIManager::GamePanel() {
     DeActivatePanels();
-    Show(m_readyGamePanel, false);
-    ShowButton(m_autoPlayButton, false);
-    Show(m_winnedArrowNextPanel, false);
-    Show(m_autoSortButton, false);
-    Show(m_hintButton, false);
-    ShowButton(m_playButton, false);
+    Show(Table().m_readyGamePanel, false);
+    ShowButton(Table().m_autoPlayButton, false);
+    Show(Table().m_winnedArrowNextPanel, false);
+    Show(Table().m_autoSortButton, false);
+    Show(Table().m_hintButton, false);
+    ShowButton(Table().m_playButton, false);
     ShowOverlay<ExitQuestionOverlay>(false);
-    if (m_trickText)
-        m_trickText->object().SetActive(false);
+    if (Table().m_trickText)
+        Table().m_trickText->object().SetActive(false);
     ShowPanel(m_gamePanel);
 }
 
@@ -109,8 +124,8 @@ void UIManager::StartCoinAnimation() {
     CardManager* cm = Cards();
     if (!gm || !cm)
         return;
-    if (m_coinInTableText)
-        m_coinInTableText->text = PlainNumber(4LL * gm->m_entenceFee);
+    if (Table().m_coinInTableText)
+        Table().m_coinInTableText->text = PlainNumber(4LL * gm->m_entenceFee);
     // The stakes go onto the table once, before the match's first hand closes.
     if (!gm->m_sheetsOpen || gm->Model().HandsPlayed() != 0)
         return;
@@ -124,12 +139,12 @@ void UIManager::EnableReadyGamePanel() {
     GameManager* gm = Game();
     if (gm && gm->m_gameMode == GameMode::Online)
         Show(m_emojiButtonGame, true);
-    ShowButton(m_autoPlayButton, true);
+    ShowButton(Table().m_autoPlayButton, true);
     ShowAutoPlay();
-    Show(m_autoSortButton, true);
-    Show(m_hintButton, true);
-    ShowButton(m_playButton, false);
-    Show(m_readyGamePanel, true);
+    Show(Table().m_autoSortButton, true);
+    Show(Table().m_hintButton, true);
+    ShowButton(Table().m_playButton, false);
+    Show(Table().m_readyGamePanel, true);
     // Auto play goes on through the match: it arranges and readies this hand too.
     if (Game() && Game()->m_autoMode)
         StartCoroutine(IAutoReady(true));
@@ -137,10 +152,10 @@ void UIManager::EnableReadyGamePanel() {
 
 void UIManager::ShowAutoPlay() {
     const bool on = Game() && Game()->m_autoMode;
-    Show(m_autoPlayIcon, on);
-    if (!m_autoPlayButton)
+    Show(Table().m_autoPlayIcon, on);
+    if (!Table().m_autoPlayButton)
         return;
-    SceneObject& button = m_autoPlayButton->object();
+    SceneObject& button = Table().m_autoPlayButton->object();
     if (SceneObject* label = button.Find(button.name() + "Label")) {
         if (Text* text = label->GetComponent<Text>())
             text->text = on ? "Auto: on" : "Auto: off";
@@ -154,8 +169,8 @@ Routine UIManager::IAutoReady(bool arrange) {
     // A frame later, so that whoever showed the ready panel has finished, and a player who
     // readies by hand in the same frame is not readied twice.
     co_await NextFrame();
-    if (Game() && Game()->m_autoMode && Shown(m_readyGamePanel) &&
-        m_readyGamePanel->activeInHierarchy()) {
+    if (Game() && Game()->m_autoMode && Shown(Table().m_readyGamePanel) &&
+        Table().m_readyGamePanel->activeInHierarchy()) {
         if (arrange)
             AutoSortButton();
         ReadyButton();
@@ -189,19 +204,20 @@ std::string UIManager::TrickResultText(int winnedArrowAngle) const {
 }
 
 void UIManager::ArrowActive(int winnedArrowAngle, bool activate) {
-    if (m_trickText) {
-        m_trickText->object().SetActive(activate);
+    if (Table().m_trickText) {
+        Table().m_trickText->object().SetActive(activate);
         if (activate)
-            m_trickText->text = TrickResultText(winnedArrowAngle);
+            Table().m_trickText->text = TrickResultText(winnedArrowAngle);
     }
-    if (!m_winnedArrowNextPanel)
+    if (!Table().m_winnedArrowNextPanel)
         return;
-    m_winnedArrowNextPanel->SetActive(activate);
-    m_winnedArrowNextPanel->SetLocalEulerAngles({0, 0, static_cast<float>(winnedArrowAngle)});
+    Table().m_winnedArrowNextPanel->SetActive(activate);
+    Table().m_winnedArrowNextPanel->SetLocalEulerAngles(
+        {0, 0, static_cast<float>(winnedArrowAngle)});
 }
 
 void UIManager::ScoreboardActive() {
-    Show(m_scoreboardButton, true);
+    Show(Table().m_scoreboardButton, true);
     if (auto* scores = Screen<ScoreboardOverlay>()) {
         scores->Fill();
         scores->SetClosable(false);
@@ -210,7 +226,7 @@ void UIManager::ScoreboardActive() {
 }
 
 void UIManager::ScoreboardButton() {
-    Show(m_scoreboardButton, true);
+    Show(Table().m_scoreboardButton, true);
     if (auto* scores = Screen<ScoreboardOverlay>()) {
         scores->Fill();
         scores->SetClosable(true);
@@ -237,29 +253,29 @@ void UIManager::NextRoundButton() {
     else if (gm && gm->m_gameMode == GameMode::Online)
         gm->NextOnlineHand();
     ShowOverlay<ScoreboardOverlay>(false);
-    ShowButton(m_autoPlayButton, false);
-    Show(m_autoSortButton, false);
-    Show(m_hintButton, false);
-    ShowButton(m_playButton, false);
+    ShowButton(Table().m_autoPlayButton, false);
+    Show(Table().m_autoSortButton, false);
+    Show(Table().m_hintButton, false);
+    ShowButton(Table().m_playButton, false);
 }
 
 void UIManager::ReadyButton() {
     CardManager* cm = Cards();
     if (cm)
         cm->m_player->Ready();
-    Show(m_readyGamePanel, false);
-    Show(m_autoSortButton, false);
-    Show(m_hintButton, false);
-    ShowButton(m_playButton, !Shown(m_autoPlayIcon));
-    if (m_playButton)
-        m_playButton->interactable = false;
+    Show(Table().m_readyGamePanel, false);
+    Show(Table().m_autoSortButton, false);
+    Show(Table().m_hintButton, false);
+    ShowButton(Table().m_playButton, !Shown(Table().m_autoPlayIcon));
+    if (Table().m_playButton)
+        Table().m_playButton->interactable = false;
 }
 
 void UIManager::PlayButton() {
     if (Game())
         Game()->PlayPlayer();
-    if (m_playButton)
-        m_playButton->interactable = false;
+    if (Table().m_playButton)
+        Table().m_playButton->interactable = false;
 }
 
 void UIManager::AutoPlayButton() {
@@ -268,8 +284,9 @@ void UIManager::AutoPlayButton() {
     const bool turnWaits = playButtonActive();
     const bool on = Game()->ChangeAutoMode();
     ShowAutoPlay();
-    const bool arranging = Shown(m_readyGamePanel);
-    const bool playing = !arranging && m_autoPlayButton && Shown(&m_autoPlayButton->object());
+    const bool arranging = Shown(Table().m_readyGamePanel);
+    const bool playing =
+        !arranging && Table().m_autoPlayButton && Shown(&Table().m_autoPlayButton->object());
     if (on) {
         // It plays for the player from now on: the hand being arranged is readied as the
         // player left it, a turn that waits is played.
@@ -277,10 +294,10 @@ void UIManager::AutoPlayButton() {
             StartCoroutine(IAutoReady(false));
         else if (turnWaits)
             PlayButton();
-        ShowButton(m_playButton, false);
+        ShowButton(Table().m_playButton, false);
     } else if (playing) {
         // Off during the play: the player plays the next turn with Play.
-        ShowButton(m_playButton, true);
+        ShowButton(Table().m_playButton, true);
     }
 }
 
@@ -299,8 +316,8 @@ void UIManager::HintButton() {
 }
 
 void UIManager::ActivePlayButton() {
-    if (m_playButton)
-        m_playButton->interactable = true;
+    if (Table().m_playButton)
+        Table().m_playButton->interactable = true;
 }
 
 void UIManager::HomeButton() {
@@ -366,8 +383,8 @@ bool UIManager::FinishShown() const {
 }
 
 void UIManager::SetTurnTimerFill(float fill) {
-    if (m_profileTimerImageGame)
-        m_profileTimerImageGame->fillAmount = fill;
+    if (Table().m_profileTimerImageGame)
+        Table().m_profileTimerImageGame->fillAmount = fill;
 }
 
 }  // namespace fs

@@ -13,6 +13,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Widgets.h"
 #include "profile/CloudService.h"
+#include "screens/TablePanel.h"
 #include "screens/UIManager.h"
 #include "seats/Player.h"
 
@@ -85,7 +86,7 @@ class MatchFixture : public ::testing::Test {
             [&] {
                 if (ui().FinishShown())
                     return true;
-                if (ui().m_readyGamePanel->activeInHierarchy()) {
+                if (ui().Table().m_readyGamePanel->activeInHierarchy()) {
                     if (!game().m_autoMode)
                         ui().AutoPlayButton();
                     ui().AutoSortButton();

@@ -4,6 +4,7 @@
 #include "screens/MainMenuScreen.h"
 #include "screens/MenuPanels.h"
 #include "screens/TableOverlays.h"
+#include "screens/TablePanel.h"
 #include "seats/PlayerAI.h"
 
 namespace fs {
@@ -21,7 +22,7 @@ TEST_F(OfflineMatch, FirstHandTimeline) {
     // The fee and the stake.
     EXPECT_EQ(ui().lastNotification(), "-1500");
     EXPECT_EQ(CloudService::m_coin, 13500);
-    EXPECT_EQ(ui().m_coinInTableText->text, "6000");
+    EXPECT_EQ(ui().Table().m_coinInTableText->text, "6000");
     EXPECT_EQ(game().m_entenceFee, 1500);
     EXPECT_EQ(game().m_gameMode, GameMode::Offline);
     // Bots named CPU 1 to 3 on the right, top and left.
@@ -41,7 +42,7 @@ TEST_F(OfflineMatch, FirstHandTimeline) {
     ASSERT_TRUE(RunUntil(
         [&] {
             watchBots();
-            return ui().m_readyGamePanel->activeInHierarchy();
+            return ui().Table().m_readyGamePanel->activeInHierarchy();
         },
         10));
     EXPECT_NEAR(now() - start, 5.0, kTick);

@@ -12,6 +12,7 @@
 #include "screens/MenuPanels.h"
 #include "screens/ScoreDisplay.h"
 #include "screens/TableOverlays.h"
+#include "screens/TablePanel.h"
 #include "seats/PlayerAI.h"
 
 namespace fs {
@@ -81,21 +82,21 @@ TEST_F(Screens, SocialRewardsPayOncePerDevice) {
 
 TEST_F(Screens, ReadyWithAutoPlayKeepsThePlayButtonHidden) {
     ui().PlayNowButton();
-    ASSERT_TRUE(RunUntil([&] { return ui().m_readyGamePanel->activeInHierarchy(); }, 10));
+    ASSERT_TRUE(RunUntil([&] { return ui().Table().m_readyGamePanel->activeInHierarchy(); }, 10));
     ui().AutoPlayButton();
-    EXPECT_TRUE(ui().m_autoPlayIcon->activeSelf());
+    EXPECT_TRUE(ui().Table().m_autoPlayIcon->activeSelf());
     ui().ReadyButton();
-    EXPECT_TRUE(ui().m_autoPlayButton->interactable) << "auto play can be switched off";
-    EXPECT_TRUE(ui().m_autoPlayIcon->activeSelf());
-    EXPECT_FALSE(ui().m_playButton->object().activeSelf());
-    EXPECT_FALSE(ui().m_readyGamePanel->activeSelf());
+    EXPECT_TRUE(ui().Table().m_autoPlayButton->interactable) << "auto play can be switched off";
+    EXPECT_TRUE(ui().Table().m_autoPlayIcon->activeSelf());
+    EXPECT_FALSE(ui().Table().m_playButton->object().activeSelf());
+    EXPECT_FALSE(ui().Table().m_readyGamePanel->activeSelf());
 }
 
 TEST_F(Screens, HintPutsTheHandIntoTheStrongArrangementWhileArranging) {
     ui().PlayNowButton();
-    EXPECT_FALSE(ui().m_hintButton->activeInHierarchy());
-    ASSERT_TRUE(RunUntil([&] { return ui().m_readyGamePanel->activeInHierarchy(); }, 10));
-    ASSERT_TRUE(ui().m_hintButton->activeInHierarchy());
+    EXPECT_FALSE(ui().Table().m_hintButton->activeInHierarchy());
+    ASSERT_TRUE(RunUntil([&] { return ui().Table().m_readyGamePanel->activeInHierarchy(); }, 10));
+    ASSERT_TRUE(ui().Table().m_hintButton->activeInHierarchy());
     Player& local = *cards().m_player;
     CardList hand = local.CardsInPlayOrder();
     std::sort(hand.begin(), hand.end(), std::less<const Card*>());
@@ -106,11 +107,11 @@ TEST_F(Screens, HintPutsTheHandIntoTheStrongArrangementWhileArranging) {
     for (bool sortedFirst : {false, true}) {
         if (sortedFirst)
             ui().AutoSortButton();
-        ASSERT_TRUE(ui().m_hintButton->GetComponent<Button>()->Press());
+        ASSERT_TRUE(ui().Table().m_hintButton->GetComponent<Button>()->Press());
         EXPECT_EQ(local.CardsInPlayOrder(), strong) << sortedFirst;
     }
     ui().ReadyButton();
-    EXPECT_FALSE(ui().m_hintButton->activeSelf());
+    EXPECT_FALSE(ui().Table().m_hintButton->activeSelf());
     EXPECT_EQ(game().Model().Cards(Seat::Local).hand.view().size(), 13u);
     EXPECT_TRUE(std::equal(strong.begin(), strong.end(),
                            game().Model().Cards(Seat::Local).hand.view().begin()));

@@ -4,6 +4,7 @@
 
 #include "cards/CardDisplay.h"
 #include "match/MatchFixture.h"
+#include "screens/TablePanel.h"
 
 namespace fs {
 namespace {
@@ -33,7 +34,7 @@ CardList ListOf(const CardRow<N>& row) {
 std::string Disagreement(GameManager& gm, UIManager& ui) {
     const MatchState& m = gm.Model();
     const bool trickShown = gm.m_driver.ShowsTrick();
-    if (ui.m_winnedArrowNextPanel->activeSelf() != trickShown)
+    if (ui.Table().m_winnedArrowNextPanel->activeSelf() != trickShown)
         return trickShown ? "the trick taken is not shown" : "the arrow outlasts the trick";
     for (Seat s : kPlayOrder) {
         const Player& p = *gm.PlayerAt(s);
@@ -59,7 +60,7 @@ TEST_P(TableFrames, TheTableShowsWhatItsMatchHoldsAtEveryFrame) {
     std::string why;
     const bool done = RunUntil(
         [&] {
-            if (ui().m_readyGamePanel->activeInHierarchy()) {
+            if (ui().Table().m_readyGamePanel->activeInHierarchy()) {
                 if (!game().m_autoMode)
                     ui().AutoPlayButton();
                 ui().ReadyButton();
@@ -114,7 +115,7 @@ TEST_F(TableCommands, ARefusedCommandMovesNothingAndSaysWhy) {
         EXPECT_EQ(notice.text, message) << what;
         EXPECT_TRUE(notice.object().activeSelf()) << what;
     };
-    ASSERT_TRUE(RunUntil([&] { return ui().m_readyGamePanel->activeInHierarchy(); }, 10));
+    ASSERT_TRUE(RunUntil([&] { return ui().Table().m_readyGamePanel->activeInHierarchy(); }, 10));
     refused(
         "play while arranging", [&] { game().PlayPlayer(); }, "it is not the local seat's turn");
 
@@ -136,7 +137,7 @@ TEST_F(TableCommands, ARefusedCommandMovesNothingAndSaysWhy) {
 
 TEST_F(TableCommands, ThePersonWhoLeavesIsPlayedByTheBotUntilTheTableCloses) {
     ui().PlayNowButton();
-    ASSERT_TRUE(RunUntil([&] { return ui().m_readyGamePanel->activeInHierarchy(); }, 10));
+    ASSERT_TRUE(RunUntil([&] { return ui().Table().m_readyGamePanel->activeInHierarchy(); }, 10));
     game().LeaveMatch();
     // The bot readies the seat after its own wait, and the hand goes on without the person.
     ASSERT_TRUE(RunUntil([&] { return game().Model().Phase() == MatchPhase::Play; }, 10));

@@ -7,6 +7,7 @@
 #include "rules/CardCode.h"
 #include "rules/CardContent.h"
 #include "rules/MatchSettlement.h"
+#include "screens/TablePanel.h"
 #include "screens/UIManager.h"
 #include "support/TableFixture.h"
 
@@ -72,8 +73,8 @@ TEST_F(Trick, HighestSetTakesAllCardsInEvaluationOrder) {
     EXPECT_EQ(gm().PointsThisHandOf(&winner), 10 + 10 + 10 + 10);  // K K, K K
     EXPECT_EQ(gm().m_orderList, (std::vector<Player*>{cards().m_playerLeft, cards().m_player,
                                                       cards().m_playerRight, cards().m_playerUp}));
-    EXPECT_TRUE(table.uiManager->m_winnedArrowNextPanel->activeSelf());
-    EXPECT_NEAR(table.uiManager->m_winnedArrowNextPanel->localEulerAngles().z, 270, 1e-3);
+    EXPECT_TRUE(table.uiManager->Table().m_winnedArrowNextPanel->activeSelf());
+    EXPECT_NEAR(table.uiManager->Table().m_winnedArrowNextPanel->localEulerAngles().z, 270, 1e-3);
     EXPECT_EQ(audio.PlayCount("m_winAudio"), 0);  // the local seat did not win
 }
 
@@ -87,7 +88,7 @@ TEST_F(Trick, TiesGoToTheEarlierSeatLocalTopLeftRight) {
     EXPECT_EQ(cards().m_playerUp->m_myWinHand.size(), 12u);
     EXPECT_EQ(gm().m_orderList, (std::vector<Player*>{cards().m_playerUp, cards().m_playerLeft,
                                                       cards().m_player, cards().m_playerRight}));
-    EXPECT_NEAR(table.uiManager->m_winnedArrowNextPanel->localEulerAngles().z, 180, 1e-3);
+    EXPECT_NEAR(table.uiManager->Table().m_winnedArrowNextPanel->localEulerAngles().z, 180, 1e-3);
 }
 
 TEST_F(Trick, LocalWinPlaysTheWinSound) {
@@ -97,7 +98,7 @@ TEST_F(Trick, LocalWinPlaysTheWinSound) {
                 {"0-4", "1-9", "2-11"}}});
     gm().CalculateWinner();
     EXPECT_EQ(audio.PlayCount("m_winAudio"), 1);
-    EXPECT_NEAR(table.uiManager->m_winnedArrowNextPanel->localEulerAngles().z, 0, 1e-3);
+    EXPECT_NEAR(table.uiManager->Table().m_winnedArrowNextPanel->localEulerAngles().z, 0, 1e-3);
 }
 
 TEST_F(Trick, PayForPlace) {
@@ -145,18 +146,18 @@ TEST_F(RemoteTable, SimulatedValuingTakesTheTrickButLeavesTheOrder) {
     EXPECT_EQ(cards().m_player->m_myWinHand.size(), 12u);
     EXPECT_EQ(gm().m_orderList, (std::vector<Player*>{cards().m_playerRight}));
     EXPECT_EQ(audio.PlayCount("m_winAudio"), 0);
-    EXPECT_TRUE(table.uiManager->m_winnedArrowNextPanel->activeSelf());
+    EXPECT_TRUE(table.uiManager->Table().m_winnedArrowNextPanel->activeSelf());
     driver.RunUntil([] { return false; }, 3.9, 0.1);
     EXPECT_EQ(cards().m_player->m_handPosition->childCount(), 0);
     driver.RunUntil([] { return false; }, 0.2, 0.1);
     EXPECT_EQ(cards().m_player->m_handPosition->childCount(), 12);
-    EXPECT_FALSE(table.uiManager->m_winnedArrowNextPanel->activeSelf());
+    EXPECT_FALSE(table.uiManager->Table().m_winnedArrowNextPanel->activeSelf());
 }
 
 TEST_F(RemoteTable, OnlineTurnTimerPlaysForThePlayerAfterFifteenSeconds) {
     DealAndArrange();
     gm().m_gameMode = GameMode::Online;
-    Image* ring = table.uiManager->m_profileTimerImageGame;
+    Image* ring = table.uiManager->Table().m_profileTimerImageGame;
     gm().StartCoroutine(gm().ITimerForMulti());
     driver.Step(1.0);
     EXPECT_NEAR(ring->fillAmount, 1.0f / 15, 1e-6);
@@ -175,7 +176,7 @@ TEST_F(RemoteTable, APlayWithinTheTimeStopsTheTimerWithoutPlayingAgain) {
     driver.Step(1.0, 3);
     gm().PlayPlayer();
     driver.Step(1.0);
-    EXPECT_EQ(table.uiManager->m_profileTimerImageGame->fillAmount, 0);
+    EXPECT_EQ(table.uiManager->Table().m_profileTimerImageGame->fillAmount, 0);
     driver.Step(1.0, 20);
     EXPECT_EQ(cards().m_player->m_tablePosition->childCount(), 3);  // one set only
     EXPECT_EQ(scene.RunningRoutineCount(table.gameManager), 0);

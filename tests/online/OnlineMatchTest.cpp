@@ -3,6 +3,7 @@
 #include "online/OnlineFixture.h"
 #include "online/PlayerMultiplayer.h"
 #include "platform/engine/LocalSettings.h"
+#include "screens/TablePanel.h"
 #include "seats/PlayerAI.h"
 
 namespace fs::test {
@@ -119,7 +120,7 @@ TEST_F(OnlineMatch, APersonWhoLeavesOnHisTurnIsPlayedByTheMastersBotAtOnce) {
         [&] {
             if (!leftOnTurn) {
                 OnDevice(2, [&] {
-                    if (Ui(2).m_readyGamePanel->activeInHierarchy())
+                    if (Ui(2).Table().m_readyGamePanel->activeInHierarchy())
                         Ui(2).ReadyButton();
                 });
                 if (OnDevice(2, [&] { return Ui(2).playButtonActive(); })) {
@@ -143,7 +144,7 @@ TEST_F(OnlineMatch, APersonWhoLeavesOnHisTurnIsPlayedByTheMastersBotAtOnce) {
 TEST_F(OnlineMatch, APersonWhoLeavesBeforeReadyIsArrangedAndReadiedByTheBotAtOnce) {
     MeetInRandomRoom(4);
     devices[3].autoPlay = false;
-    ASSERT_TRUE(RunUntil([&] { return Ui(3).m_readyGamePanel->activeInHierarchy(); }, 60));
+    ASSERT_TRUE(RunUntil([&] { return Ui(3).Table().m_readyGamePanel->activeInHierarchy(); }, 60));
     OnDevice(3, [&] { devices[3].client->Disconnect(); });
     devices[3].gone = true;
     // The hand begins: the master gives the first turn, and the match goes on to its finish.
@@ -211,7 +212,7 @@ TEST_F(OnlineMatch, TheTurnTimerPlaysForAPersonWhoDoesNotPressPlay) {
     ASSERT_TRUE(RunUntil(
         [&] {
             OnDevice(1, [&] {
-                if (Ui(1).m_readyGamePanel->activeInHierarchy())
+                if (Ui(1).Table().m_readyGamePanel->activeInHierarchy())
                     Ui(1).ReadyButton();
             });
             return OnDevice(1, [&] { return Ui(1).playButtonActive(); });

@@ -2,6 +2,7 @@
 #include "online/OnlineFixture.h"
 #include "online/PlayerMultiplayer.h"
 #include "screens/RoomPanels.h"
+#include "screens/TablePanel.h"
 #include "seats/PlayerAI.h"
 
 namespace fs::test {
@@ -30,7 +31,8 @@ class Rooms : public OnlineFixture {
     bool HandStartedEverywhere(int n) {
         for (int i = 0; i < n; ++i) {
             if (!Net(i).MatchStarted() || Table(i).m_player->m_cardList.size() != 13 ||
-                !(Ui(i).m_readyGamePanel->activeInHierarchy() || Table(i).m_player->m_ready))
+                !(Ui(i).Table().m_readyGamePanel->activeInHierarchy() ||
+                  Table(i).m_player->m_ready))
                 return false;
         }
         return true;

@@ -8,6 +8,7 @@
 #include "rules/CardCode.h"
 #include "rules/CardContent.h"
 #include "rules/StrongArrangement.h"
+#include "screens/TablePanel.h"
 #include "screens/UIManager.h"
 #include "seats/PlayerAI.h"
 #include "support/TableFixture.h"
@@ -151,7 +152,7 @@ TEST_F(Seat, ReadyFixesThePlayingOrderFromTheHand) {
 }
 
 TEST_F(Seat, StakeCoinsFlyOnlyAtTheStartOfAMatch) {
-    SceneObject* pile = table.uiManager->m_coinInTable;
+    SceneObject* pile = table.uiManager->Table().m_coinInTable;
     table.uiManager->StartCoinAnimation();  // the score sheets are not open yet
     driver.RunUntil([] { return false; }, 5);
     EXPECT_EQ(pile->childCount(), 1);
@@ -196,13 +197,13 @@ TEST_F(Seat, InfoAndTurnReachTheScreenAndTheDriver) {
     seat(1).SetPlayerInfo("CPU 1", nullptr);
     EXPECT_EQ(seat(1).m_playerNickname, "CPU 1");
     EXPECT_EQ(log->Count("Player SetPlayerInfo CPU 1"), 1);
-    EXPECT_TRUE(table.uiManager->m_profileRightGame->activeSelf());
-    EXPECT_EQ(table.uiManager->m_profileRightNicknameGame->text, "CPU 1");
-    EXPECT_FALSE(table.uiManager->m_profileUpGame->activeSelf());  // no name yet
+    EXPECT_TRUE(table.uiManager->Table().m_profileRightGame->activeSelf());
+    EXPECT_EQ(table.uiManager->Table().m_profileRightNicknameGame->text, "CPU 1");
+    EXPECT_FALSE(table.uiManager->Table().m_profileUpGame->activeSelf());  // no name yet
 
     seat(0).ActivatePlay();  // the local seat: the play button opens
     EXPECT_EQ(log->Count("player ActivatePlay"), 1);
-    EXPECT_TRUE(table.uiManager->m_playButton->interactable);
+    EXPECT_TRUE(table.uiManager->Table().m_playButton->interactable);
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "screens/RoomPanels.h"
 #include "screens/SpinnerOverlay.h"
 #include "screens/TableOverlays.h"
+#include "screens/TablePanel.h"
 #include "screens/UIManager.h"
 #include "screens/Widgets.h"
 #include "seats/CurvedHand.h"
@@ -118,7 +119,7 @@ class TableWindow : public ::testing::Test {
     void ToTable() {
         Click(*Ui().MainMenuRoot()->Find("PlayNowButton"));
         ASSERT_TRUE(session->driver().RunUntil(
-            [&] { return Ui().m_readyGamePanel->activeInHierarchy(); }, 20));
+            [&] { return Ui().Table().m_readyGamePanel->activeInHierarchy(); }, 20));
         Frames(2);
     }
 
@@ -142,17 +143,17 @@ int PlayHands(GameSession& s, SdlApp& app, int hands, const std::function<void(i
             moment();
         if (ui.FinishShown())
             break;
-        if (ui.m_readyGamePanel->activeInHierarchy()) {
+        if (ui.Table().m_readyGamePanel->activeInHierarchy()) {
             if (match.HandsPlayed() != arranged) {
                 arranged = match.HandsPlayed();
                 if (++hand > hands)
                     return hands;
                 arrange(hand);
             }
-            app.PushClick(ui.m_readyGamePanel->Find("ReadyButton")->position());
+            app.PushClick(ui.Table().m_readyGamePanel->Find("ReadyButton")->position());
             app.Step(1.0 / 60);
         } else if (ui.playButtonActive()) {
-            app.PushClick(ui.m_playButton->object().position());
+            app.PushClick(ui.Table().m_playButton->object().position());
             app.Step(1.0 / 60);
         } else {
             s.driver().JumpToNextWake();
@@ -169,14 +170,14 @@ TEST_F(TableWindow, AutoPlaySwitchesOnAndOffInEveryHand) {
     const int played = PlayHands(*session, *app, 3, [&](int hand) {
         // On, off, and on again for the hand: each click through the window changes it.
         for (bool expected : {true, false, true}) {
-            Click(ui.m_autoPlayButton->object());
-            if (ui.m_autoPlayIcon->activeSelf() != expected ||
+            Click(ui.Table().m_autoPlayButton->object());
+            if (ui.Table().m_autoPlayIcon->activeSelf() != expected ||
                 GameManager::m_instance->m_autoMode != expected) {
                 failures.push_back("hand " + std::to_string(hand));
             }
         }
         // Back off, so the next hand starts from off and the player plays this one.
-        Click(ui.m_autoPlayButton->object());
+        Click(ui.Table().m_autoPlayButton->object());
     });
     EXPECT_EQ(played, 3);
     EXPECT_TRUE(failures.empty()) << failures.front();
@@ -188,7 +189,7 @@ TEST_F(TableWindow, AutoPlayPlaysTheRestOfTheMatchUntilSwitchedOff) {
     Open();
     ToTable();
     UIManager& ui = Ui();
-    SceneObject& button = ui.m_autoPlayButton->object();
+    SceneObject& button = ui.Table().m_autoPlayButton->object();
     Text* label = button.Find("AutoPlayButtonLabel")->GetComponent<Text>();
     EXPECT_EQ(label->text, "Auto: off");
     Click(button);
@@ -204,10 +205,10 @@ TEST_F(TableWindow, AutoPlayPlaysTheRestOfTheMatchUntilSwitchedOff) {
     Click(button);
     EXPECT_EQ(label->text, "Auto: off");
     // The next hand waits for the player's Ready.
-    ASSERT_TRUE(
-        session->driver().RunUntil([&] { return ui.m_readyGamePanel->activeInHierarchy(); }, 300));
+    ASSERT_TRUE(session->driver().RunUntil(
+        [&] { return ui.Table().m_readyGamePanel->activeInHierarchy(); }, 300));
     session->driver().RunFor(5, 0.1);
-    EXPECT_TRUE(ui.m_readyGamePanel->activeInHierarchy()) << "readied without the player";
+    EXPECT_TRUE(ui.Table().m_readyGamePanel->activeInHierarchy()) << "readied without the player";
 }
 
 // Whenever a trick is taken, the arrow is drawn over every card and coin and points from the pot
@@ -224,7 +225,7 @@ TEST_F(TableWindow, TrickArrowLiesOverTheCardsAndPointsAtTheWinner) {
         *session, *app, 2, [](int) {},
         [&] {
             const bool wasShown =
-                std::exchange(shown, ui.m_winnedArrowNextPanel->activeInHierarchy());
+                std::exchange(shown, ui.Table().m_winnedArrowNextPanel->activeInHierarchy());
             if (!shown || wasShown)
                 return;
             const Player* winner = gm.PlayerAt(gm.LastTrickWinner());
@@ -235,7 +236,7 @@ TEST_F(TableWindow, TrickArrowLiesOverTheCardsAndPointsAtTheWinner) {
                 const SceneObject& o = *items[i].object;
                 if (o.name() == "WinnedArrowHead")
                     arrow = i;
-                else if (o.GetComponent<CardDisplay>() || o.IsChildOf(ui.m_coinInTable))
+                else if (o.GetComponent<CardDisplay>() || o.IsChildOf(ui.Table().m_coinInTable))
                     lastCardOrCoin = i;
             }
             const std::string at = "trick " + std::to_string(tricks) + ": ";
@@ -512,9 +513,9 @@ TEST_F(TableWindow, TheStillLayerShowsWhatDrawingEveryItemShows) {
         overMoving |= still > 0 && still < BuildDrawList(session->scene()).size();
     }
     EXPECT_TRUE(overMoving) << "the flying cards were never drawn over the layer";
-    ASSERT_TRUE(
-        session->driver().RunUntil([&] { return Ui().m_readyGamePanel->activeInHierarchy(); }, 20));
-    Click(*Ui().m_readyGamePanel->Find("ReadyButton"));
+    ASSERT_TRUE(session->driver().RunUntil(
+        [&] { return Ui().Table().m_readyGamePanel->activeInHierarchy(); }, 20));
+    Click(*Ui().Table().m_readyGamePanel->Find("ReadyButton"));
     ASSERT_TRUE(session->driver().RunUntil([&] { return Ui().playButtonActive(); }, 30));
     Frames(120);  // the fans settle; the table waits for the player's play
     EXPECT_GT(compare("waiting for the play"), 0u) << "every item drawn again";
@@ -673,7 +674,7 @@ TEST_F(TableWindow, TheEmojiChoicesAndTheRoomNameKeepClearOfTheSeats) {
     std::optional<Rect> avatar, roomName, exit, bubble;
     std::vector<Rect> choices;
     for (const DrawItem& it : BuildDrawList(session->scene())) {
-        if (it.object == &Ui().m_profileAvatarGame->object())
+        if (it.object == &Ui().Table().m_profileAvatarGame->object())
             avatar = RectOf(it.box);
         else if (it.object == &Ui().m_multiplayerRoomNameText->object())
             roomName = RectOf(it.box);
@@ -712,8 +713,8 @@ TEST_F(TableWindow, TheFinishPanelHidesTheTableFromItsFirstFrame) {
             EXPECT_TRUE(RectOf(it.box).Inside({-961, -541, 961, 541}));
             EXPECT_GE(RectOf(it.box).x1 - RectOf(it.box).x0, 1919);
         } else if (drawn && Visible(it)) {
-            EXPECT_TRUE(it.object->IsChildOf(finish) || it.object == Ui().m_notificationPanel ||
-                        it.object->IsChildOf(Ui().m_notificationPanel))
+            EXPECT_TRUE(it.object->IsChildOf(finish) || it.object == Ui().Notice().root() ||
+                        it.object->IsChildOf(Ui().Notice().root()))
                 << it.object->name() << " shows over the finish panel";
         }
     }
@@ -922,7 +923,7 @@ std::vector<std::string> Overlaps(const Scene& scene) {
     std::map<const SceneObject*, bool> fans;
     for (const DrawItem& it : BuildDrawList(scene)) {
         const SceneObject& o = *it.object;
-        if (it.alpha <= 0.01f || o.IsChildOf(ui.m_notificationPanel))
+        if (it.alpha <= 0.01f || o.IsChildOf(ui.Notice().root()))
             continue;
         if (layer && &o != layer && !o.IsChildOf(layer))
             continue;
@@ -978,7 +979,7 @@ TEST_P(TableLayout, NothingOverlapsAtAnyMomentOfAMatch) {
         for (const std::string& o : Overlaps(session->scene()))
             ++seen[o];
         scoreboardSeen = scoreboardSeen || ui.RootOf<ScoreboardOverlay>()->activeSelf();
-        trickSeen = trickSeen || ui.m_trickText->object().activeSelf();
+        trickSeen = trickSeen || ui.Table().m_trickText->object().activeSelf();
     };
     const int played = PlayHands(
         *session, *app, 3,
@@ -1110,7 +1111,7 @@ TEST_F(TableWindow, DISABLED_ScreensForTheDocs) {
     PlayHands(
         *session, *app, 4, [&](int hand) { lastHands = hand; },
         [&] {
-            if (!trickSaved && lastHands == 2 && Ui().m_trickText->object().activeSelf()) {
+            if (!trickSaved && lastHands == 2 && Ui().Table().m_trickText->object().activeSelf()) {
                 Frames(40);
                 save("table-mid-trick");
                 trickSaved = true;

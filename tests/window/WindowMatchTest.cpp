@@ -24,6 +24,7 @@
 #include "rules/StrongArrangement.h"
 #include "screens/MenuPanels.h"
 #include "screens/TableOverlays.h"
+#include "screens/TablePanel.h"
 #include "screens/UIManager.h"
 #include "seats/Player.h"
 
@@ -100,9 +101,9 @@ TEST_F(WindowMatch, PlaysAMatchWithTheMouseToTheFinishAndHome) {
     for (int i = 0; i < 200000 && !finished; ++i) {
         if (ui.FinishShown()) {
             finished = true;
-        } else if (ui.m_readyGamePanel->activeInHierarchy()) {
+        } else if (ui.Table().m_readyGamePanel->activeInHierarchy()) {
             if (!autoPlay) {
-                Click(*app, ui.m_autoPlayButton->object());
+                Click(*app, ui.Table().m_autoPlayButton->object());
                 autoPlay = true;
             }
             if (!hinted) {
@@ -110,14 +111,14 @@ TEST_F(WindowMatch, PlaysAMatchWithTheMouseToTheFinishAndHome) {
                 Player& local = *CardManager::m_instance->m_player;
                 CardList hand = local.CardsInPlayOrder();
                 std::sort(hand.begin(), hand.end(), std::less<const Card*>());
-                Click(*app, *ui.m_hintButton);
+                Click(*app, *ui.Table().m_hintButton);
                 app->Step(1.0 / 60);
                 EXPECT_EQ(local.CardsInPlayOrder(), StrongArrangement(hand, 0, kHintSeed).Best());
                 hinted = true;
             } else {
-                Click(*app, *ui.m_autoSortButton);
+                Click(*app, *ui.Table().m_autoSortButton);
             }
-            Click(*app, *ui.m_readyGamePanel->Find("ReadyButton"));
+            Click(*app, *ui.Table().m_readyGamePanel->Find("ReadyButton"));
             app->Step(1.0 / 60);
         } else {
             session->driver().JumpToNextWake();
@@ -181,7 +182,8 @@ TEST_F(WindowInput, DraggingTheLeftmostCardToTheFarRightPutsItLast) {
     UIManager& ui = *UIManager::m_instance;
     ui.PlayNowButton();
     // The local hand is open for dragging once its deal animation has ended.
-    ASSERT_TRUE(session->driver().RunUntil([&] { return ui.m_readyGamePanel->activeSelf(); }, 10));
+    ASSERT_TRUE(
+        session->driver().RunUntil([&] { return ui.Table().m_readyGamePanel->activeSelf(); }, 10));
     for (int i = 0; i < 120; ++i)
         app->Step(1.0 / 60);  // the fan settles
     SceneObject* hand = CardManager::m_instance->m_player->m_cardPosition;

@@ -40,7 +40,8 @@ LocalGameServices::~LocalGameServices() {
     sqlite3_close(m_db);
 }
 
-void LocalGameServices::Later(std::function<void()> task) {
+template <typename Task>
+void LocalGameServices::Later(Task task) {
     std::weak_ptr<int> alive = m_alive;
     m_post([alive, task = std::move(task)] {
         if (alive.lock())

@@ -64,7 +64,10 @@ class LocalGameServices : public GameServices {
 
   private:
     bool Open(std::string* error);
-    void Later(std::function<void()> task);
+    // Runs `task` on the main thread at a later frame, unless these services are gone by then;
+    // the task travels inside the one posted function.
+    template <typename Task>
+    void Later(Task task);
 
     Options m_options;
     PostToMain m_post;

@@ -1,4 +1,4 @@
-#include "app/Layout.h"
+#include "screens/TableLayout.h"
 
 #include <array>
 

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "platform/engine/Picture.h"
+#include "screens/UiPanel.h"
+
+namespace fs {
+
+class Button;
+class Image;
+class SceneObject;
+class TableHud;
+class Text;
+
+// The pictures the table is drawn with.
+struct TablePictures {
+    Sprite pot;
+    Sprite coin;
+    Sprite turnGlow;
+    Sprite trickArrow;
+    Sprite waitingMark;
+    Sprite readyMark;
+    Sprite playingMark;
+    Sprite autoPlayMark;
+};
+
+// The table: the seats' profiles, the stake, the player's buttons, the trick's arrow and the
+// coin pile. Escape asks whether to leave; a click beside the emoji choices closes them. The
+// room's own widgets are built by `buildRoomWidgets` inside the table's root, in their place
+// between the emoji button and the scoreboard button.
+class TablePanel : public UiPanel {
+  public:
+    using RoomWidgets = std::function<void(Scene&, SceneObject* game)>;
+
+    TablePanel(UIManager& manager, TableHud& hud, TablePictures pictures,
+               RoomWidgets buildRoomWidgets)
+        : UiPanel(manager),
+          m_hud(hud),
+          m_pictures(std::move(pictures)),
+          m_buildRoomWidgets(std::move(buildRoomWidgets)) {}
+    std::string Name() const override { return "GamePanel"; }
+    void Back() override;
+    bool Click(SceneObject* target) override;
+    SceneObject* Build(Scene& scene, SceneObject* root) override;
+
+    SceneObject* m_readyGamePanel = nullptr;
+    SceneObject* m_autoSortButton = nullptr;
+    SceneObject* m_hintButton = nullptr;  // shown with the automatic arrangement's button
+    SceneObject* m_scoreboardButton = nullptr;
+    Button* m_playButton = nullptr;
+    Button* m_autoPlayButton = nullptr;
+    SceneObject* m_autoPlayIcon = nullptr;
+    SceneObject* m_winnedArrowNextPanel = nullptr;
+    Text* m_trickText = nullptr;  // who took the trick and with what, while the arrow shows
+    SceneObject* m_profileGame = nullptr;
+    SceneObject* m_profileUpGame = nullptr;
+    SceneObject* m_profileRightGame = nullptr;
+    SceneObject* m_profileLeftGame = nullptr;
+    Image* m_profileTimerImageGame = nullptr;
+    Text* m_profileNicknameGame = nullptr;
+    Image* m_profileAvatarGame = nullptr;
+    Text* m_profileUpNicknameGame = nullptr;
+    Image* m_profileUpAvatarGame = nullptr;
+    Text* m_profileRightNicknameGame = nullptr;
+    Image* m_profileRightAvatarGame = nullptr;
+    Text* m_profileLeftNicknameGame = nullptr;
+    Image* m_profileLeftAvatarGame = nullptr;
+    Text* m_coinInTableText = nullptr;
+    // The coin pile over the pot, under the cards (its first child is the coin template); set by
+    // whoever lays out the cards, since it lies among them.
+    SceneObject* m_coinInTable = nullptr;
+
+  private:
+    void BuildLegend(Scene& scene, SceneObject* parent) const;
+
+    TableHud& m_hud;
+    TablePictures m_pictures;
+    RoomWidgets m_buildRoomWidgets;
+};
+
+}  // namespace fs
