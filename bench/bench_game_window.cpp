@@ -1,9 +1,9 @@
 // One offline match of the real game in its window (run it under xvfb-run; SDL's software
 // renderer unless FS_BENCH_GPU is set; every frame drawn whole, without the still layer, when
-// FS_BENCH_NO_STILL_LAYER is set): frame times with the full table, the time from the
-// start of the program to the main menu drawn, and the peak resident memory. With a directory
-// argument it also saves a capture of the table in the middle of a trick and one of the finish
-// panel there (table-mid-trick.png, finish-panel.png).
+// FS_BENCH_NO_STILL_LAYER is set): frame times with the full table (median, 99th percentile and
+// their sum over the match), the time from the start of the program to the main menu drawn, and
+// the peak resident memory. With a directory argument it also saves a capture of the table in the
+// middle of a trick and one of the finish panel there (table-mid-trick.png, finish-panel.png).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -132,11 +133,12 @@ int main(int argc, char** argv) {
     std::printf(
         "{\"renderer\": \"%s\", \"still_layer\": %s, \"frames\": %zu, \"frame_ms_median\": %.2f, "
         "\"frame_ms_p99\": "
-        "%.2f, \"start_to_main_menu_ms\": %.0f, \"peak_rss_mb\": %.1f, \"hands\": %d, "
-        "\"layer_renders\": %llu}\n",
+        "%.2f, \"frame_ms_total\": %.0f, \"start_to_main_menu_ms\": %.0f, \"peak_rss_mb\": %.1f, "
+        "\"hands\": %d, \"layer_renders\": %llu}\n",
         options.softwareRenderer ? "software" : "default", stillLayer ? "true" : "false",
-        frames.size(), Quantile(frames, 0.5), Quantile(frames, 0.99), startMs,
-        usage.ru_maxrss / 1024.0, GameManager::m_instance->m_gameCount,
+        frames.size(), Quantile(frames, 0.5), Quantile(frames, 0.99),
+        std::accumulate(frames.begin(), frames.end(), 0.0), startMs, usage.ru_maxrss / 1024.0,
+        GameManager::m_instance->m_gameCount,
         static_cast<unsigned long long>(app->renderer().layerRenders()));
     return 0;
 }

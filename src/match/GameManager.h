@@ -31,12 +31,15 @@ class SceneObject;
 // play), set played (the cards move), trick taken (the winner's pile and the arrow), the end of
 // the trick's display, hand over (the scoreboard) and match over (the finish panel). The
 // person's arrange, ready, play and leave go to the driver as commands; a refused one changes
-// nothing and its message shows on the table. The driver never waits for the view: the view
-// catches up. Each event is shown in the frame the driver emits it, one driver step at a time,
-// and what an earlier event still shows is brought to its end before the next is shown (the
-// trick is cleared before the next turn, the deal animation puts every card that is due into
-// the hand in the frame it is due). At the game's pace the two agree, because the driver's waits
-// are the table's own numbers; a frame longer than a wait only shows the steps in it together.
+// nothing and its message shows on the table. The driver waits for the view's frames, never
+// the other way round: a step due within a frame is taken at that frame's time and shown in it,
+// and the waits it starts count from there, as the table's own timed sequences counted from the
+// frame they resumed in. So the table never falls behind the driver: a frame longer than a wait
+// stretches the timeline by at most that frame instead of skipping what the player should see,
+// and steps due in the same frame (two bots readying) are shown one after the other, what an
+// earlier one shows brought to its end before the next (the trick is cleared before the next
+// turn; the deal animation puts every card that is due into the hand in the frame it is due). At
+// the game's pace the two agree, because the driver's waits are the table's own numbers.
 // A wake-up sequence is kept at the driver's next due time, so a headless run that jumps from
 // wake-up to wake-up lands on every step.
 //

@@ -15,9 +15,6 @@
 namespace fs {
 
 namespace {
-// A step due within this of the scene's time is due now, as the scene's own waits count it.
-constexpr double kTimeSlack = 1e-9;
-
 CardManager& Cards() {
     return *CardManager::m_instance;
 }
@@ -53,7 +50,7 @@ void GameManager::CatchUpDriver() {
     if (!DrivesTable() || m_showing > 0)
         return;
     const double now = scene().time().time;
-    while (m_driver.StepUntil(now + kTimeSlack)) {
+    while (m_driver.StepAt(now)) {
         if (m_trickShown && !m_driver.ShowsTrick())
             ClearTrick();
         ShowEvents();

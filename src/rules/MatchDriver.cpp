@@ -256,11 +256,11 @@ void MatchDriver::StartClockAt(double time) {
         m_due = time;
 }
 
-bool MatchDriver::StepUntil(double until) {
-    const double due = NextDue();
-    if (due > until)
+bool MatchDriver::StepAt(double now) {
+    constexpr double kClockSlack = 1e-9;
+    if (NextDue() > now + kClockSlack)
         return false;
-    m_time = std::max(m_time, due);
+    m_time = std::max(m_time, now);
     Step();
     return true;
 }

@@ -142,9 +142,11 @@ class MatchDriver {
     // Runs the timeline to its next step that appends an event; false when none is due (the
     // match is over, or it waits on a person without a timer).
     bool RunToNextEvent();
-    // Runs the next timed step if it is due at or before `until` (the driver's time); false when
-    // none is. A view that shows what changed after each step calls it until it is false.
-    bool StepUntil(double until);
+    // Runs the next timed step if it is due by `now` (or within the billionth of a second a
+    // clock's rounding leaves), taking it at `now`: the waits it starts count from there, as a
+    // view's timed sequence counts from the frame it resumes in. False when none is due. A view
+    // that shows what changed after each step calls it until it is false.
+    bool StepAt(double now);
     // Sets the driver's time before its first step, so that it keeps the clock of whoever runs
     // it (a table's scene) and its waits add up as that clock's do.
     void StartClockAt(double time);
