@@ -82,6 +82,22 @@ p::ProfileEntry PushedChange(AccountPeer& peer, const std::string& key,
     }
 }
 
+// The reason of the next session_ended pushed to `peer` (changes before it are passed over:
+// a catch-up may come first).
+std::string EndOf(AccountPeer& peer) {
+    for (;;) {
+        p::AccountReply reply = NextPush(peer);
+        if (std::holds_alternative<p::ProfileChanged>(reply))
+            continue;
+        auto* ended = std::get_if<p::SessionEnded>(&reply);
+        if (!ended) {
+            ADD_FAILURE() << "not an end: " << p::EncodeAccount(reply);
+            return "";
+        }
+        return ended->reason;
+    }
+}
+
 // Reads the node's log up to a line holding `text`; whether it came.
 bool SawLine(ChildServer& node, const std::string& text) {
     while (auto line = node.NextLine(kPatience)) {
@@ -136,18 +152,23 @@ TEST(AccountPushTest, AChangeOnOneNodeReachesTheDeviceOnAnotherAlsoAfterRedisCom
     onA.AskFor<p::ProfileWritten>(Write("NICKNAME", false, std::string("again")));
     PushedChange(onB, "NICKNAME", std::string("again"));
 
+    // A password change while Redis is away: once it is back, the session on the other node
+    // that the change ended is signed out there, and one begun there since goes on.
+    redis.Kill();
+    ASSERT_TRUE(SawLine(b, "accounts: Redis connection lost"));
+    const std::string next = "another good password";
+    onA.AskFor<p::SignedIn>(p::ChangePassword{0, kPassword, next});
+    AccountPeer since(b.port());
+    since.AskFor<p::SignedIn>(p::SignIn{0, "alice", next});
+    ASSERT_TRUE(redis.Start(error)) << error;
+    EXPECT_EQ(EndOf(onB), "signed_out");
+    EXPECT_EQ(onB.RefusalOf(p::GetProfile{0}), p::acc::kNotSignedIn);
+    since.AskFor<p::ProfileSnapshot>(p::GetProfile{0});
+
     // A sign-out on one node ends the session on the other.
     onA.AskFor<p::SignedOut>(p::SignOut{0});
-    for (;;) {
-        p::AccountReply reply = NextPush(onB);
-        if (std::holds_alternative<p::ProfileChanged>(reply))
-            continue;  // a catch-up of the account may still come first
-        auto* ended = std::get_if<p::SessionEnded>(&reply);
-        ASSERT_TRUE(ended) << p::EncodeAccount(reply);
-        EXPECT_EQ(ended->reason, "signed_out");
-        break;
-    }
-    EXPECT_EQ(onB.RefusalOf(p::GetProfile{0}), p::acc::kNotSignedIn);
+    EXPECT_EQ(EndOf(since), "signed_out");
+    EXPECT_EQ(since.RefusalOf(p::GetProfile{0}), p::acc::kNotSignedIn);
 }
 
 }  // namespace
