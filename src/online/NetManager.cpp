@@ -577,7 +577,7 @@ void NetManager::FillBotsButtoninCustomMode() {
     StartMatch();
 }
 
-void NetManager::OnPlayerLeftRoom(const NetPlayer& player, bool) {
+void NetManager::OnPlayerLeftRoom(const NetPlayer& player, bool inactive) {
     if (!m_ready || m_roomName.empty())
         return;
     Log::Error("OnPlayerLeftRoom ", player.name, " ", IsMaster() ? "True" : "False");
@@ -586,6 +586,8 @@ void NetManager::OnPlayerLeftRoom(const NetPlayer& player, bool) {
     if (ServerRunRoom()) {
         // The server keeps every seat (a bot plays one whose person is gone) and the seats
         // never move.
+        Log::Error(inactive ? "NetManager seat held for " : "NetManager seat given up by ",
+                   player.name);
         return;
     }
     if (player.actor == m_masterActor) {

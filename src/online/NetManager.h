@@ -13,6 +13,7 @@
 #include "platform/services/Multiplayer.h"
 #include "protocol/RateLimiter.h"
 #include "rules/Card.h"
+#include "rules/MatchState.h"
 
 namespace fs {
 
@@ -207,6 +208,15 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
                       const std::vector<std::string>& seats);
     void RPCDealCommit(int hand, const std::string& commitment);
     void RPCDealReveal(int hand, const std::vector<std::string>& order, const std::string& secret);
+    // The table takes up the match followed while sitting out (the hand under way closed);
+    // false when there is none.
+    bool TakeUpSeatedMatch();
+    // Sitting out after a restart: the match as the server's state of the seat and the kept
+    // record give it (nothing when they cannot).
+    void FollowSeatedMatch(int hand, const std::vector<std::string>& cards,
+                           const std::vector<protocol::JournalSet>& sets,
+                           const std::vector<std::string>& points,
+                           const std::vector<std::string>& ready);
     void RPCRejoinState(int hand, const std::vector<std::string>& cards,
                         const std::vector<std::string>& sets,
                         const std::vector<std::string>& points, const std::string& turn,
@@ -291,9 +301,12 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     std::optional<int> m_serverPay;
     bool m_finishShown = false;
     bool m_reconnecting = false;
-    bool m_rejoining = false;     // a RejoinRoom is under way
-    bool m_sittingOut = false;    // taken back mid-hand with no hand here: until the next deal
-    bool m_catchingUp = false;    // applying the sets a seat taken back had missed
+    bool m_rejoining = false;   // a RejoinRoom is under way
+    bool m_sittingOut = false;  // taken back mid-hand with no hand here: until the next deal
+    bool m_catchingUp = false;  // applying the sets a seat taken back had missed
+    // Sitting out after a restart: the match as this seat knows it (from the server's state of
+    // the seat and the kept record), followed set by set until the table takes it up.
+    std::optional<MatchState> m_seatedMatch;
     double m_reconnectUntil = 0;  // real time: the grace the server holds the seat
     int m_rejoins = 0;
     double m_rejoinAskedAt = 0;

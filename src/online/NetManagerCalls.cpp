@@ -10,6 +10,7 @@
 #include "online/NetManager.h"
 #include "online/OnlineHooks.h"
 #include "online/PlayerMultiplayer.h"
+#include "online/SeatedMatch.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
 #include "profile/CloudService.h"
@@ -199,8 +200,16 @@ void NetManager::OnRemoteCall(const RemoteCall& call) {
         // next hand; the record still takes every set.
         if (m == "RPCPlayCard" && SenderMayActFor(from, a.Text(0))) {
             std::vector<std::string> cards = a.Texts(1);
-            if (a.ok)
-                m_deals.Played(m_deals.SeatOf(a.Text(0)), cards);
+            if (a.ok) {
+                const int seat = m_deals.SeatOf(a.Text(0));
+                m_deals.Played(seat, cards);
+                if (m_seatedMatch) {
+                    if (Result<> followed = FollowSet(*m_seatedMatch, seat, cards); !followed) {
+                        Log::Error("NetManager the match cannot be followed: ", followed.error());
+                        m_seatedMatch.reset();
+                    }
+                }
+            }
         }
         return;
     }
@@ -500,6 +509,8 @@ void NetManager::RPCScoreboard() {
 
 void NetManager::RPCFinishGame() {
     m_finished = true;
+    if (!m_firstHandPlaced)
+        TakeUpSeatedMatch();  // sat out the match's last hand: the table ends on its totals
     if (ServerRunRoom() && m_deals.Started())
         ForgetSeatCredential();
     // The model may still be showing the last trick: the match ends on it, and the record is
@@ -547,8 +558,10 @@ void NetManager::RPCSetHand(const std::vector<std::string>& cards) {
     m_sittingOut = false;  // a new hand: this device plays its seat again
     if (!m_firstHandPlaced && CardManager::m_instance) {
         // The first hand arrives with the room entry and is shown when the match starts: the
-        // room's match starts afresh.
-        Game().ResetMatch();
+        // room's match starts afresh, or, taken back after a restart, goes on from where the
+        // seat sat out.
+        if (!TakeUpSeatedMatch())
+            Game().ResetMatch();
         m_firstHandPlaced = Cards().DistributeOwnHand(*decoded);
         return;
     }

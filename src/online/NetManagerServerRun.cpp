@@ -10,6 +10,7 @@
 #include "online/OnlineHooks.h"
 #include "online/PlayerMultiplayer.h"
 #include "online/RoomRules.h"
+#include "online/SeatedMatch.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
 #include "protocol/MatchJournal.h"
@@ -385,7 +386,6 @@ void NetManager::RPCRejoinState(int hand, const std::vector<std::string>& cards,
         }
         played.push_back({seat, set->second});
     }
-    (void)points;  // the totals are shown from this device's own match
     m_deals.Rejoined(hand, played, cards);
     const MatchState& match = Game().Model();
     if (!m_firstHandPlaced || match.HandsPlayed() + 1 != hand) {
@@ -393,6 +393,10 @@ void NetManager::RPCRejoinState(int hand, const std::vector<std::string>& cards,
         // hand; until then the server's bot keeps it.
         Log::Error("NetManager rejoined mid-hand; playing from the next hand");
         m_sittingOut = !m_firstHandPlaced;
+        if (m_sittingOut)
+            FollowSeatedMatch(hand, cards, played, points, ready);
+        if (MatchView* view = MatchView::Current())
+            view->CloseWaitingPlayers();  // the room is full: its match is under way
         if (UI())
             UI()->SetTableNotice("Back in your match: you play from the next hand.");
         return;
@@ -416,6 +420,69 @@ void NetManager::RPCRejoinState(int hand, const std::vector<std::string>& cards,
     m_catchingUp = false;
     if (!turn.empty() && turn != m_activatedUserID)
         RPCActivatePlay(turn);
+}
+
+namespace {
+
+// "USERID:TOTAL:HAND" of a rejoin state's points: the user id and the total of the closed hands.
+std::optional<std::pair<std::string, int>> SplitPoints(const std::string& s) {
+    const size_t first = s.find(':');
+    const size_t second = first == std::string::npos ? first : s.find(':', first + 1);
+    if (first == 0 || second == std::string::npos)
+        return std::nullopt;
+    const std::string total = s.substr(first + 1, second - first - 1);
+    if (total.empty() || total.size() > 6 ||
+        !std::all_of(total.begin(), total.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::pair{s.substr(0, first), std::stoi(total)};
+}
+
+}  // namespace
+
+void NetManager::FollowSeatedMatch(int hand, const std::vector<std::string>& cards,
+                                   const std::vector<protocol::JournalSet>& sets,
+                                   const std::vector<std::string>& points,
+                                   const std::vector<std::string>& ready) {
+    m_seatedMatch.reset();
+    SeatState state;
+    state.hand = hand;
+    state.ownSeat = m_deals.OwnSeat();
+    state.remaining = cards;
+    state.sets = sets;
+    for (const std::string& id : ready)
+        state.ready.push_back(m_deals.SeatOf(id));
+    std::array<bool, kSeatCount> told{};
+    for (const std::string& text : points) {
+        auto seatPoints = SplitPoints(text);
+        const int seat = seatPoints ? m_deals.SeatOf(seatPoints->first) : -1;
+        if (seat < 0 || told[static_cast<size_t>(seat)]) {
+            Log::Error("NetManager RPCRejoinState points refused: ", text);
+            return;
+        }
+        told[static_cast<size_t>(seat)] = true;
+        state.totals[static_cast<size_t>(seat)] = seatPoints->second;
+    }
+    if (points.size() != kSeatCount)
+        return Log::Error("NetManager RPCRejoinState points refused: not four seats");
+    Result<MatchState> seated = SeatedMatch(m_deals.Journal(), state);
+    if (!seated)
+        return Log::Error("NetManager the match cannot be taken up: ", seated.error());
+    m_seatedMatch = *seated;
+    Log::Error("NetManager match taken up at hand ", hand, ", totals ", state.totals[0], " ",
+               state.totals[1], " ", state.totals[2], " ", state.totals[3]);
+}
+
+bool NetManager::TakeUpSeatedMatch() {
+    if (!m_seatedMatch)
+        return false;
+    MatchState match = *m_seatedMatch;
+    m_seatedMatch.reset();
+    if (Result<> closed = CloseHand(match); !closed) {
+        Log::Error("NetManager the match cannot be taken up: ", closed.error());
+        return false;
+    }
+    Game().TakeUpMatch(match);
+    return true;
 }
 
 bool NetManager::LeaveSettlementToServer() {
