@@ -6,9 +6,11 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/WidgetStyle.h"
 #include "platform/engine/Widgets.h"
+#include "screens/MainMenuScreen.h"
 #include "screens/PanelStack.h"
 #include "screens/RoomPanels.h"
 #include "screens/TableLayout.h"
+#include "screens/TablePanel.h"
 #include "screens/UIManager.h"
 #include "screens/Widgets.h"
 
@@ -21,14 +23,17 @@ void BuildRoomScreens(Scene& scene, SceneObject* root, UIManager& ui) {
                [u] { u->MultiplayerButton(); });
     MakeButton(scene, ui.MainMenuRoot(), "CustomRoomButton", {400, 80, 0}, "Custom rooms",
                [u] { u->CustomRoomButton(); });
-    ui.m_menuMessageText =
+    Text* message =
         MakeText(scene, ui.MainMenuRoot(), "OnlineMessage", {0, -60, 0}, NetManager::m_endMessage);
     // A seat of a server-run match this device left unfinished (killed, lost connection).
-    ui.m_backToMatchButton = &MakeButton(scene, ui.MainMenuRoot(), "BackToMatchButton", {0, 230, 0},
-                                         "Back to your match", [u] { u->BackToMatchButton(); })
-                                  ->object();
-    SetSize(ui.m_backToMatchButton, 440, 90);
-    ui.m_backToMatchButton->SetActive(false);
+    SceneObject* backToMatch =
+        &MakeButton(scene, ui.MainMenuRoot(), "BackToMatchButton", {0, 230, 0},
+                    "Back to your match", [u] { u->BackToMatchButton(); })
+             ->object();
+    SetSize(backToMatch, 440, 90);
+    backToMatch->SetActive(false);
+    if (auto* menu = ui.panels().Get<MainMenuScreen>())
+        menu->SetOnlineWidgets(message, backToMatch);
     PanelStack& panels = ui.panels();
     panels.Add<CustomRoomScreen>(scene, root, ui);
     panels.Add<CreateRoomScreen>(scene, root, ui);
@@ -37,35 +42,34 @@ void BuildRoomScreens(Scene& scene, SceneObject* root, UIManager& ui) {
     panels.Add<ConnectingScreen>(scene, root, ui);
 }
 
-void BuildOnlineTable(Scene& scene, SceneObject* game, UIManager& ui) {
+void BuildOnlineTable(Scene& scene, SceneObject* game, RoomWidgets& room, UIManager& ui) {
     UIManager* u = &ui;
-    ui.m_multiplayerRoomNameText = MakeText(scene, game, "RoomNameText", layout::kRoomName);
-    SetSize(&ui.m_multiplayerRoomNameText->object(), layout::kRoomNameWidth, 50);
-    SetFont(ui.m_multiplayerRoomNameText, 30, true);
-    ui.m_multiplayerRoomNameText->object().GetComponent<TextStyle>()->align = TextAlign::Left;
-    ui.m_waitingPlayersPanel = MakeGroup(scene, game, "WaitingPlayersPanel", layout::kWaitingText);
-    SetFont(MakeText(scene, ui.m_waitingPlayersPanel, "WaitingText", {0, 0, 0},
-                     "Waiting for players..."),
-            44, true);
-    ui.m_waitingPlayersPanel->SetActive(false);
-    ui.m_tableNoticeText = MakeText(scene, game, "TableNotice", layout::kTableNotice);
-    SetFont(ui.m_tableNoticeText, 40, true);
-    ui.m_tableNoticeText->object().SetActive(false);
-    ui.m_fillBotsButton =
+    room.roomName = MakeText(scene, game, "RoomNameText", layout::kRoomName);
+    SetSize(&room.roomName->object(), layout::kRoomNameWidth, 50);
+    SetFont(room.roomName, 30, true);
+    room.roomName->object().GetComponent<TextStyle>()->align = TextAlign::Left;
+    room.waiting = MakeGroup(scene, game, "WaitingPlayersPanel", layout::kWaitingText);
+    SetFont(MakeText(scene, room.waiting, "WaitingText", {0, 0, 0}, "Waiting for players..."), 44,
+            true);
+    room.waiting->SetActive(false);
+    room.notice = MakeText(scene, game, "TableNotice", layout::kTableNotice);
+    SetFont(room.notice, 40, true);
+    room.notice->object().SetActive(false);
+    room.fillBots =
         &MakeButton(scene, game, "FillBotsButton", layout::kFillBotsButton, "Fill with bots", [u] {
              u->FillBotsButton();
          })->object();
-    ui.m_fillBotsButton->SetActive(false);
+    room.fillBots->SetActive(false);
     // The emoji button and its choices, shown online with the ready panel.
-    MakeButton(scene, ui.m_emojiButtonGame, "EmojiChoicesButton", {90, 0, 0}, "Emoji",
+    MakeButton(scene, room.emojiButton, "EmojiChoicesButton", {90, 0, 0}, "Emoji",
                [u] { u->EmojiChoicesButton(); });
     // Right of the player's avatar and above the button, two rows of five inside the screen.
-    ui.m_emojiChoices = MakeGroup(scene, ui.m_emojiButtonGame, "EmojiChoices", {400, 150, 0});
+    room.emojiChoices = MakeGroup(scene, room.emojiButton, "EmojiChoices", {400, 150, 0});
     const std::vector<Sprite>& emoji = content::EmojiPictures();
     for (size_t i = 0; i < emoji.size(); ++i) {
         const int id = static_cast<int>(i);
         Button* b = MakeButton(
-            scene, ui.m_emojiChoices, "Emoji" + std::to_string(i),
+            scene, room.emojiChoices, "Emoji" + std::to_string(i),
             {-200.0f + 100.0f * static_cast<float>(i % 5), 100.0f * static_cast<float>(i / 5), 0},
             "", [u, id] { u->EmojiButton(id); });
         SetSize(&b->object(), 90, 90);
@@ -73,7 +77,7 @@ void BuildOnlineTable(Scene& scene, SceneObject* game, UIManager& ui) {
         picture->sprite = emoji[i];
         SetSize(&picture->object(), 80, 80);
     }
-    ui.m_emojiChoices->SetActive(false);
+    room.emojiChoices->SetActive(false);
 }
 
 }  // namespace fs

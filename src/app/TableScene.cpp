@@ -70,9 +70,10 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
                                      content::TurnGlow(),    content::TrickArrow(),
                                      content::WaitingMark(), content::ReadyMark(),
                                      content::PlayingMark(), content::AutoPlayMark()};
-        ui.panels().Add<TablePanel>(
-            scene, table, ui, *hud, pictures,
-            [&ui](Scene& s, SceneObject* game) { BuildOnlineTable(s, game, ui); });
+        ui.panels().Add<TablePanel>(scene, table, ui, *hud, pictures,
+                                    [&ui](Scene& s, SceneObject* game, RoomWidgets& room) {
+                                        BuildOnlineTable(s, game, room, ui);
+                                    });
     });
     // The coin pile lies over the pot, under the cards; its first child is the template.
     SceneObject* coinPile = MakeFan(scene, table, "CoinInTable", layout::kCoinPile);

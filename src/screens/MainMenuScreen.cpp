@@ -173,4 +173,18 @@ void MainMenuScreen::Welcome() {
     CloudService::m_newProfile = false;
 }
 
+void MainMenuScreen::SetOnlineWidgets(Text* message, SceneObject* backToMatch) {
+    m_message = message;
+    m_backToMatch = backToMatch;
+}
+
+void MainMenuScreen::SetMessage(const std::string& message) {
+    Write(m_message, message);
+}
+
+void MainMenuScreen::ShowBackToMatch(bool shown) {
+    if (m_backToMatch)
+        m_backToMatch->SetActive(shown);
+}
+
 }  // namespace fs

@@ -54,6 +54,11 @@ class MainMenuScreen : public UiPanel {
     void SetRewardTimer(const std::string& time);
     // The nickname question's answer: the typed nickname (the one filled in when left empty).
     void Welcome();
+    // The online ways laid out on the menu by the room screens' builder: the line saying why
+    // the last online match ended, and the way back into a kept seat (either may be nullptr).
+    void SetOnlineWidgets(Text* message, SceneObject* backToMatch);
+    void SetMessage(const std::string& message);
+    void ShowBackToMatch(bool shown);
 
     Text* coins() const { return m_coins; }
     Text* nickname() const { return m_nickname; }
@@ -61,6 +66,8 @@ class MainMenuScreen : public UiPanel {
     Text* rewardTimer() const { return m_rewardTimer; }
     SceneObject* welcome() const { return m_welcome; }
     InputField* welcomeNickname() const { return m_welcomeNickname; }
+    Text* message() const { return m_message; }
+    SceneObject* backToMatchButton() const { return m_backToMatch; }
 
   private:
     Sprite m_coinIcon;
@@ -72,6 +79,8 @@ class MainMenuScreen : public UiPanel {
     Text* m_rewardTimer = nullptr;
     SceneObject* m_welcome = nullptr;
     InputField* m_welcomeNickname = nullptr;
+    Text* m_message = nullptr;
+    SceneObject* m_backToMatch = nullptr;
 };
 
 }  // namespace fs

@@ -56,10 +56,10 @@ void TablePanel::BuildLegend(Scene& scene, SceneObject* parent) const {
 }
 
 bool TablePanel::Click(SceneObject* target) {
-    SceneObject* choices = ui.m_emojiChoices;
+    SceneObject* choices = m_room.emojiChoices;
     if (!choices || !choices->activeSelf())
         return false;
-    SceneObject* button = ui.m_emojiButtonGame;
+    SceneObject* button = m_room.emojiButton;
     if (target && button && (target == button || target->IsChildOf(button)))
         return false;
     choices->SetActive(false);
@@ -146,10 +146,10 @@ SceneObject* TablePanel::Build(Scene& scene, SceneObject* root) {
     hud.m_playGlow = playGlow;
     m_playButton = SideButton(scene, game, "PlayButton", layout::kPlayButton, "Play",
                               [&ui] { ui.PlayButton(); });
-    ui.m_emojiButtonGame = MakeGroup(scene, game, "EmojiButton", layout::kEmojiButton);
-    ui.m_emojiButtonGame->SetActive(false);
+    m_room.emojiButton = MakeGroup(scene, game, "EmojiButton", layout::kEmojiButton);
+    m_room.emojiButton->SetActive(false);
     if (m_buildRoomWidgets)
-        m_buildRoomWidgets(scene, game);
+        m_buildRoomWidgets(scene, game, m_room);
     m_scoreboardButton =
         &SideButton(scene, game, "ScoreboardButton", layout::kScoreboardButton, "Scores", [&ui] {
              ui.ScoreboardButton();

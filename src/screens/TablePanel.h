@@ -27,16 +27,27 @@ struct TablePictures {
     Sprite autoPlayMark;
 };
 
+// The room's widgets on the table, shown online only; built with the table by whoever lays out
+// the rooms, and empty (all nullptr) when nobody did.
+struct RoomWidgets {
+    Text* roomName = nullptr;             // the room's shown name, top left
+    SceneObject* waiting = nullptr;       // "Waiting for players..."
+    Text* notice = nullptr;               // "Reconnecting…" and failed deal checks
+    SceneObject* fillBots = nullptr;      // the custom-room host's fill-with-bots button
+    SceneObject* emojiButton = nullptr;   // shown online with the ready panel
+    SceneObject* emojiChoices = nullptr;  // the emoji button's choices
+};
+
 // The table: the seats' profiles, the stake, the player's buttons, the trick's arrow and the
 // coin pile. Escape asks whether to leave; a click beside the emoji choices closes them. The
-// room's own widgets are built by `buildRoomWidgets` inside the table's root, in their place
-// between the emoji button and the scoreboard button.
+// room's own widgets (`m_room`) are built by `buildRoomWidgets` inside the table's root, in their
+// place between the emoji button's group (made here) and the scoreboard button.
 class TablePanel : public UiPanel {
   public:
-    using RoomWidgets = std::function<void(Scene&, SceneObject* game)>;
+    using RoomWidgetsBuilder = std::function<void(Scene&, SceneObject* game, RoomWidgets& room)>;
 
     TablePanel(UIManager& manager, TableHud& hud, TablePictures pictures,
-               RoomWidgets buildRoomWidgets)
+               RoomWidgetsBuilder buildRoomWidgets)
         : UiPanel(manager),
           m_hud(hud),
           m_pictures(std::move(pictures)),
@@ -72,13 +83,14 @@ class TablePanel : public UiPanel {
     // The coin pile over the pot, under the cards (its first child is the coin template); set by
     // whoever lays out the cards, since it lies among them.
     SceneObject* m_coinInTable = nullptr;
+    RoomWidgets m_room;
 
   private:
     void BuildLegend(Scene& scene, SceneObject* parent) const;
 
     TableHud& m_hud;
     TablePictures m_pictures;
-    RoomWidgets m_buildRoomWidgets;
+    RoomWidgetsBuilder m_buildRoomWidgets;
 };
 
 }  // namespace fs

@@ -140,8 +140,8 @@ void UIManager::Initialize() {
         if (table->m_scoreboardButton)
             table->m_scoreboardButton->SetActive(false);
     }
-    if (m_waitingPlayersPanel)
-        m_waitingPlayersPanel->SetActive(false);
+    if (RoomWidgets* room = Room(); room && room->waiting)
+        room->waiting->SetActive(false);
     MainPanel();
     if (AudioManager::m_instance)
         AudioManager::m_instance->StartBackgroundMusic();
@@ -237,10 +237,12 @@ void UIManager::SetRewardTimer(const std::string& time) {
 
 void UIManager::PlayNowButton() {
     if (CloudService::m_coin >= kOfflineFee) {
-        SetText(m_multiplayerRoomNameText, "");
+        RoomWidgets* room = Room();
+        if (room)
+            SetText(room->roomName, "");
         SetPlayerInfo();
-        if (m_emojiButtonGame)
-            m_emojiButtonGame->SetActive(false);
+        if (room && room->emojiButton)
+            room->emojiButton->SetActive(false);
         if (GameManager::m_instance)
             GameManager::m_instance->StartOfflineGame();
     } else {

@@ -22,6 +22,7 @@ class Image;
 class InputField;
 class PhotoPicker;
 class PlatformShell;
+struct RoomWidgets;
 class Player;
 class SceneObject;
 class Slider;
@@ -78,9 +79,6 @@ class UIManager : public Behaviour,
     // The table's panel, with its widgets (registered by the scene builder before any table
     // operation runs).
     TablePanel& Table() const;
-    Text* m_multiplayerRoomNameText = nullptr;
-    SceneObject* m_waitingPlayersPanel = nullptr;
-    SceneObject* m_emojiButtonGame = nullptr;
 
     // --- login panel: what is said about the stores (UIManagerStores.cpp) ---
     // The profile could not be read and was kept as `keptAs` (empty: left in place): the login
@@ -197,12 +195,6 @@ class UIManager : public Behaviour,
     void CloseSpinnerButton();
 
     // --- room screens and the online table (UIManagerRooms.cpp) ---
-    SceneObject* m_fillBotsButton = nullptr;     // the custom-room host's fill-with-bots button
-    SceneObject* m_backToMatchButton = nullptr;  // the main menu's way back into a kept seat
-    Text* m_tableNoticeText = nullptr;           // "Reconnecting…" and failed deal checks
-    SceneObject* m_emojiChoices = nullptr;       // the emoji button's choices
-    Text* m_menuMessageText = nullptr;           // why the last online match ended, on the menu
-
     void MultiplayerButton();
     void CustomRoomButton();
     void ConnectingPanel();
@@ -266,6 +258,10 @@ class UIManager : public Behaviour,
     T* Screen() const {
         return m_stack.Get<T>();
     }
+    // The room's widgets on the table (nullptr before the table was registered).
+    RoomWidgets* Room() const;
+    // Writes the main menu's line about the online match (nothing before the menu was built).
+    void SetMenuMessage(const std::string& message);
     // "CPU 2 takes it with a run": the seat at the arrow's angle and the kind of its set.
     std::string TrickResultText(int winnedArrowAngle) const;
     void ShowPanel(SceneObject* panel);

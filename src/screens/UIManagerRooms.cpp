@@ -8,8 +8,10 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Widgets.h"
 #include "profile/CloudService.h"
+#include "screens/MainMenuScreen.h"
 #include "screens/RoomPanels.h"
 #include "screens/TableOverlays.h"
+#include "screens/TablePanel.h"
 #include "screens/UIManager.h"
 #include "seats/Player.h"
 
@@ -75,7 +77,7 @@ Routine UIManager::IOfflinePanel(bool custom) {
         co_return;
     }
     NetManager::m_endMessage.clear();
-    Write(m_menuMessageText, "");
+    SetMenuMessage("");
     if (custom) {
         Net()->GetCustomRooms();
         CustomRoomPanel();
@@ -90,7 +92,7 @@ Routine UIManager::IOfflinePanel(bool custom) {
         Net()->CancelRequest();
         connecting->m_connectingMultiplayer = false;
         MainPanel();
-        Write(m_menuMessageText, "No answer from the game server; try again.");
+        SetMenuMessage("No answer from the game server; try again.");
     }
 }
 
@@ -217,20 +219,31 @@ void UIManager::RoomFailed(const std::string& message) {
         rooms->SetMessage(message);
     } else {
         MainPanel();
-        Write(m_menuMessageText, message);
+        SetMenuMessage(message);
     }
 }
 
 void UIManager::OnlineEnded(const std::string& message) {
-    Write(m_menuMessageText, message);
+    SetMenuMessage(message);
+}
+
+RoomWidgets* UIManager::Room() const {
+    TablePanel* table = Screen<TablePanel>();
+    return table ? &table->m_room : nullptr;
+}
+
+void UIManager::SetMenuMessage(const std::string& message) {
+    if (auto* menu = Screen<MainMenuScreen>())
+        menu->SetMessage(message);
 }
 
 void UIManager::SetBackToMatch(bool shown) {
-    Show(m_backToMatchButton, shown);
+    if (auto* menu = Screen<MainMenuScreen>())
+        menu->ShowBackToMatch(shown);
 }
 
 void UIManager::BackToMatchButton() {
-    Show(m_backToMatchButton, false);
+    SetBackToMatch(false);
     if (!Net() || !Net()->SavedSeat())
         return;
     ConnectingPanel();
@@ -238,9 +251,11 @@ void UIManager::BackToMatchButton() {
 }
 
 void UIManager::SetTableNotice(const std::string& text) {
-    Write(m_tableNoticeText, text);
-    if (m_tableNoticeText)
-        Show(&m_tableNoticeText->object(), !text.empty());
+    RoomWidgets* room = Room();
+    if (!room || !room->notice)
+        return;
+    room->notice->text = text;
+    room->notice->object().SetActive(!text.empty());
 }
 
 void UIManager::ShowServerSettlement(int pay) {
@@ -250,36 +265,43 @@ void UIManager::ShowServerSettlement(int pay) {
 }
 
 void UIManager::SetMultiplayerRoomName(const std::string& roomName) {
-    Write(m_multiplayerRoomNameText, ShownRoomName(roomName));
+    if (RoomWidgets* room = Room())
+        Write(room->roomName, ShownRoomName(roomName));
 }
 
 void UIManager::OpenWaitingPlayers() {
     GamePanel();
-    Show(m_waitingPlayersPanel, true);
+    if (RoomWidgets* room = Room())
+        Show(room->waiting, true);
 }
 
 void UIManager::CloseWaitingPlayers() {
-    Show(m_waitingPlayersPanel, false);
-    Show(m_fillBotsButton, false);
+    if (RoomWidgets* room = Room()) {
+        Show(room->waiting, false);
+        Show(room->fillBots, false);
+    }
 }
 
 void UIManager::SetFill(bool shown) {
-    Show(m_fillBotsButton, shown);
+    if (RoomWidgets* room = Room())
+        Show(room->fillBots, shown);
 }
 
 void UIManager::FillBotsButton() {
-    Show(m_fillBotsButton, false);
+    SetFill(false);
     if (Net())
         Net()->FillBotsButtoninCustomMode();
 }
 
 void UIManager::EmojiChoicesButton() {
-    if (m_emojiChoices)
-        m_emojiChoices->SetActive(!m_emojiChoices->activeSelf());
+    RoomWidgets* room = Room();
+    if (room && room->emojiChoices)
+        room->emojiChoices->SetActive(!room->emojiChoices->activeSelf());
 }
 
 void UIManager::EmojiButton(int emojiID) {
-    Show(m_emojiChoices, false);
+    if (RoomWidgets* room = Room())
+        Show(room->emojiChoices, false);
     CardManager* cm = CardManager::m_instance;
     if (cm && cm->m_player && cm->m_player->m_playerMultiplayer)
         cm->m_player->m_playerMultiplayer->SendEmoji(emojiID);

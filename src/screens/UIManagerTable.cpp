@@ -138,7 +138,7 @@ void UIManager::StartCoinAnimation() {
 void UIManager::EnableReadyGamePanel() {
     GameManager* gm = Game();
     if (gm && gm->m_gameMode == GameMode::Online)
-        Show(m_emojiButtonGame, true);
+        Show(Table().m_room.emojiButton, true);
     ShowButton(Table().m_autoPlayButton, true);
     ShowAutoPlay();
     Show(Table().m_autoSortButton, true);

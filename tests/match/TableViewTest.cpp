@@ -106,7 +106,7 @@ TEST_F(TableCommands, ARefusedCommandMovesNothingAndSaysWhy) {
         return Seen{game().Model().ToText(), local.m_cardList.size(),
                     static_cast<std::size_t>(local.m_tablePosition->childCount())};
     };
-    const Text& notice = *ui().m_tableNoticeText;
+    const Text& notice = *ui().Table().m_room.notice;
     const auto refused = [&](const char* what, const std::function<void()>& press,
                              const std::string& message) {
         const Seen before = seen();

@@ -13,6 +13,7 @@
 #include "platform/net/WebSocketTransport.h"
 #include "screens/RoomDisplay.h"
 #include "screens/RoomPanels.h"
+#include "screens/TablePanel.h"
 
 namespace fs::test {
 namespace {
@@ -46,9 +47,9 @@ TEST_F(RoomScreens, PlayOnlineGoesFromTheConnectingScreenToTheWaitingTable) {
     ASSERT_TRUE(RunUntil([&] { return Net(0).InRoom(); }, 20));
     RunUntil([] { return false; }, 0.5);
     EXPECT_TRUE(Ui(0).m_gamePanel->activeSelf());
-    EXPECT_TRUE(Ui(0).m_waitingPlayersPanel->activeSelf());
-    EXPECT_EQ(Ui(0).m_multiplayerRoomNameText->text, "room");  // room#N#, never its suffix
-    EXPECT_FALSE(Ui(0).m_fillBotsButton->activeSelf());        // a random room fills by its timer
+    EXPECT_TRUE(Ui(0).Table().m_room.waiting->activeSelf());
+    EXPECT_EQ(Ui(0).Table().m_room.roomName->text, "room");     // room#N#, never its suffix
+    EXPECT_FALSE(Ui(0).Table().m_room.fillBots->activeSelf());  // a random room fills by its timer
 }
 
 TEST_F(RoomScreens, ALostConnectionIsMadeAgainWhenThePlayerAsksForTheRooms) {
@@ -116,7 +117,7 @@ TEST_F(RoomScreens, TheCustomRoomListSearchPasswordRowAndWrongPasswordMessage) {
     AddDevice();
     OnDevice(0, [&] { Net(0).CreateCustomRoom("Locked#1#", "pw", "2000", "CUSTOM"); });
     ASSERT_TRUE(RunUntil([&] { return Net(0).InRoom(); }, 5));
-    EXPECT_TRUE(Ui(0).m_fillBotsButton->activeSelf());  // the host's fill button
+    EXPECT_TRUE(Ui(0).Table().m_room.fillBots->activeSelf());  // the host's fill button
     OnDevice(1, [&] { Ui(1).CustomRoomButton(); });
     ASSERT_TRUE(
         RunUntil([&] { return Screen<CustomRoomScreen>(1).rows()->childCount() == 1; }, 20));
@@ -188,7 +189,7 @@ TEST_F(RoomScreens, TheCreateFormCompletesFeeAndNameAndShowsOnlyTheName) {
         EXPECT_TRUE(name.starts_with(std::string(c.name) + "#")) << name;
         EXPECT_TRUE(name.ends_with("#"));
         EXPECT_EQ(name.size(), c.length) << name;
-        EXPECT_EQ(Ui(0).m_multiplayerRoomNameText->text, c.name);
+        EXPECT_EQ(Ui(0).Table().m_room.roomName->text, c.name);
         OnDevice(0, [&] { devices[0].client->LeaveRoom(); });
         RunUntil([&] { return !Net(0).InRoom() && devices[0].client->InLobby(); }, 5);
     }

@@ -1,6 +1,7 @@
 // Rooms: the bot fill, custom rooms, passwords, cancelling and late joiners.
 #include "online/OnlineFixture.h"
 #include "online/PlayerMultiplayer.h"
+#include "screens/MainMenuScreen.h"
 #include "screens/RoomPanels.h"
 #include "screens/TablePanel.h"
 #include "seats/PlayerAI.h"
@@ -121,7 +122,8 @@ TEST_F(Rooms, ALostConnectionEndsTheMatchWithAMessageAndReturnsToTheMenu) {
         20));
     // The master learns it from the service; the other may first see the master go.
     EXPECT_EQ(devices[0].statics.endMessage, "The game server is shutting down.");
-    EXPECT_EQ(Ui(0).m_menuMessageText->text, "The game server is shutting down.");
+    EXPECT_EQ(Ui(0).panels().Get<MainMenuScreen>()->message()->text,
+              "The game server is shutting down.");
 }
 
 TEST_F(Rooms, TheHostsFillButtonSeatsBotsShownAsBotsAndStarts) {
@@ -129,7 +131,8 @@ TEST_F(Rooms, TheHostsFillButtonSeatsBotsShownAsBotsAndStarts) {
     AddDevice();
     CreateCustom(0, "friends", "", "1000");
     ASSERT_TRUE(RunUntil([&] { return Net(0).InRoom(); }, 5));
-    EXPECT_TRUE(Ui(0).m_fillBotsButton == nullptr || Ui(0).m_fillBotsButton->activeSelf());
+    EXPECT_TRUE(Ui(0).Table().m_room.fillBots == nullptr ||
+                Ui(0).Table().m_room.fillBots->activeSelf());
     OnDevice(1, [&] { Net(1).JoinCustomRoom("friends", "", 1000); });
     ASSERT_TRUE(RunUntil([&] { return Net(1).InRoom(); }, 5));
     RunUntil([] { return false; }, 40);  // no timer in a custom room

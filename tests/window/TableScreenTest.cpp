@@ -662,8 +662,8 @@ TEST_F(TableWindow, ANewProfileIsAskedForItsNicknameAndShowsNoMadeUpCountry) {
 TEST_F(TableWindow, TheEmojiChoicesAndTheRoomNameKeepClearOfTheSeats) {
     Open();
     ToTable();
-    Ui().m_emojiButtonGame->SetActive(true);
-    Ui().m_emojiChoices->SetActive(true);
+    Ui().Table().m_room.emojiButton->SetActive(true);
+    Ui().Table().m_room.emojiChoices->SetActive(true);
     Ui().SetMultiplayerRoomName("Friday night room 42");
     SceneObject* leftEmoji = CardManager::m_instance->m_playerLeft->m_emojiImage
                                  ? &CardManager::m_instance->m_playerLeft->m_emojiImage->object()
@@ -676,13 +676,13 @@ TEST_F(TableWindow, TheEmojiChoicesAndTheRoomNameKeepClearOfTheSeats) {
     for (const DrawItem& it : BuildDrawList(session->scene())) {
         if (it.object == &Ui().Table().m_profileAvatarGame->object())
             avatar = RectOf(it.box);
-        else if (it.object == &Ui().m_multiplayerRoomNameText->object())
+        else if (it.object == &Ui().Table().m_room.roomName->object())
             roomName = RectOf(it.box);
         else if (it.object->name() == "ExitButton")
             exit = RectOf(it.box);
         else if (it.object == leftEmoji)
             bubble = RectOf(it.box);
-        else if (it.object->parent() == Ui().m_emojiChoices)
+        else if (it.object->parent() == Ui().Table().m_room.emojiChoices)
             choices.push_back(RectOf(it.box));
     }
     ASSERT_TRUE(avatar && roomName && exit && bubble);
