@@ -132,6 +132,9 @@ class GameManager : public Behaviour, public CardEvents, public SeatEvents {
     void SendFinishGame();
     // The next hand online: the master deals and sends it.
     void NextOnlineHand();
+    // Online, on a member's device: the master played the local seat's turn (its turn time ran
+    // out there). The turn is over here too: its timer stops without playing, its button closes.
+    void CloseLocalTurn();
     // Online in a room whose server settles: the finish panel shows the server's settlement.
     bool LeaveSettlementToServer();
     // Online: tells the room that the model's match is over (FinishMatch).

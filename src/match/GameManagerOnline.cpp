@@ -39,6 +39,12 @@ bool GameManager::LeaveSettlementToServer() {
     return net && net->LeaveSettlementToServer();
 }
 
+void GameManager::CloseLocalTurn() {
+    m_isPlayed = true;
+    if (MatchView* view = MatchView::Current())
+        view->ClosePlayButton();
+}
+
 void GameManager::TellMatchFinished() {
     if (MatchNet* net = OnlineNet(*this))
         net->MatchFinished();

@@ -45,6 +45,12 @@ class MatchView : public Registered<MatchView> {
     virtual void PlayButton() = 0;
     // The online turn timer ring of the local seat (0 to 1).
     virtual void SetTurnTimerFill(float fill) = 0;
+    // Online, the room's master readied the local seat for the player (its ready time ran out
+    // there): the ready panel closes as the player's own Ready closes it.
+    virtual void CloseReadyPanel() = 0;
+    // Online, the room's master played the local seat's turn for the player: the play button
+    // and the turn timer ring close.
+    virtual void ClosePlayButton() = 0;
     // The finish panel's ranking (the seats by total, highest first) and the local seat's
     // settlement, as the match settled it.
     virtual void SetFinishPanel(const std::vector<Player*>& players,

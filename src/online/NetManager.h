@@ -243,6 +243,8 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     // it is over.
     bool TakeEmoji(const std::string& key);
     bool SenderIsMaster(int sender) const;
+    // Whether this device's own seat is the one to play and has not played yet.
+    bool OwnTurnPending() const;
 
     // --- seating (NetManager.cpp) ---
     void SeatPerson(Player* seat, const NetPlayer& person);

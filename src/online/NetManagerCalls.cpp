@@ -338,10 +338,12 @@ Routine NetManager::IRemoteTurnTimer(std::string userID, long long turn) {
         co_return;
     const CardList order = ArrangeHandQuietly(match.Cards(*at).hand.view());
     Log::Error("NetManager turn time over ", userID);
+    // The turn is the bot's now: a set of the seat's own still on its way is refused.
+    m_activatedUserID.clear();
     SendPlayCard(userID, CardList(order.begin(), order.begin() + match.SetSize()));
 }
 
-void NetManager::RPCReady(const std::string& userID, int) {
+void NetManager::RPCReady(const std::string& userID, int sender) {
     Player* seat = FindSeat(userID);
     if (!seat) {
         Log::Error("NetManager RPCReady ", userID);
@@ -350,7 +352,15 @@ void NetManager::RPCReady(const std::string& userID, int) {
     // A seat readies once a hand; a repeated call would start the turn loop twice.
     if (!m_readyThisHand.insert(userID).second)
         return;
+    // The master readied this device's own seat before its player did (the seat's ready time
+    // ran out there): it is ready here too, and its ready panel closes.
+    const bool readiedForMe = !IsMaster() && !ServerRunRoom() && SenderIsMaster(sender) &&
+                              seat == Cards().m_player && !seat->m_ready;
     seat->m_playerMultiplayer->SetReady(IsMaster());
+    if (readiedForMe) {
+        if (MatchView* view = MatchView::Current())
+            view->CloseReadyPanel();
+    }
     Log::Error("NetManager RPCReady ", userID);
 }
 
@@ -391,6 +401,24 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
     std::optional<std::vector<Card>> decoded = StringToList(cards);
     if (!decoded) {
         Log::Error("NetManager RPCPlayCard refused: a card code does not decode");
+        return;
+    }
+    // The master's word for this device's own seat is the echo of the set played here, or, when
+    // the seat's turn time ran out at the master before it played, the set the master's bot
+    // played for it: that set is played here too, as on every device, and the seat's own turn
+    // closes without a set of its own.
+    if (seat == cm.m_player && !IsMaster() && !ServerRunRoom() && SenderIsMaster(sender) &&
+        OwnTurnPending()) {
+        CardList called;
+        for (const Card& card : *decoded)
+            called.push_back(CardManager::FindRealCard(cm.m_cards, card));
+        if (Result<> played = Game().OnRemotePlayed(seat, called); !played) {
+            Log::Error("remote set refused: ", played.error());
+            return;
+        }
+        seat->SetPlayCard(*decoded);
+        Game().CloseLocalTurn();
+        Log::Error("NetManager RPCPlayCard ", userID);
         return;
     }
     // A set of a seat played at another device is checked against the match before anything
@@ -445,6 +473,12 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
     }
     seat->m_playerMultiplayer->SetPlayCard(*decoded);
     Log::Error("NetManager RPCPlayCard ", userID);
+}
+
+bool NetManager::OwnTurnPending() const {
+    const std::optional<Seat> at = Game().SeatOf(Cards().m_player);
+    const MatchState& match = Game().Model();
+    return at && match.Phase() == MatchPhase::Play && match.ToPlay() == *at;
 }
 
 void NetManager::RPCBotInfos(const std::string& userID, const std::string& nickname,

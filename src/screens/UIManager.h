@@ -148,7 +148,9 @@ class UIManager : public Behaviour,
     void CloseScoreboardButton() override;
     void NextRoundButton() override;
     void ReadyButton();
+    void CloseReadyPanel() override;
     void PlayButton() override;
+    void ClosePlayButton() override;
     // Auto play, a switch: on, it plays the rest of the match for the player (arranges and
     // readies each hand, plays each turn) until switched off; the button says which.
     void AutoPlayButton();

@@ -263,6 +263,10 @@ void UIManager::ReadyButton() {
     CardManager* cm = Cards();
     if (cm)
         cm->m_player->Ready();
+    CloseReadyPanel();
+}
+
+void UIManager::CloseReadyPanel() {
     Show(Table().m_readyGamePanel, false);
     Show(Table().m_autoSortButton, false);
     Show(Table().m_hintButton, false);
@@ -276,6 +280,12 @@ void UIManager::PlayButton() {
         Game()->PlayPlayer();
     if (Table().m_playButton)
         Table().m_playButton->interactable = false;
+}
+
+void UIManager::ClosePlayButton() {
+    if (Table().m_playButton)
+        Table().m_playButton->interactable = false;
+    SetTurnTimerFill(0);
 }
 
 void UIManager::AutoPlayButton() {

@@ -165,11 +165,15 @@ void Player::OpenCards() {
     }
 }
 
-void Player::Ready() {
+void Player::TakeHandOrder() {
     m_cardList.clear();
     for (int i = 0; i < m_cardPosition->childCount(); ++i) {
         m_cardList.push_back(m_cardPosition->GetChild(i));
     }
+}
+
+void Player::Ready() {
+    TakeHandOrder();
     if (Match() && Match()->DrivesTable())
         return Match()->OnArranged(this, CardsInPlayOrder());
     if (Match())
@@ -185,6 +189,10 @@ void Player::Ready() {
 }
 
 void Player::SetReady(bool master) {
+    // The local seat readied for the player by the room (its ready time ran out at the master):
+    // its hand is played as the player left it, as Ready takes it.
+    if (!m_ready && GetComponent<PlayerController>())
+        TakeHandOrder();
     if (m_readyImage)
         m_readyImage->color = kReadyColor;
     m_ready = true;

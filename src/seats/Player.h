@@ -96,6 +96,8 @@ class Player : public Behaviour, public CardSeat {
 
   private:
     void SetDraggablesEnabled(bool enabled);
+    // The card objects of the hand, in the order the player left them, become the play order.
+    void TakeHandOrder();
     CardList m_dealt;  // the hand dealt, until its card objects are made
     void MoveToTable(SceneObject* cardObject);
 };

@@ -6,6 +6,7 @@
 #include "rules/CardCode.h"
 #include "rules/MatchSettlement.h"
 #include "screens/RoomPanels.h"
+#include "screens/TablePanel.h"
 
 namespace fs::test {
 namespace {
@@ -78,8 +79,32 @@ class HostileMember : public OnlineFixture {
     // The master, which sees every hand, refused device 3's set (the other devices play a
     // member's set only once the master sends it on).
     void ExpectSetsRefused() { EXPECT_GE(log.Count(0, "remote set refused: "), 1); }
+    // The master's timer played every turn of device 3's seat (and, when `readied`, readied it
+    // every hand); device 3 took each of those steps as its own and sent none of its own after.
+    void ExpectPlayedByTheMaster(bool readied) {
+        EXPECT_EQ(log.Count(0, "NetManager turn time over "), 4 * HandsOfTheMatch());
+        EXPECT_EQ(log.Count(3, "NetManager SendPlayCard "), 0);
+        EXPECT_EQ(log.Count(3, "remote set refused: "), 0);
+        if (readied) {
+            EXPECT_EQ(log.Count(0, "NetManager ready time over "), HandsOfTheMatch());
+            EXPECT_EQ(log.Count(3, "NetManager SendReady "), 0);
+        }
+    }
 
     std::function<void()> eachFrame;  // run while waiting for the finish
+    int staleControls = 0;            // frames counted by CountStaleControls
+
+    // Counts a frame in which device `i` offers its player a step already taken for its seat:
+    // the ready panel of a seat that is ready, or the play button out of the seat's turn.
+    void CountStaleControls(int i) {
+        const std::optional<fs::Seat> at = SeatIn(i, i);
+        if (!at)
+            return;
+        const bool readyUp = Ui(i).Table().m_readyGamePanel->activeInHierarchy();
+        if ((readyUp && Game(i).Model().Cards(*at).ready) ||
+            (Ui(i).playButtonActive() && !ToPlay(i, i)))
+            ++staleControls;
+    }
 
     // Devices `who` finished one match at `fee` and agree on it: the same people by arrival,
     // the same hand scores, the same ranking; each was paid by its own place.
@@ -145,6 +170,8 @@ TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
         std::function<void()> check = [] {};
         bool byHand = false;  // device 3 readies but plays by hand (its turn lasts its timer)
         bool silent = false;  // device 3 is no longer run from `run` on; only 0-2 are honest
+        double pace = 1;      // device 3's clock against the others' (slow below 1)
+        bool presses = true;  // device 3's player presses the ready panel
     } cases[] = {
         {"takes another's user id as its name and plays that seat",
          [this] {
@@ -232,6 +259,16 @@ TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
          },
          [this] { EXPECT_EQ(log.Count(0, "NetManager turn time over "), 4 * HandsOfTheMatch()); },
          false, true},
+        // An honest member on a slow device: its own turn timer runs out after the master's.
+        {"runs slow and leaves every turn to its timer", [] {},
+         [this] { ExpectPlayedByTheMaster(false); }, true, false, 0.5},
+        {"runs slow and never touches its table",
+         [this] { eachFrame = [this] { CountStaleControls(3); }; },
+         [this] {
+             ExpectPlayedByTheMaster(true);
+             EXPECT_EQ(staleControls, 0);
+         },
+         true, false, 0.5, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attack);
@@ -239,6 +276,7 @@ TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
         log.lines.clear();
         hiddenViolations = 0;
         eachFrame = nullptr;
+        staleControls = 0;
         service = InProcessService::Create([this] {
             InProcessService::Config config;
             config.clock = [this] { return clockNow; };
@@ -247,6 +285,8 @@ TEST_F(HostileMember, AMemberThatAttacksInTheMatchBreaksNothing) {
         for (int i = 0; i < 4; ++i)
             AddDevice();
         devices[3].player = AutoPlayer(!c.byHand);
+        devices[3].pace = c.pace;
+        devices[3].autoPlay = c.presses;
         MeetInRandomRoom(4);
         if (c.silent)
             c.run();

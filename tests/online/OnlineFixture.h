@@ -61,6 +61,7 @@ class OnlineFixture : public ::testing::Test {
         bool autoPlay = true;  // presses auto play, auto sort and ready on every ready panel
         AutoPlayer player;
         bool gone = false;  // disconnected by the test; no longer run
+        double pace = 1;    // game seconds per second of the others (below 1: a slow device)
         double coinsAtStart = 0;
     };
 
@@ -147,7 +148,7 @@ class OnlineFixture : public ::testing::Test {
             if (d.gone)
                 continue;
             OnDevice(static_cast<int>(i), [&] {
-                d.session->scene().Frame(dt);
+                d.session->scene().Frame(dt * d.pace);
                 if (d.autoPlay)
                     d.player.Press();
             });
