@@ -18,27 +18,12 @@ seconds=${5:-5}
 server=${SERVER:-$build/server/foursets-server}
 load=$build/server/load/foursets-load
 runs=${RUNS:-3}
-cores=$(nproc)
+source "$(dirname "$0")/pinned-load.sh"
 
 # One run of `$1` (a server binary) on `$2` threads: "CPU_PER_MILLION P50 P99 LOAD_CORES".
 run() {
-  local binary=$1 n=$2 first log pid port result
-  first=$((cores - n))
-  log=$(mktemp)
-  taskset -c "$first-$((cores - 1))" "$binary" --threads "$n" --max-rooms 100000 \
-    --max-connections-per-address 100000 --max-rooms-per-address 100000 ${SERVER_ARGS:-} >"$log" 2>&1 &
-  pid=$!
-  while ! grep -q '^listening on' "$log"; do
-    kill -0 "$pid" 2>/dev/null || { cat "$log" >&2; exit 1; }
-    sleep 0.1
-  done
-  port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$log")
-  result=$(taskset -c "0-$((first - 1))" "$load" --server "ws://127.0.0.1:$port" \
-    --rooms "$rooms" --rate "$rate" --seconds "$seconds" --server-pid "$pid" \
-    --threads "${LOAD_THREADS:-8}" | tee -a /dev/stderr | tail -1)
-  kill "$pid"
-  wait "$pid" || true
-  rm -f "$log"
+  local result
+  result=$(pinned_load "$1" "$2" --rooms "$rooms" --rate "$rate" --seconds "$seconds")
   field() { echo "$result" | sed -n "s/.*\"$1\": *\([0-9.]*\).*/\1/p"; }
   echo "$(field server_cpu_s_per_million_deliveries) $(field p50_ms) $(field p99_ms) $(field load_cpu_cores)"
 }

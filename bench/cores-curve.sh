@@ -18,27 +18,12 @@ bound=${6:-10}
 server=${SERVER:-$build/server/foursets-server}
 load=$build/server/load/foursets-load
 runs=${RUNS:-1}
-cores=$(nproc)
+source "$(dirname "$0")/pinned-load.sh"
 
 # The rooms within the bound of one sweep of `$1` (a server binary) on `$2` threads.
 capacity() {
-  local binary=$1 n=$2 first log pid port result
-  first=$((cores - n))
-  log=$(mktemp)
-  taskset -c "$first-$((cores - 1))" "$binary" --threads "$n" --max-rooms 100000 \
-    --max-connections-per-address 100000 --max-rooms-per-address 100000 ${SERVER_ARGS:-} >"$log" 2>&1 &
-  pid=$!
-  while ! grep -q '^listening on' "$log"; do
-    kill -0 "$pid" 2>/dev/null || { cat "$log" >&2; exit 1; }
-    sleep 0.1
-  done
-  port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$log")
-  result=$(taskset -c "0-$((first - 1))" "$load" --server "ws://127.0.0.1:$port" \
-    --sweep "$sweep" --rate "$rate" --seconds "$seconds" --p99-ms "$bound" --server-pid "$pid" \
-    --threads "${LOAD_THREADS:-8}" | tee -a /dev/stderr | tail -1)
-  kill "$pid"
-  wait "$pid" || true
-  rm -f "$log"
+  local result
+  result=$(pinned_load "$1" "$2" --sweep "$sweep" --rate "$rate" --seconds "$seconds" --p99-ms "$bound")
   echo "$result" | sed -n 's/.*"largest_rooms_within": *\([0-9]*\).*/\1/p'
 }
 

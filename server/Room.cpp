@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <type_traits>
 
 #include "protocol/CallFrame.h"
@@ -18,6 +19,17 @@ namespace asio = boost::asio;
 namespace p = protocol;
 
 namespace {
+
+// One line on the server's output. Names and codes in it come from clients: one line each,
+// whatever they hold.
+void PrintLine(std::string line) {
+    for (char& c : line) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    }
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
 
 double Now() {
     using namespace std::chrono;
@@ -234,10 +246,11 @@ void Room::Drop(std::shared_ptr<Session> session) {
     });
 }
 
-void Room::Rejoin(std::shared_ptr<Session> session, std::string seatKey, p::PlayerSpec player) {
+void Room::Rejoin(std::shared_ptr<Session> session, std::string seatKey, p::PlayerSpec player,
+                  bool sitsOut) {
     RunOn(m_executor, m_inline,
           [self = shared_from_this(), session = std::move(session), seatKey = std::move(seatKey),
-           player = std::move(player)]() mutable {
+           player = std::move(player), sitsOut]() mutable {
               if (self->m_closed)
                   return self->Refuse(session, p::JoinFailure::NotFound);
               p::Outbox out;
@@ -261,7 +274,13 @@ void Room::Rejoin(std::shared_ptr<Session> session, std::string seatKey, p::Play
               self->Publish();
               self->ArmGrace();
               if (self->m_match) {
-                  self->m_match->Return(back.actor, Now());
+                  self->m_match->Return(back.actor, Now(), sitsOut);
+                  if (self->m_match->started()) {
+                      PrintLine("server-run seat taken back: room " + self->m_name + " hand " +
+                                std::to_string(self->m_match->hand()) + " actor " +
+                                std::to_string(back.actor) +
+                                (sitsOut ? " sitting out" : " playing"));
+                  }
                   self->FlushMatch();
               }
           });
@@ -400,14 +419,8 @@ void Room::SeatCall(const std::shared_ptr<Session>& session, int actor, const p:
     const Verdict verdict = m_match->OnCall(actor, call.method, call.args, call.target, now);
     if (!verdict.accepted) {
         // One line each, on the server's output (a refusal flood ends at the refusal limit).
-        std::string line = "server-run refused: room " + m_name + " actor " +
-                           std::to_string(actor) + " " + call.method + ": " + verdict.why;
-        for (char& c : line) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-                c = '?';  // names and codes come from clients: one line each, whatever they hold
-        }
-        std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
+        PrintLine("server-run refused: room " + m_name + " actor " + std::to_string(actor) + " " +
+                  call.method + ": " + verdict.why);
         FlushMatch();
         if (m_match->OverRefusals(actor, now))
             session->Refuse(p::errc::kTooManyRefused, "too many refused calls");
@@ -426,6 +439,10 @@ void Room::SeatCall(const std::shared_ptr<Session>& session, int actor, const p:
 void Room::FlushMatch() {
     if (!m_match || m_closed)
         return;
+    for (int actor : m_match->TakeTimedOut()) {
+        PrintLine("server-run turn time out: room " + m_name + " hand " +
+                  std::to_string(m_match->hand()) + " actor " + std::to_string(actor));
+    }
     for (MatchCall& call : m_match->TakeCalls()) {
         // The server's calls come from its own member, the master, and count against nothing.
         const Frame frame = std::make_shared<const std::string>(m_codec.Encode(p::ServerMessage{

@@ -68,7 +68,10 @@ class Room : public std::enable_shared_from_this<Room> {
     void Drop(std::shared_ptr<Session> session);
     // Takes back the seat `seatKey` opens (a held one, or one whose connection this replaces),
     // or refuses as a join is refused (not_found).
-    void Rejoin(std::shared_ptr<Session> session, std::string seatKey, protocol::PlayerSpec player);
+    // With `sitsOut` the device has no table for the hand under way: the server's bot plays the
+    // seat until the next deal.
+    void Rejoin(std::shared_ptr<Session> session, std::string seatKey, protocol::PlayerSpec player,
+                bool sitsOut);
     // The server is stopping: no timer of the room keeps it running (held seats end with it).
     void StopTimers();
     void Apply(std::shared_ptr<Session> session, protocol::ClientMessage message);

@@ -462,7 +462,8 @@ void Session::Handle(p::ClientMessage& message) {
 void Session::EnterRoom(std::shared_ptr<Room> room, p::JoinRoom join) {
     if (!join.seatKey.empty()) {
         // The key is the credential: 256 random bits, no password wait.
-        return room->Rejoin(shared_from_this(), std::move(join.seatKey), std::move(join.player));
+        return room->Rejoin(shared_from_this(), std::move(join.seatKey), std::move(join.player),
+                            join.sitOut);
     }
     const double delay =
         room->hasPassword() ? m_server.passwordGuard().Book(m_address, room->name(), Now()) : 0.0;

@@ -114,7 +114,7 @@ void ServerMatch::Hold(int actor, double now) {
     TimeSeat(static_cast<std::size_t>(*seat));
 }
 
-void ServerMatch::Return(int actor, double now) {
+void ServerMatch::Return(int actor, double now, bool sitsOut) {
     for (Person& p : m_waiting) {
         if (p.actor == actor)
             p.present = true;
@@ -128,6 +128,7 @@ void ServerMatch::Return(int actor, double now) {
     if (s.gone)
         return;
     s.present = true;
+    s.sitsOut = sitsOut;
     if (m_accountOf) {
         // The account of the new connection, when it is signed in (else the seat keeps its own).
         if (std::string account = m_accountOf(actor); !account.empty())
@@ -392,6 +393,8 @@ void ServerMatch::RunSeatTimers(double t) {
         const Seat seat = SeatAt(i);
         if (s.readyDue <= t) {
             s.readyDue = MatchDriver::kNever;
+            if (!BotPlays(s))
+                m_timedOut.push_back(s.actor);
             // The bot arranges the seat and declares it.
             if (m_driver->TakeOver(seat))
                 s.byBot = true;
@@ -402,6 +405,8 @@ void ServerMatch::RunSeatTimers(double t) {
             const MatchState& st = m_driver->State();
             if (st.Phase() != MatchPhase::Play || st.ToPlay() != seat)
                 continue;
+            if (!BotPlays(s))
+                m_timedOut.push_back(s.actor);
             if (s.byBot) {
                 (void)m_driver->TakeOver(seat);  // the next set of the bot's own order
             } else {
@@ -444,7 +449,10 @@ void ServerMatch::Drain(bool fromPerson) {
         switch (e.kind) {
             case EventKind::Dealt: {
                 m_handStart = e.time;
+                m_hand = e.hand;
                 m_handSets.clear();
+                for (SeatInfo& seat : m_seats)
+                    seat.sitsOut = false;  // a new hand: every device has its table again
                 m_turnOf.reset();
                 SendAll("RPCDealCommit", {std::int64_t{e.hand}, m_commitment});
                 const auto hands = p::DealtHands(m_order);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "protocol/RateLimiter.h"
@@ -75,8 +76,10 @@ class ServerMatch {
     void Depart(int actor, double now);
     // A person's connection dropped: its bot plays the seat until it comes back.
     void Hold(int actor, double now);
-    // A held person is back: the seat is the person's again and it is sent what it may know.
-    void Return(int actor, double now);
+    // A held person is back and is sent what it may know. The seat is the person's again, or,
+    // with `sitsOut` (a device started again, which has no table for the hand under way), the
+    // server's bot keeps playing it at the bot's pace until the next deal.
+    void Return(int actor, double now, bool sitsOut = false);
     // The creator, the one member who may ask for bots in a custom room.
     void SetHost(const std::string& userId) { m_setup.hostUserId = userId; }
     // The account signed in on a member's connection ("" for none), asked when the seats are
@@ -104,6 +107,11 @@ class ServerMatch {
     // Each person's result, once the match is over (taken once; then empty).
     std::vector<SeatResult> TakeResults();
     const MatchDriver* driver() const { return m_driver.get(); }
+    // The hand dealt last (from 1; 0 before the first deal).
+    int hand() const { return m_hand; }
+    // The seats of people whose time ran out since the last call, by actor (the server logs
+    // them); taken once.
+    std::vector<int> TakeTimedOut() { return std::exchange(m_timedOut, {}); }
 
   private:
     struct SeatInfo {
@@ -111,10 +119,11 @@ class ServerMatch {
         std::string userId;  // the seat's id on the wire
         std::string nick;    // shown for a bot and a person who left
         std::string avatar;
-        std::string account;  // signed in on the seat's connection
-        bool present = true;  // the person is connected
-        bool gone = false;    // the person gave the seat up
-        bool byBot = false;   // this hand's order is the bot's (its ready was the bot's)
+        std::string account;   // signed in on the seat's connection
+        bool present = true;   // the person is connected
+        bool gone = false;     // the person gave the seat up
+        bool byBot = false;    // this hand's order is the bot's (its ready was the bot's)
+        bool sitsOut = false;  // back without a table: the bot plays it until the next deal
         double readyDue = MatchDriver::kNever;
         double playDue = MatchDriver::kNever;
     };
@@ -127,7 +136,9 @@ class ServerMatch {
 
     void Start(double now);
     std::optional<int> SeatOfActor(int actor) const;
-    bool BotPlays(const SeatInfo& s) const { return s.actor == 0 || s.gone || !s.present; }
+    bool BotPlays(const SeatInfo& s) const {
+        return s.actor == 0 || s.gone || !s.present || s.sitsOut;
+    }
     std::vector<int> People() const;  // the actors of connected persons at the table
     double Clock(double now) const { return (now - m_origin) * m_setup.timeScale; }
     void Send(std::vector<int> to, std::string method, std::vector<protocol::Value> args);
@@ -152,10 +163,12 @@ class ServerMatch {
     double m_dealAt = MatchDriver::kNever;  // driver time of the next deal
     double m_handStart = 0;                 // driver time of this hand's deal
     std::optional<Seat> m_turnOf;           // the seat whose turn was given, until it plays
+    int m_hand = 0;                         // the hand dealt last (from 1)
     double m_turnStart = 0;
     // The sets of the hand under way, for a seat that comes back: "USERID:CODE,CODE,CODE".
     std::vector<std::string> m_handSets;
     std::vector<MatchCall> m_calls;
+    std::vector<int> m_timedOut;
     std::map<int, protocol::RateLimiter> m_refused;
     std::map<int, protocol::RateLimiter> m_emoji;
     bool m_resultsTaken = false;

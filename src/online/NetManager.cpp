@@ -114,7 +114,7 @@ void NetManager::OnConnectedToMaster() {
         m_rejoining = true;
         m_connecting = false;
         m_rejoinAskedAt = scene().time().realtime;
-        m_service->RejoinRoom(m_credential->room, m_credential->seatKey);
+        m_service->RejoinRoom(m_credential->room, m_credential->seatKey, !m_firstHandPlaced);
         return;
     }
     m_service->JoinLobby(m_defaultLobby);

@@ -288,7 +288,7 @@ bool NetManager::RejoinSavedSeat() {
     SetPlayerProperties();
     if (m_service->IsConnected()) {
         m_rejoinAskedAt = scene().time().realtime;
-        m_service->RejoinRoom(c->room, c->seatKey);
+        m_service->RejoinRoom(c->room, c->seatKey, !m_firstHandPlaced);
     } else {
         m_connecting = true;
         m_service->Connect(m_settings);  // OnConnectedToMaster rejoins

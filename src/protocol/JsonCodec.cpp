@@ -252,6 +252,8 @@ json ToJson(const ClientMessage& m) {
                              {"player", ToJson(x.player)}};
                 if (!x.seatKey.empty())
                     join["seat_key"] = x.seatKey;
+                if (x.sitOut)
+                    join["sit_out"] = true;
                 return join;
             } else if constexpr (std::is_same_v<T, LeaveRoom>) {
                 return {{"t", "leave_room"}, {"inactive", x.inactive}};
@@ -327,6 +329,7 @@ ClientMessage ClientFrom(const json& j) {
         if (Optional(j, "player"))
             r.player = SpecFrom(Object(j, "player"));
         r.seatKey = TextOr(j, "seat_key", "");
+        r.sitOut = FlagOr(j, "sit_out", false);
         return r;
     }
     if (t == "leave_room")

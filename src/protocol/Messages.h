@@ -37,6 +37,7 @@ struct JoinRoom {
     std::string password;
     PlayerSpec player;
     std::string seatKey{};  // not empty: take back the seat this key opens (server-run rooms)
+    bool sitOut = false;    // with seatKey: no table here for the hand under way (a restart)
 };
 struct LeaveRoom {
     bool inactive = false;

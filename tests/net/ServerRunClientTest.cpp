@@ -59,9 +59,9 @@ TEST(ServerRunClient, KeepsItsSeatKeyAndTakesTheSeatBackWithIt) {
     TestClient& back = clients.Connected();
     ASSERT_TRUE(clients.PumpUntil([&] { return back.rec.Saw("connected"); }));
     EXPECT_NE(back.mp->UserId(), userId) << "a new connection, a new id";
-    back.mp->RejoinRoom("kept", std::string(64, '0'));
+    back.mp->RejoinRoom("kept", std::string(64, '0'), false);
     ASSERT_TRUE(clients.PumpUntil([&] { return back.rec.Saw("join_failed:not_found"); }));
-    back.mp->RejoinRoom("kept", before.seatKey);
+    back.mp->RejoinRoom("kept", before.seatKey, false);
     ASSERT_TRUE(clients.PumpUntil([&] { return back.rec.Saw("joined_room"); }));
     EXPECT_EQ(back.mp->LocalPlayer().actor, actor);
     EXPECT_EQ(back.mp->LocalPlayer().userId, userId) << "the seat's id, not the connection's";
@@ -90,7 +90,7 @@ TEST(ServerRunClient, AfterTheGraceTheKeyOpensNothing) {
         clients.PumpUntil([&] { return mate.rec.Count("left:" + std::to_string(actor)) == 2; }));
     TestClient& late = clients.Connected();
     ASSERT_TRUE(clients.PumpUntil([&] { return late.rec.Saw("connected"); }));
-    late.mp->RejoinRoom("brief", key);
+    late.mp->RejoinRoom("brief", key, false);
     ASSERT_TRUE(clients.PumpUntil([&] { return late.rec.Saw("join_failed:not_found"); }));
 }
 

@@ -1,6 +1,7 @@
 // A `foursets play-online` device of a server-run room killed mid-hand and started again with
 // `--rejoin`: within the server's grace it takes its seat back and the match ends alike on
-// every device; after the grace it is refused.
+// every device, its seat played by the server's bot until the next deal; after the grace it is
+// refused.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -229,6 +231,20 @@ TEST(PlayOnlineRejoin, KilledMidHandAndStartedAgainItTakesItsSeatBackAndAllAgree
         EXPECT_FALSE(std::filesystem::exists(data[i] / "seat-credential"));
     }
     EXPECT_EQ(totals.size(), 4u);
+
+    // Started again, the device sits the hand out; the server's bot plays its seat to the
+    // hand's end at the bot's pace, never waiting out a person's time for it.
+    server.Signal(SIGINT);
+    EXPECT_EQ(server.WaitExit(60), 0);
+    const std::string said = server.RestOfOutput();
+    const std::regex backLine(R"(server-run seat taken back: room rj hand (\d+) actor (\d+) (.*))");
+    std::smatch back;
+    ASSERT_TRUE(std::regex_search(said, back, backLine)) << said;
+    EXPECT_EQ(back[3], "sitting out");
+    const std::string timedOut =
+        "server-run turn time out: room rj hand " + back[1].str() + " actor " + back[2].str();
+    EXPECT_EQ(said.find(timedOut + "\n", static_cast<size_t>(back.position(0))), std::string::npos)
+        << said;
     std::filesystem::remove_all(data[0].parent_path().parent_path());
 }
 

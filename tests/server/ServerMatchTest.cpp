@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <map>
 #include <memory>
 #include <thread>
@@ -391,6 +392,14 @@ TEST(ServerMatch, ADroppedSeatComesBackToWhatItMayKnowAndPlaysToTheEnd) {
         }
     }
     EXPECT_TRUE(finish) << "the match went on to its end";
+    // Back from a drop with its table, the seat was the person's again, not the bot's.
+    server.Signal(SIGINT);
+    EXPECT_EQ(server.WaitExit(60), 0);
+    const std::string said = server.RestOfOutput();
+    EXPECT_NE(said.find("server-run seat taken back: room table hand " + std::to_string(hand) +
+                        " actor " + std::to_string(joined->actor) + " playing\n"),
+              std::string::npos)
+        << said;
 }
 
 // The answer to an account request sent on a room connection (room messages are skipped).

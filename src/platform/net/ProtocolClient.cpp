@@ -481,13 +481,13 @@ void ProtocolClient::JoinRoom(const std::string& name, const std::string& passwo
     Send(*m_entering);
 }
 
-void ProtocolClient::RejoinRoom(const std::string& name, const std::string& seatKey) {
+void ProtocolClient::RejoinRoom(const std::string& name, const std::string& seatKey, bool sitOut) {
     if (m_state != State::OnMaster || seatKey.empty())
         return;
     m_state = State::Joining;
     m_creating = false;
     m_redirects = 0;
-    m_entering = p::JoinRoom{name, "", p::PlayerSpec{m_local.name, m_local.props}, seatKey};
+    m_entering = p::JoinRoom{name, "", p::PlayerSpec{m_local.name, m_local.props}, seatKey, sitOut};
     Send(*m_entering);
 }
 

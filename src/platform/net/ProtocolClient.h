@@ -51,7 +51,7 @@ class ProtocolClient : public Multiplayer {
     void CreateRoom(const std::string& name, const RoomOptions& options,
                     const std::string& lobby) override;
     void JoinRoom(const std::string& name, const std::string& password = "") override;
-    void RejoinRoom(const std::string& name, const std::string& seatKey) override;
+    void RejoinRoom(const std::string& name, const std::string& seatKey, bool sitOut) override;
     void LeaveRoom(bool becomeInactive = false) override;
     const NetRoom* CurrentRoom() const override { return m_room ? &*m_room : nullptr; }
     bool IsMasterClient() const override;

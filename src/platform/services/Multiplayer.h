@@ -153,8 +153,10 @@ class Multiplayer {
     virtual void JoinRoom(const std::string& name, const std::string& password = "") = 0;
     // Takes back the seat `seatKey` opens in the server-run room `name` (the same actor and
     // user id as before); then OnJoinedRoom, or OnJoinRoomFailed (NotFound: the key opens no
-    // seat any more).
-    virtual void RejoinRoom(const std::string& /*name*/, const std::string& /*seatKey*/) {}
+    // seat any more). With `sitOut` (a device started again, with no table for the hand under
+    // way) the server's bot keeps the seat until the next deal.
+    virtual void RejoinRoom(const std::string& /*name*/, const std::string& /*seatKey*/,
+                            bool /*sitOut*/) {}
     // Then OnLeftRoom and OnConnectedToMaster (back on the master server, out of the lobby).
     virtual void LeaveRoom(bool becomeInactive = false) = 0;
     // The current room, or nullptr outside a room.
