@@ -48,11 +48,14 @@ TEST(Settings, SqliteStoreBehavesTheSameAndPersists) {
         s->SetInt("day", 17);
         s->SetString("name", "Ada");
     }
-    auto again = SqliteSettings::Open(path, &error);
-    ASSERT_TRUE(again) << error;
-    EXPECT_EQ(again->GetInt("day"), 17);
-    EXPECT_EQ(again->GetString("name"), "Ada");
-    EXPECT_EQ(again->GetString("quote"), "it's \"x\"; DROP TABLE settings_int;");
+    {
+        auto again = SqliteSettings::Open(path, &error);
+        ASSERT_TRUE(again) << error;
+        EXPECT_EQ(again->GetInt("day"), 17);
+        EXPECT_EQ(again->GetString("name"), "Ada");
+        EXPECT_EQ(again->GetString("quote"), "it's \"x\"; DROP TABLE settings_int;");
+    }
+    std::filesystem::remove_all(std::filesystem::path(path).parent_path());
 }
 
 TEST(Settings, UnusablePathIsAnError) {
