@@ -1,5 +1,8 @@
 #include "server/accounts/AccountStore.h"
 
+#include <sodium.h>
+
+#include <cassert>
 #include <climits>
 #include <regex>
 
@@ -25,6 +28,18 @@ std::pair<std::int64_t, std::int64_t> AccountStore::Days(p::LeaderboardScope sco
             break;
     }
     return {INT64_MIN, INT64_MAX};
+}
+
+std::string TokenHashHex(const TokenHash& hash) {
+    char hex[sizeof(TokenHash) * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, hash.data(), hash.size());
+    return std::string(hex, hash.size() * 2);
+}
+
+p::ProfileKind StoredKind(const std::string& key) {
+    const p::ProfileKey* k = p::FindProfileKey(key);
+    assert(k && "profile keys are checked before they reach the store");
+    return k ? k->kind : p::ProfileKind::Text;
 }
 
 std::vector<std::pair<std::string, p::ProfileValue>> StartingProfile(const std::string& name) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "protocol/AccountMessages.h"
+#include "protocol/ProfileKeys.h"
 
 namespace fs::server::accounts {
 
@@ -138,6 +139,12 @@ class AccountStore {
 // The profile every new account starts with, in the order its sequence numbers are given.
 std::vector<std::pair<std::string, protocol::ProfileValue>> StartingProfile(
     const std::string& name);
+
+// A token's hash as both stores keep it: lower-case hex, two digits a byte.
+std::string TokenHashHex(const TokenHash& hash);
+// Whether a profile key's value is stored as a number or as text. Keys are checked before
+// they reach a store (an unknown key asserts in debug builds and is kept as text).
+protocol::ProfileKind StoredKind(const std::string& key);
 
 // Whether `location` names a PostgreSQL database (a postgresql:// or postgres:// URI) rather
 // than a SQLite file.

@@ -1,7 +1,5 @@
 #include "server/accounts/PostgresAccountStore.h"
 
-#include <sodium.h>
-
 #include <pqxx/pqxx>
 
 #include <algorithm>
@@ -39,18 +37,6 @@ CREATE TABLE IF NOT EXISTS scores(
   PRIMARY KEY(leaderboard, account, day));
 )";
 
-std::string Hex(const TokenHash& h) {
-    char hex[sizeof(TokenHash) * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, h.data(), h.size());
-    return std::string(hex, h.size() * 2);
-}
-
-p::ProfileKind KindOf(const std::string& key) {
-    const p::ProfileKey* k = p::FindProfileKey(key);
-    assert(k && "profile keys are checked before they reach the store");
-    return k ? k->kind : p::ProfileKind::Text;
-}
-
 // A value kept as a number (flags as 0 and 1) and a text; the key's kind says which one holds.
 std::pair<double, std::string> Columns(const p::ProfileValue& value) {
     if (const bool* b = std::get_if<bool>(&value))
@@ -64,7 +50,7 @@ std::pair<double, std::string> Columns(const p::ProfileValue& value) {
 p::ProfileEntry Entry(const pqxx::row& row) {
     std::string key = row[0].as<std::string>();
     p::ProfileValue value;
-    switch (KindOf(key)) {
+    switch (StoredKind(key)) {
         case p::ProfileKind::Flag:
             value = row[1].as<double>() != 0;
             break;
@@ -274,7 +260,7 @@ bool PostgresAccountStore::ChangePassword(std::int64_t account, const std::strin
             return false;
         tx.t.exec_params("DELETE FROM sessions WHERE account = $1", account);
         tx.t.exec_params("INSERT INTO sessions(token_hash, account, expires) VALUES($1, $2, $3)",
-                         Hex(token), account, expiresAt);
+                         TokenHashHex(token), account, expiresAt);
         return true;
     });
     return ok && changed;
@@ -287,7 +273,7 @@ bool PostgresAccountStore::AddSession(std::int64_t account, const TokenHash& tok
         tx.t.exec_params("DELETE FROM sessions WHERE account = $1 AND expires <= $2", account,
                          Now());
         tx.t.exec_params("INSERT INTO sessions(token_hash, account, expires) VALUES($1, $2, $3)",
-                         Hex(token), account, expiresAt);
+                         TokenHashHex(token), account, expiresAt);
         return true;
     });
 }
@@ -299,7 +285,7 @@ std::optional<SessionRow> PostgresAccountStore::FindSession(const TokenHash& tok
             auto r = tx.t.exec_params(
                 "SELECT a.id, a.name, a.pwhash, s.expires FROM sessions s JOIN accounts a "
                 "ON a.id = s.account WHERE s.token_hash = $1 AND s.expires > $2",
-                Hex(token), Now());
+                TokenHashHex(token), Now());
             session.reset();
             if (!r.empty()) {
                 session = SessionRow{{r[0][0].as<std::int64_t>(), r[0][1].as<std::string>(),
@@ -315,7 +301,7 @@ std::optional<SessionRow> PostgresAccountStore::FindSession(const TokenHash& tok
 bool PostgresAccountStore::EndSessions(std::int64_t account, const std::optional<TokenHash>& keep) {
     return Transact([&](Tx& tx) {
         tx.t.exec_params("DELETE FROM sessions WHERE account = $1 AND token_hash != $2", account,
-                         keep ? Hex(*keep) : std::string());
+                         keep ? TokenHashHex(*keep) : std::string());
         return true;
     });
 }
@@ -383,7 +369,7 @@ std::vector<p::ProfileEntry> PostgresAccountStore::Write(
                 "ON CONFLICT(account, device) DO UPDATE SET last_op = excluded.last_op",
                 account, device, op);
         }
-        const p::ProfileKind kind = KindOf(key);
+        const p::ProfileKind kind = StoredKind(key);
         p::ProfileValue next = value;
         if (kind == p::ProfileKind::Counter) {
             assert(add);

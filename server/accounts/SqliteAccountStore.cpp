@@ -1,6 +1,5 @@
 #include "server/accounts/SqliteAccountStore.h"
 
-#include <sodium.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -35,18 +34,6 @@ CREATE TABLE IF NOT EXISTS scores(
   leaderboard TEXT NOT NULL, account INTEGER NOT NULL, day INTEGER NOT NULL, best INTEGER NOT NULL,
   PRIMARY KEY(leaderboard, account, day)) WITHOUT ROWID;
 )";
-
-std::string Hex(const TokenHash& h) {
-    char hex[sizeof(TokenHash) * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, h.data(), h.size());
-    return std::string(hex, h.size() * 2);
-}
-
-p::ProfileKind KindOf(const std::string& key) {
-    const p::ProfileKey* k = p::FindProfileKey(key);
-    assert(k && "profile keys are checked before they reach the store");
-    return k ? k->kind : p::ProfileKind::Text;
-}
 
 // A transaction that rolls back unless committed.
 class Transaction {
@@ -210,7 +197,7 @@ bool SqliteAccountStore::AddSession(std::int64_t account, const TokenHash& token
     purge.Bind(1, account).Bind(2, Now());
     purge.Step();
     SqliteStatement st(m_db, "INSERT INTO sessions(token_hash, account, expires) VALUES(?, ?, ?)");
-    st.Bind(1, Hex(token)).Bind(2, account).Bind(3, expiresAt);
+    st.Bind(1, TokenHashHex(token)).Bind(2, account).Bind(3, expiresAt);
     return st.Step() == SQLITE_DONE;
 }
 
@@ -218,7 +205,7 @@ std::optional<SessionRow> SqliteAccountStore::FindSession(const TokenHash& token
     SqliteStatement st(m_db,
                        "SELECT a.id, a.name, a.pwhash, s.expires FROM sessions s JOIN accounts a "
                        "ON a.id = s.account WHERE s.token_hash = ? AND s.expires > ?");
-    st.Bind(1, Hex(token)).Bind(2, Now());
+    st.Bind(1, TokenHashHex(token)).Bind(2, Now());
     if (st.Step() != SQLITE_ROW)
         return std::nullopt;
     return SessionRow{{st.ColumnInt(0), st.ColumnText(1), st.ColumnText(2)}, st.ColumnInt(3)};
@@ -226,7 +213,7 @@ std::optional<SessionRow> SqliteAccountStore::FindSession(const TokenHash& token
 
 bool SqliteAccountStore::EndSessions(std::int64_t account, const std::optional<TokenHash>& keep) {
     SqliteStatement st(m_db, "DELETE FROM sessions WHERE account = ? AND token_hash != ?");
-    st.Bind(1, account).Bind(2, keep ? Hex(*keep) : std::string());
+    st.Bind(1, account).Bind(2, keep ? TokenHashHex(*keep) : std::string());
     return st.Step() == SQLITE_DONE;
 }
 
@@ -239,7 +226,7 @@ std::vector<p::ProfileEntry> SqliteAccountStore::Profile(std::int64_t account) {
         if (!p::FindProfileKey(key))
             continue;
         p::ProfileValue value;
-        switch (KindOf(key)) {
+        switch (StoredKind(key)) {
             case p::ProfileKind::Flag:
                 value = st.ColumnInt(1) != 0;
                 break;
@@ -322,7 +309,7 @@ std::vector<p::ProfileEntry> SqliteAccountStore::Write(std::int64_t account, con
     std::int64_t seq = seqRead.ColumnInt(0);
 
     std::vector<p::ProfileEntry> changed;
-    const p::ProfileKind kind = KindOf(key);
+    const p::ProfileKind kind = StoredKind(key);
     auto storedNumber = [&](const std::string& k) -> std::optional<double> {
         auto v = Stored(account, k);
         if (v && std::holds_alternative<double>(*v))

@@ -36,6 +36,17 @@ struct Person {
         args.emplace_back(room);
         client->Send(p::Call{method, std::move(args), target, to});
     }
+    // Plays the next set of `left` (the seat's cards in the order dealt, the played ones gone):
+    // four cards while four are left, else three. False, and nothing sent, when too few are left.
+    bool PlayNextSet(std::vector<std::string>& left) {
+        const std::size_t n = left.size() == 4 ? 4 : 3;
+        if (left.size() < n)
+            return false;
+        std::vector<std::string> set(left.begin(), left.begin() + static_cast<long>(n));
+        left.erase(left.begin(), left.begin() + static_cast<long>(n));
+        Call("RPCPlayCard", {userId, set});
+        return true;
+    }
     // Reads until a call named `method` comes (keeping the calls read before it in `seen`).
     std::optional<p::Rpc> Until(const std::string& method, std::vector<p::Rpc>* seen = nullptr,
                                 double seconds = 60) {
@@ -277,11 +288,7 @@ TEST(ServerMatch, TheHostLeavesAndTheOthersFinishWithEveryDealProved) {
         } else if (rpc->method == "RPCStartRoom") {
             mate.Call("RPCReady", {mate.userId});
         } else if (rpc->method == "RPCActivatePlay" && Text(*rpc, 0) == mate.userId) {
-            const std::size_t n = left.size() == 4 ? 4 : 3;
-            ASSERT_GE(left.size(), n);
-            std::vector<std::string> set(left.begin(), left.begin() + static_cast<long>(n));
-            left.erase(left.begin(), left.begin() + static_cast<long>(n));
-            mate.Call("RPCPlayCard", {mate.userId, set});
+            ASSERT_TRUE(mate.PlayNextSet(left)) << "a set's worth of cards is left";
         } else if (rpc->method == "RPCFinishGame") {
             finish = *rpc;
             break;
@@ -365,11 +372,7 @@ TEST(ServerMatch, ADroppedSeatComesBackToWhatItMayKnowAndPlaysToTheEnd) {
         } else if (rpc->method == "RPCStartRoom") {
             mate.Call("RPCReady", {mate.userId});
         } else if (rpc->method == "RPCActivatePlay" && Text(*rpc, 0) == mate.userId) {
-            const std::size_t n = left.size() == 4 ? 4 : 3;
-            ASSERT_GE(left.size(), n);
-            std::vector<std::string> set(left.begin(), left.begin() + static_cast<long>(n));
-            left.erase(left.begin(), left.begin() + static_cast<long>(n));
-            mate.Call("RPCPlayCard", {mate.userId, set});
+            ASSERT_TRUE(mate.PlayNextSet(left)) << "a set's worth of cards is left";
         } else if (rpc->method == "RPCDealReveal" &&
                    std::get<std::int64_t>(rpc->args.at(0)) == hand) {
             const auto order = std::get<std::vector<std::string>>(rpc->args.at(1));
@@ -442,12 +445,7 @@ std::optional<p::Rpc> PlayUntilSettled(Person& person, std::string& matchId,
         } else if (m == "RPCCalculate" && dropAfterFirstTrick) {
             return std::nullopt;
         } else if (m == "RPCActivatePlay" && Text(*rpc, 0) == person.userId) {
-            const std::size_t n = left.size() == 4 ? 4 : 3;
-            if (left.size() < n)
-                continue;
-            std::vector<std::string> set(left.begin(), left.begin() + static_cast<long>(n));
-            left.erase(left.begin(), left.begin() + static_cast<long>(n));
-            person.Call("RPCPlayCard", {person.userId, set});
+            person.PlayNextSet(left);
         } else if (m == "RPCSettlement") {
             return *rpc;
         }
