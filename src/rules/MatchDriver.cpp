@@ -83,6 +83,8 @@ Result<> MatchDriver::Arrange(Seat seat, std::span<const Card* const> order) {
         return Refuse("the " + Name(seat) + " seat is played by its bot");
     if (m_stage != Stage::Arrange)
         return Refuse("no hand is being arranged");
+    if (m_held)
+        return Refuse("the hand has not started");
     // The same checks as the final arrangement, on a copy: nothing changes when refused.
     MatchState trial = m_state;
     if (Result<> r = trial.Arrange(seat, order); !r)
@@ -101,6 +103,8 @@ Result<> MatchDriver::Ready(Seat seat) {
         return Refuse("the " + Name(seat) + " seat is played by its bot");
     if (m_stage != Stage::Arrange)
         return Refuse("no hand is being arranged");
+    if (m_held)
+        return Refuse("the hand has not started");
     if (m_state.Cards(seat).ready)
         return Refuse("the " + Name(seat) + " seat has already declared its arrangement");
     return ReadyWith(seat, Order(seat));
@@ -140,14 +144,14 @@ Result<> MatchDriver::Leave(Seat seat) {
     if (BotDecides(seat))
         return Refuse("the " + Name(seat) + " seat is played by its bot");
     m_left[Index(seat)] = true;
-    if (!m_config.decides)
+    if (!m_config.decides || m_held)
         return {};
     // The bot takes the seat's pending decision after its own wait.
     if (m_stage == Stage::Arrange && !m_state.Cards(seat).ready)
         m_readyDue[Index(seat)] =
             std::max(m_time, m_handStart + kHandsInSeconds) + kBotReadySeconds;
     if (m_stage == Stage::Play && m_state.ToPlay() == seat)
-        m_playDue = m_time + kBotPlaySeconds;
+        m_playDue = m_time + BotPlayWait();
     return {};
 }
 
@@ -156,6 +160,8 @@ Result<> MatchDriver::TakeOver(Seat seat) {
         return Refuse("the match is over");
     if (!m_config.decides)
         return Refuse("this device does not decide for the " + Name(seat) + " seat");
+    if (m_held)
+        return Refuse("the hand has not started");
     if (m_stage == Stage::Arrange && !m_state.Cards(seat).ready)
         return ReadyWith(seat, BotOrder(seat).view());
     if (m_stage == Stage::Play && m_state.ToPlay() == seat)
@@ -186,6 +192,17 @@ Result<> MatchDriver::Deal(const std::array<CardList, kSeatCount>& hands) {
     return {};
 }
 
+Result<> MatchDriver::StartHand() {
+    if (m_state.IsOver())
+        return Refuse("the match is over");
+    if (!m_held)
+        return Refuse("no dealt hand waits to start");
+    m_held = false;
+    m_handStart = m_time;
+    TimeReadies(m_time);
+    return {};
+}
+
 Result<> MatchDriver::DealDeck(std::span<const Card* const> deck) {
     if (deck.size() != kSeatCount * kHandSize)
         return Refuse("a deal of " + std::to_string(deck.size()) + " cards");
@@ -200,6 +217,8 @@ Result<> MatchDriver::DealDeck(std::span<const Card* const> deck) {
 double MatchDriver::NextDue() const {
     switch (m_stage) {
         case Stage::Arrange: {
+            if (m_held)
+                return kNever;
             double due = kNever;
             for (Seat s : kPlayOrder) {
                 if (!m_state.Cards(s).ready)
@@ -305,7 +324,9 @@ void MatchDriver::Step() {
         }
         case Stage::Turn:
             m_stage = Stage::Play;
-            m_playDue = DecisionDue(m_state.ToPlay(), m_time, false);
+            m_playDue = m_config.decides && BotDecides(m_state.ToPlay())
+                            ? m_time + BotPlayWait()
+                            : DecisionDue(m_state.ToPlay(), m_time, false);
             Emit(EventKind::TurnOf, m_state.ToPlay());
             break;
         case Stage::Play: {
@@ -375,11 +396,8 @@ MatchEvent& MatchDriver::Emit(EventKind kind, Seat seat) {
 void MatchDriver::Dealt() {
     m_handStart = m_time;
     m_stage = Stage::Arrange;
-    for (Seat s : kPlayOrder) {
-        const auto held = m_state.Cards(s).hand;
-        m_orders[Index(s)] = held;
-        m_readyDue[Index(s)] = DecisionDue(s, m_time, true);
-    }
+    for (Seat s : kPlayOrder)
+        m_orders[Index(s)] = m_state.Cards(s).hand;
     // The bots start in the trick tie order, each drawing its wait and, at the strong level,
     // the seed of its decision.
     for (Seat s : kTrickTieOrder) {
@@ -391,9 +409,30 @@ void MatchDriver::Dealt() {
             if (m_config.botLevel == BotLevel::Strong)
                 m_seeds[Index(s)] = m_rng->NextU64();
         }
-        m_readyDue[Index(s)] = m_time + kHandsInSeconds + delay;
+        m_botReadyDelay[Index(s)] = delay;
     }
+    m_held = m_config.decides && m_config.holdsDeals;
+    if (m_held)
+        m_readyDue.fill(kNever);
+    else
+        TimeReadies(m_time);
     Emit(EventKind::Dealt, m_state.Leader());
+}
+
+void MatchDriver::TimeReadies(double from) {
+    for (Seat s : kPlayOrder) {
+        const bool bot = m_config.decides && m_config.control[Index(s)] == SeatControl::Bot;
+        m_readyDue[Index(s)] = bot ? from + kHandsInSeconds + m_botReadyDelay[Index(s)]
+                                   : DecisionDue(s, from, true);
+    }
+}
+
+double MatchDriver::BotPlayWait() {
+    if (m_rng && m_config.botPlayMax > m_config.botPlayMin) {
+        return m_rng->Range(static_cast<float>(m_config.botPlayMin),
+                            static_cast<float>(m_config.botPlayMax));
+    }
+    return m_config.botPlayMin;
 }
 
 double MatchDriver::DecisionDue(Seat seat, double from, bool ready) const {
@@ -408,7 +447,10 @@ double MatchDriver::DecisionDue(Seat seat, double from, bool ready) const {
         case SeatControl::Remote:
             if (m_config.turnSeconds <= 0)
                 return kNever;
-            return (ready ? from + kReadyPanelSeconds : from) + m_config.turnSeconds;
+            return (ready ? from + kReadyPanelSeconds : from) + m_config.turnSeconds +
+                   (m_config.control[Index(seat)] == SeatControl::Remote
+                        ? m_config.remoteGraceSeconds
+                        : 0);
         case SeatControl::Bot:
             break;
     }
@@ -469,7 +511,7 @@ SeatOptions MatchDriver::Options(Seat seat) const {
         return o;
     auto allow = [&o](CommandKind k) { o.mask |= 1u << static_cast<unsigned>(k); };
     const bool bot = BotDecides(seat);
-    const bool readying = m_stage == Stage::Arrange && !m_state.Cards(seat).ready;
+    const bool readying = m_stage == Stage::Arrange && !m_held && !m_state.Cards(seat).ready;
     const bool playing = m_stage == Stage::Play && m_state.ToPlay() == seat;
     if (!bot) {
         allow(CommandKind::Leave);

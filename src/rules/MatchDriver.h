@@ -12,6 +12,7 @@
 #include "rules/Card.h"
 #include "rules/MatchSettlement.h"
 #include "rules/MatchState.h"
+#include "rules/MatchTimes.h"
 #include "rules/Seat.h"
 #include "rules/SetValue.h"
 #include "rules/StrongArrangement.h"
@@ -45,6 +46,17 @@ struct DriverConfig {
     // The time a Person or Remote seat has to declare ready (from the ready panel) and to play
     // (from its turn); at its end the bot acts for the seat. 0: no limit (offline).
     double turnSeconds = 0;
+    // The few seconds more a Remote seat has, for its call to arrive once its time ran out at
+    // its own device.
+    double remoteGraceSeconds = 0;
+    // How long a bot takes for its set after its turn: drawn from the random source in
+    // [botPlayMin, botPlayMax] at each of its turns when the range is wider than a point.
+    double botPlayMin = kBotPlaySeconds;
+    double botPlayMax = kBotPlaySeconds;
+    // Whether each deal waits for StartHand before its timeline runs (no ready timer, no bot's
+    // ready, no arrangement): the hands are sent out first and the hand starts on a word from
+    // outside, as a room's master starts it when its start call comes back.
+    bool holdsDeals = false;
     // Whether this driver decides: it deals, plays the bots and runs the turn timers (offline,
     // and the room's master). A driver that does not decide (the other devices of a room)
     // takes every deal, ready and set as a command and only applies the rules to them.
@@ -133,6 +145,11 @@ class MatchDriver {
     // Deals the next hand from these four hands (indexed by Index(seat)); a driver that does
     // not decide passes nullptr for each card it cannot see. Refused out of the deal phase.
     Result<> Deal(const std::array<CardList, kSeatCount>& hands);
+    // Starts the timeline of the hand dealt last, held since its deal (holdsDeals): its waits
+    // count from now. Refused when no dealt hand waits to start.
+    Result<> StartHand();
+    // Whether the hand dealt last waits for StartHand.
+    bool HandHeld() const { return m_held; }
     // The same from a pack order: 13 rounds, in each a card for every seat in the play cycle.
     Result<> DealDeck(std::span<const Card* const> deck);
 
@@ -189,6 +206,10 @@ class MatchDriver {
     // timer); kNever when it waits for a command.
     double DecisionDue(Seat seat, double from, bool ready) const;
     bool BotDecides(Seat seat) const;
+    // Times every seat's ready decision of the hand from `from` (the bots' drawn delays kept).
+    void TimeReadies(double from);
+    // A bot's wait for its set, drawn when its pace is a range.
+    double BotPlayWait();
 
     DriverConfig m_config;
     Random* m_rng;
@@ -202,6 +223,8 @@ class MatchDriver {
     std::array<std::uint64_t, kSeatCount> m_seeds{};
     std::array<CardRow<kHandSize>, kSeatCount> m_orders{};
     std::array<bool, kSeatCount> m_left{};
+    std::array<double, kSeatCount> m_botReadyDelay{};
+    bool m_held = false;  // the hand dealt last waits for StartHand
     double m_playDue = kNever;  // the seat to play decides by itself at this time
 };
 

@@ -370,6 +370,66 @@ TEST(MatchDriver, ATimedPersonIsPlayedByTheBotWhenItsTimeRunsOut) {
     }
 }
 
+// A held deal: the hand is dealt and nothing of it runs (no ready, no timer, no bot) until it
+// is started; from then its waits count from the start. The master's room pace: a bot plays
+// 1 to 3 s after its turn, and a remote person has its few seconds of grace.
+TEST(MatchDriver, AHeldDealWaitsForItsStartAndBotsPlayAtTheRoomsPace) {
+    Random deals(5);
+    DriverConfig config;
+    config.control = {SeatControl::Person, SeatControl::Remote, SeatControl::Bot,
+                      SeatControl::Bot};
+    config.turnSeconds = 15;
+    config.remoteGraceSeconds = 5;
+    config.botPlayMin = 1;
+    config.botPlayMax = 3;
+    config.holdsDeals = true;
+    config.logArrangements = false;
+    MatchDriver d(config, &deals);
+    ASSERT_TRUE(d.RunToNextEvent());
+    ASSERT_EQ(d.Events().back().kind, EventKind::Dealt);
+    EXPECT_TRUE(d.HandHeld());
+    EXPECT_EQ(d.NextDue(), MatchDriver::kNever);
+    const MatchState dealt = d.State();
+    EXPECT_EQ(d.Ready(Seat::Local).error(), "the hand has not started");
+    EXPECT_EQ(d.TakeOver(Seat::Right).error(), "the hand has not started");
+    EXPECT_FALSE(d.Options(Seat::Local).Allows(CommandKind::Ready));
+    EXPECT_EQ(d.Advance(100), 0u);
+    EXPECT_TRUE(d.State() == dealt);
+
+    ASSERT_TRUE(d.StartHand());
+    EXPECT_EQ(d.StartHand().error(), "no dealt hand waits to start");
+    const double start = d.Time();
+    double turnAt = 0;
+    std::vector<double> botWaits;
+    while (d.State().HandsPlayed() == 0) {
+        ASSERT_TRUE(d.RunToNextEvent());
+        const MatchEvent& e = d.Events().back();
+        if (e.kind == EventKind::SeatReady && e.seat == Seat::Local) {
+            EXPECT_EQ(e.time, start + 5 + 15);
+        } else if (e.kind == EventKind::SeatReady && e.seat == Seat::Right) {
+            EXPECT_EQ(e.time, start + 5 + 15 + 5);
+        } else if (e.kind == EventKind::SeatReady) {
+            EXPECT_TRUE(e.time >= start + 4.25 && e.time <= start + 5.25) << e.time;
+        }
+        if (e.kind == EventKind::TurnOf)
+            turnAt = e.time;
+        if (e.kind == EventKind::SetPlayed && (e.seat == Seat::Top || e.seat == Seat::Left))
+            botWaits.push_back(e.time - turnAt);
+        if (e.kind == EventKind::SetPlayed && e.seat == Seat::Right) {
+            EXPECT_EQ(e.time, turnAt + 15 + 5);
+        }
+    }
+    ASSERT_EQ(botWaits.size(), 8u);
+    for (double w : botWaits)
+        EXPECT_TRUE(w >= 1 && w <= 3) << w;
+    EXPECT_NE(*std::min_element(botWaits.begin(), botWaits.end()),
+              *std::max_element(botWaits.begin(), botWaits.end()));
+    // The next deal is held again.
+    ASSERT_TRUE(d.RunToNextEvent());
+    EXPECT_EQ(d.Events().back().kind, EventKind::Dealt);
+    EXPECT_TRUE(d.HandHeld());
+}
+
 // What a rejoining seat is sent: its own hand, every other hand face down, the tables and
 // piles in the open; a sound state.
 TEST(MatchDriver, TheStateASeatMayKnowHidesTheOtherHands) {
