@@ -422,8 +422,8 @@ void MatchDriver::Dealt() {
 void MatchDriver::TimeReadies(double from) {
     for (Seat s : kPlayOrder) {
         const bool bot = m_config.decides && m_config.control[Index(s)] == SeatControl::Bot;
-        m_readyDue[Index(s)] = bot ? from + kHandsInSeconds + m_botReadyDelay[Index(s)]
-                                   : DecisionDue(s, from, true);
+        m_readyDue[Index(s)] =
+            bot ? from + kHandsInSeconds + m_botReadyDelay[Index(s)] : DecisionDue(s, from, true);
     }
 }
 

@@ -224,7 +224,7 @@ class MatchDriver {
     std::array<CardRow<kHandSize>, kSeatCount> m_orders{};
     std::array<bool, kSeatCount> m_left{};
     std::array<double, kSeatCount> m_botReadyDelay{};
-    bool m_held = false;  // the hand dealt last waits for StartHand
+    bool m_held = false;        // the hand dealt last waits for StartHand
     double m_playDue = kNever;  // the seat to play decides by itself at this time
 };
 

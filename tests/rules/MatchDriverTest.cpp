@@ -376,8 +376,7 @@ TEST(MatchDriver, ATimedPersonIsPlayedByTheBotWhenItsTimeRunsOut) {
 TEST(MatchDriver, AHeldDealWaitsForItsStartAndBotsPlayAtTheRoomsPace) {
     Random deals(5);
     DriverConfig config;
-    config.control = {SeatControl::Person, SeatControl::Remote, SeatControl::Bot,
-                      SeatControl::Bot};
+    config.control = {SeatControl::Person, SeatControl::Remote, SeatControl::Bot, SeatControl::Bot};
     config.turnSeconds = 15;
     config.remoteGraceSeconds = 5;
     config.botPlayMin = 1;
