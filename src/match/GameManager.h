@@ -78,6 +78,14 @@ class GameManager : public Behaviour, public CardEvents, public SeatEvents {
     void StartOffline();
     // Online: a room's hand starts on this device (the cards are already dealt).
     void StartOnlineGame();
+    // The room's master: its match's hand starts (the first time, the match itself).
+    void StartRoomHand();
+    // The room's master: a member's ready and set, given to the match; a refusal changes
+    // nothing and is returned.
+    Result<> RoomReady(const Player* seat);
+    Result<> RoomSet(const Player* seat, const CardList& cards);
+    // The room's master: the seat's person left; the match's bot plays it from now on.
+    void RoomLeft(const Player* seat);
     void StartOnline();
     Routine AddPlayers();
 
@@ -213,6 +221,18 @@ class GameManager : public Behaviour, public CardEvents, public SeatEvents {
     void ShowTrick(Seat winner);
     void ClearTrick();
     void ShowHandOver();
+    // The deal in the driver onto the table (card objects), without its animation.
+    void PlaceDeal();
+    // --- the room's master as a view of its driver (GameManagerRoom.cpp) ---
+    // Whether this device runs its room's match (the master of an online room).
+    bool RunsRoomMatch() const;
+    // A deciding driver for the room's match, from the hand dealt when the room was made.
+    void DriveRoomMatch();
+    // Shows a step's events and tells the room of them; a refused step changes nothing (a
+    // refused step of the master's own is a fault, logged).
+    Result<> RoomCommand(const Result<>& step, bool fromMember);
+    void RelayEvent(const MatchEvent& e);
+    bool m_fromMember = false;  // the events being shown come from a member's call
     // Keeps the wake-up sequence at the driver's next due time.
     void ArmWake();
     Routine WakeAfter(double seconds);

@@ -51,8 +51,12 @@ void GameManager::TellMatchFinished() {
 }
 
 void GameManager::NextOnlineHand() {
-    if (MatchNet* net = OnlineNet(*this))
-        net->DistributeCardsAgain();
+    MatchNet* net = OnlineNet(*this);
+    if (!net || !net->IsMaster() || !DrivesTable())
+        return;
+    // The hand the match dealt goes onto the table; its deal animation starts with the hand.
+    PlaceDeal();
+    net->DistributeCardsAgain();
 }
 
 }  // namespace fs

@@ -61,6 +61,9 @@ void GameManager::StartOnlineGame() {
         if (MatchView::Current())
             MatchView::Current()->StartCoinAnimation();
     }
+    // The room's master runs the match: its hand starts with the animation.
+    if (MatchNet* net = MatchNet::Current(); net && net->IsMaster())
+        StartRoomHand();
     StartOnline();
 }
 

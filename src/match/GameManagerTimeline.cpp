@@ -74,14 +74,19 @@ void GameManager::ShowEvents() {
 }
 
 void GameManager::ShowEvent(const MatchEvent& e) {
+    // A room's master tells the room of the match's end before it shows it; every other step
+    // once it is shown.
+    const bool room = RunsRoomMatch();
+    if (room && e.kind == EventKind::MatchOver)
+        RelayEvent(e);
     switch (e.kind) {
         case EventKind::Dealt:
             // From the second hand on the scoreboard closes first; its next-round step lays
-            // the deal out.
+            // the deal out. A room's first hand lies on the table since the room was made.
             if (e.hand > 1 && UI()) {
                 UI()->CloseScoreboardButton();
                 UI()->NextRoundButton();
-            } else {
+            } else if (!room) {
                 LayOutDeal();
             }
             break;
@@ -104,6 +109,8 @@ void GameManager::ShowEvent(const MatchEvent& e) {
             FinishMatch();
             break;
     }
+    if (room && e.kind != EventKind::MatchOver)
+        RelayEvent(e);
 }
 
 void GameManager::Command(const Result<>& step) {
@@ -120,13 +127,17 @@ void GameManager::LeaveMatch() {
     Command(m_driver.Leave(Seat::Local));
 }
 
-void GameManager::LayOutDeal() {
+void GameManager::PlaceDeal() {
     std::vector<CardList> hands(kSeatCount);
     for (Seat seat : kPlayOrder) {
         const auto held = Model().Cards(seat).hand.view();
         hands[Index(seat)] = CardList(held.begin(), held.end());
     }
     Cards().DistributeDealt(std::move(hands));
+}
+
+void GameManager::LayOutDeal() {
+    PlaceDeal();
     Cards().DistributeCardAnimation();
     StartCoroutine(AddPlayers());
 }

@@ -10,6 +10,7 @@
 namespace fs {
 
 class Player;
+struct MatchEvent;
 
 // The match controller's interfaces to the folders above it (the profile, the screens, the online
 // room), each implemented up there, so that nothing in match includes a higher folder.
@@ -87,8 +88,13 @@ class MatchNet : public Registered<MatchNet> {
     virtual void SendCalculate() = 0;
     virtual void SendScoreboard() = 0;
     virtual void SendFinishGame() = 0;
-    // Master, between hands: deals the next hand and sends it.
+    // Master, between hands: sends the hand its match dealt (laid out on the table) to the
+    // members, each its own, then the next hand's seats and its start.
     virtual void DistributeCardsAgain() = 0;
+    // Master: tells the room of a step of its match as the step's call. `fromMember`: the step
+    // is a member's own call the master took (a ready, which told the room already; a set,
+    // which the master sends on).
+    virtual void RelayStep(const MatchEvent& e, bool fromMember) = 0;
     virtual bool IsMaster() const = 0;
     // This device's arrival number in the room (1 for the master; 0 outside a room).
     virtual int MyArrival() const = 0;

@@ -618,18 +618,7 @@ void NetManager::OnPlayerLeftRoom(const NetPlayer& player, bool inactive) {
     if (!ai)
         ai = seat->object().AddComponent<PlayerAI>();
     ai->m_realPlayer = false;
-    const bool dealt = !seat->m_cardList.empty() && seat->m_cardPosition->childCount() ==
-                                                        static_cast<int>(seat->m_cardList.size());
-    if (m_matchStarted && dealt && !seat->m_ready) {
-        // Its deal animation is over, so no one else will arrange and ready it.
-        seat->AutoSortCards();
-        seat->Ready();
-    }
-    GameManager& gm = *GameManager::m_instance;
-    if (gm.GetOrderUserID() == player.userId && m_activatedUserID == player.userId) {
-        // It was his turn and he had it: the bot plays at once.
-        gm.PlayCard(seat);
-    }
+    GameManager::m_instance->RoomLeft(seat);
 }
 
 int NetManager::ArrivalOf(int actor) const {

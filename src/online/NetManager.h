@@ -82,16 +82,12 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     void LeaveBeforeExit();
     // The custom-room host seats bots in every empty seat and starts the match.
     void FillBotsButtoninCustomMode();
-    // Master, between hands: deals the next hand and sends it (ISendNewHand).
+    // Master, between hands: sends each member its seat's hand of the deal on the table, then
+    // the seats and the start of the hand (ISendNewHand).
     void DistributeCardsAgain() override;
+    void RelayStep(const MatchEvent& e, bool fromMember) override;
     Routine IStartTimer();
     Routine ISendNewHand();
-    // Master: the online turn time of every seat this device does not play itself, from the
-    // ready panel and from each turn (with a margin for the seat's own timer, whose set is
-    // still on its way). When it runs out the master's bot readies or plays for the seat,
-    // through the same calls as the seat's own, so every device applies the same step.
-    Routine IRemoteReadyTimer(long long hand);
-    Routine IRemoteTurnTimer(std::string userID, long long turn);
     void SetNewHand(const std::string& id0, const std::string& id1, const std::string& id2,
                     const std::string& id3);
 
@@ -288,8 +284,6 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     std::string m_listedPassword;
     std::set<std::string> m_readyThisHand;
     std::string m_activatedUserID;  // master: the seat whose turn was given and not yet played
-    long long m_handsStarted = 0;   // master: hands begun, so a timer knows its own hand
-    long long m_turnsGiven = 0;     // master: turns given, so a timer knows its own turn
     std::optional<std::vector<Card>> m_pendingHand;
     std::map<std::string, protocol::RateLimiter> m_emojiRate;  // by seat (sent: id + "\n")
     long long m_sentCalls = 0;

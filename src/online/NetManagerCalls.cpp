@@ -293,8 +293,6 @@ void NetManager::RPCStartRoom() {
         return;
     }
     Game().StartOnlineGame();
-    if (IsMaster())
-        StartCoroutine(IRemoteReadyTimer(++m_handsStarted));
 }
 
 namespace {
@@ -306,40 +304,6 @@ bool PlayedHere(const Player& seat) {
 
 }  // namespace
 
-Routine NetManager::IRemoteReadyTimer(long long hand) {
-    co_await WaitForSeconds(kReadyPanelSeconds + kOnlineTurnSeconds + kOwnCallMarginSeconds);
-    if (!IsMaster() || hand != m_handsStarted || Game().m_gameMode != GameMode::Online)
-        co_return;
-    CardManager& cm = Cards();
-    for (Seat at : std::span(kPlayOrder).subspan(1)) {
-        Player* seat = cm.SeatAt(at);
-        if (!seat->m_playerMultiplayer || PlayedHere(*seat))
-            continue;
-        const std::string id = seat->m_playerMultiplayer->m_userID;
-        if (id.empty() || m_readyThisHand.count(id))
-            continue;
-        Log::Error("NetManager ready time over ", id);
-        SendReady(id);
-    }
-}
-
-Routine NetManager::IRemoteTurnTimer(std::string userID, long long turn) {
-    co_await WaitForSeconds(kOnlineTurnSeconds + kOwnCallMarginSeconds);
-    if (!IsMaster() || turn != m_turnsGiven || m_activatedUserID != userID)
-        co_return;
-    Player* seat = FindSeat(userID);
-    std::optional<Seat> at = seat ? Game().SeatOf(seat) : std::nullopt;
-    if (!at)
-        co_return;
-    const CardList set = TimedOutSet(Game().Model(), *at);
-    if (set.empty())
-        co_return;
-    Log::Error("NetManager turn time over ", userID);
-    // The turn is the bot's now: a set of the seat's own still on its way is refused.
-    m_activatedUserID.clear();
-    SendPlayCard(userID, set);
-}
-
 void NetManager::RPCReady(const std::string& userID, int sender) {
     Player* seat = FindSeat(userID);
     if (!seat) {
@@ -349,6 +313,16 @@ void NetManager::RPCReady(const std::string& userID, int sender) {
     // A seat readies once a hand; a repeated call would start the turn loop twice.
     if (!m_readyThisHand.insert(userID).second)
         return;
+    if (IsMaster()) {
+        // The master's match takes a member's own ready; the master's calls are its own
+        // steps coming back.
+        if (!SenderIsMaster(sender) && !PlayedHere(*seat)) {
+            if (Result<> ready = Game().RoomReady(seat); !ready)
+                Log::Error("NetManager RPCReady refused: ", ready.error());
+        }
+        Log::Error("NetManager RPCReady ", userID);
+        return;
+    }
     // The master readied this device's own seat before its player did (the seat's ready time
     // ran out there): it is ready here too, and its ready panel closes.
     const bool readiedForMe = !IsMaster() && !ServerRunRoom() && SenderIsMaster(sender) &&
@@ -368,13 +342,13 @@ void NetManager::RPCActivatePlay(const std::string& userID) {
         Log::Error("NetManager RPCActivatePlay ", userID);
         return;
     }
+    if (IsMaster()) {
+        // The turn was the master's match's own step, shown when it was taken.
+        Log::Error("NetManager RPCActivatePlay ", userID);
+        return;
+    }
     if (ServerRunRoom())
         m_activatedUserID = userID;
-    if (IsMaster()) {
-        m_activatedUserID = userID;
-        if (!PlayedHere(*seat))
-            StartCoroutine(IRemoteTurnTimer(userID, ++m_turnsGiven));
-    }
     seat->m_playerMultiplayer->SetActivatePlay();
     Log::Error("NetManager RPCActivatePlay ", userID);
 }
@@ -392,6 +366,11 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
     }
     if (!seat || userID.empty()) {
         Log::Error("RPCPlayCard ", userID);
+        Log::Error("NetManager RPCPlayCard ", userID);
+        return;
+    }
+    if (IsMaster() && SenderIsMaster(sender)) {
+        // The master's own set coming back: its match played it, and its cards moved, then.
         Log::Error("NetManager RPCPlayCard ", userID);
         return;
     }
@@ -436,19 +415,15 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
         // (itself included), which then plays it. The member's own call moves nothing. In a
         // server-run room the server, which sees every hand, has checked the set before it
         // passed it on.
+        if (IsMaster()) {
+            // The master's match takes the set (or refuses it) and sends it on.
+            if (Result<> played = Game().RoomSet(seat, called); !played)
+                Log::Error("remote set refused: ", played.error());
+            return;
+        }
         if (!SenderIsMaster(sender) && !ServerRunRoom()) {
-            if (Result<> legal = Game().CheckRemotePlayed(seat, called); !legal) {
+            if (Result<> legal = Game().CheckRemotePlayed(seat, called); !legal)
                 Log::Error("remote set refused: ", legal.error());
-                return;
-            }
-            if (!IsMaster())
-                return;
-            if (m_activatedUserID != userID) {
-                Log::Error("remote set refused: not the turn the master gave");
-                return;
-            }
-            m_activatedUserID.clear();  // its turn timer has nothing more to do
-            Send("RPCPlayCard", {NetValue(userID), NetValue(cards)}, RpcTarget::All);
             return;
         }
         // The master's word: the set goes into the match once, then its cards move.
@@ -456,11 +431,6 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
             Log::Error("remote set refused: ", played.error());
             return;
         }
-    }
-    if (IsMaster()) {
-        if (m_activatedUserID == userID)
-            m_activatedUserID.clear();
-        Game().PlayCardSimulation(seat);
     }
     if (ServerRunRoom()) {
         if (!m_catchingUp)  // a set caught up after a drop is in the record already
@@ -571,7 +541,6 @@ void NetManager::DistributeCardsAgain() {
     if (!IsMaster())
         return;
     CardManager& cm = Cards();
-    cm.DistributeCards();
     // Each person gets only that seat's hand; the bots' hands stay here.
     const NetRoom* room = m_service->CurrentRoom();
     for (Seat at : std::span(kPlayOrder).subspan(1)) {

@@ -8,6 +8,7 @@
 #include "rules/CardContent.h"
 #include "rules/Deal.h"
 #include "rules/MatchTimes.h"
+#include "rules/RoomCalls.h"
 
 namespace fs {
 
@@ -310,8 +311,14 @@ void MatchDriver::Step() {
             }
             const bool automatic =
                 m_config.control[Index(next)] == SeatControl::Auto && !m_left[Index(next)];
+            // A person at another device whose time ran out keeps the hand as it was dealt:
+            // its own order is its device's.
+            const bool remote =
+                m_config.control[Index(next)] == SeatControl::Remote && !m_left[Index(next)];
             CardRow<kHandSize> order;
-            if (automatic) {
+            if (remote) {
+                order = m_state.Cards(next).hand;
+            } else if (automatic) {
                 order.size = static_cast<std::uint8_t>(
                     ArrangeHandInto(m_state.Cards(next).hand.view(), order.cards));
             } else {
@@ -330,7 +337,12 @@ void MatchDriver::Step() {
             Emit(EventKind::TurnOf, m_state.ToPlay());
             break;
         case Stage::Play: {
-            Result<> r = PlayCards(m_state.ToPlay(), {});
+            // The room's bot plays a timed-out person's turn by the room's rule; a bot its
+            // own play order.
+            const Seat seat = m_state.ToPlay();
+            const bool remote =
+                m_config.control[Index(seat)] == SeatControl::Remote && !m_left[Index(seat)];
+            Result<> r = remote ? PlayCards(seat, TimedOutSet(m_state, seat)) : PlayCards(seat, {});
             assert(r && "a bot's set is always legal");
             (void)r;
             break;
@@ -445,7 +457,8 @@ double MatchDriver::DecisionDue(Seat seat, double from, bool ready) const {
             return ready ? from + kReadyPanelSeconds : from;
         case SeatControl::Person:
         case SeatControl::Remote:
-            if (m_config.turnSeconds <= 0)
+            if (m_config.turnSeconds <= 0 ||
+                (m_config.control[Index(seat)] == SeatControl::Person && !m_config.timesPersons))
                 return kNever;
             return (ready ? from + kReadyPanelSeconds : from) + m_config.turnSeconds +
                    (m_config.control[Index(seat)] == SeatControl::Remote

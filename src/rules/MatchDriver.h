@@ -46,6 +46,9 @@ struct DriverConfig {
     // The time a Person or Remote seat has to declare ready (from the ready panel) and to play
     // (from its turn); at its end the bot acts for the seat. 0: no limit (offline).
     double turnSeconds = 0;
+    // Whether that time also runs for the Person seats (false where the device's own controls
+    // time its person, as a room's master does with its turn ring).
+    bool timesPersons = true;
     // The few seconds more a Remote seat has, for its call to arrive once its time ran out at
     // its own device.
     double remoteGraceSeconds = 0;
