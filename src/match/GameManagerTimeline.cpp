@@ -74,10 +74,10 @@ void GameManager::ShowEvents() {
 }
 
 void GameManager::ShowEvent(const MatchEvent& e) {
-    // A room's master tells the room of the match's end before it shows it; every other step
-    // once it is shown.
+    // A room's master tells the room of each step before it shows it: showing one may take the
+    // next (the person's automatic play), whose call must follow.
     const bool room = RunsRoomMatch();
-    if (room && e.kind == EventKind::MatchOver)
+    if (room)
         RelayEvent(e);
     switch (e.kind) {
         case EventKind::Dealt:
@@ -109,8 +109,6 @@ void GameManager::ShowEvent(const MatchEvent& e) {
             FinishMatch();
             break;
     }
-    if (room && e.kind != EventKind::MatchOver)
-        RelayEvent(e);
 }
 
 void GameManager::Command(const Result<>& step) {

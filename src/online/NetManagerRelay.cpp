@@ -31,8 +31,8 @@ void NetManager::RelayStep(const MatchEvent& e, bool fromMember) {
     const Player& seat = *cm.SeatAt(e.seat);
     const std::string& id = ids[Index(e.seat)];
     // A seat this device does not play stepped here only when its time ran out.
-    const bool timedOut = !fromMember && !seat.GetComponent<PlayerAI>() &&
-                          !seat.GetComponent<PlayerController>();
+    const bool timedOut =
+        !fromMember && !seat.GetComponent<PlayerAI>() && !seat.GetComponent<PlayerController>();
     RpcTarget target = RpcTarget::AllBuffered;
     switch (e.kind) {
         case EventKind::SeatReady:
