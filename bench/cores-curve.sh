@@ -9,7 +9,9 @@
 # of BASE, run in turn (base, server, base, server ...), and each line also gives BASE's median
 # and the ratio between the two, measured under the same load of the machine.
 # Usage: bench/cores-curve.sh BUILD_DIR [THREADS] [SWEEP] [RATE] [SECONDS] [P99_MS]
-#   THREADS: comma-separated thread counts (1,2,4,8); SWEEP: room counts to try in turn.
+#   THREADS: comma-separated thread counts (1,2,4,8); SWEEP: room counts to try in turn, or with
+#   PER_THREAD=1 room counts per thread (each multiplied by the thread count), so that every
+#   thread count takes about as many steps.
 set -euo pipefail
 build=${1:?usage: cores-curve.sh BUILD_DIR [THREADS] [SWEEP] [RATE] [SECONDS] [P99_MS]}
 threads=${2:-1,2,4,8}
@@ -27,7 +29,9 @@ source "$(dirname "$0")/pinned-load.sh"
 # first step over the bound (or the last step).
 capacity() {
   local result rooms step
-  result=$(pinned_load "$1" "$2" --sweep "$sweep" --rate "$rate" --seconds "$seconds" --p99-ms "$bound")
+  local steps=$sweep
+  [ -n "${PER_THREAD:-}" ] && steps=$(echo "$sweep" | tr ',' '\n' | awk -v n="$2" '{ printf "%s%d", NR > 1 ? "," : "", $1 * n }')
+  result=$(pinned_load "$1" "$2" --sweep "$steps" --rate "$rate" --seconds "$seconds" --p99-ms "$bound")
   rooms=$(echo "$result" | sed -n 's/.*"largest_rooms_within": *\([0-9]*\).*/\1/p')
   step=$(echo "$result" | grep '"p99_ms"' | tail -1)
   echo "$rooms/$(echo "$step" | sed -n 's/.*"server_thread_cores": *\[\([0-9.]*\).*/\1/p')/$(echo "$step" | sed -n 's/.*"load_cpu_cores": *\([0-9.]*\).*/\1/p')"

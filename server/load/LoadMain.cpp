@@ -150,6 +150,7 @@ Worker Spawn(const LoadConfig& base, int begin, int end) {
                                  r.errors,  r.serverCalls, r.matches};
         WriteAll(up[1], head, sizeof head);
         WriteAll(up[1], r.histogram.data(), r.histogram.size() * sizeof(std::uint64_t));
+        WriteAll(up[1], r.lateness.data(), r.lateness.size() * sizeof(std::uint64_t));
         _exit(0);
     }
     close(up[1]);
@@ -225,9 +226,11 @@ RunFigures RunRooms(const std::vector<LoadConfig>& servers, int rooms, int proce
             perServer ? &(*perServer)[static_cast<std::size_t>(workerServer[wi])] : nullptr;
         std::uint64_t head[6] = {};
         std::vector<std::uint64_t> histogram(fs::load::kBuckets, 0);
+        std::vector<std::uint64_t> lateness(fs::load::kBuckets, 0);
         const bool read =
             ReadAll(w.toParent, head, sizeof head) &&
-            ReadAll(w.toParent, histogram.data(), histogram.size() * sizeof(std::uint64_t));
+            ReadAll(w.toParent, histogram.data(), histogram.size() * sizeof(std::uint64_t)) &&
+            ReadAll(w.toParent, lateness.data(), lateness.size() * sizeof(std::uint64_t));
         // (A process that has written its figures is done; it is waited for below.)
         const double cpu = CpuSeconds(w.pid);
         if (cpu >= 0 && workerCpu[wi] >= 0)
@@ -245,8 +248,10 @@ RunFigures RunRooms(const std::vector<LoadConfig>& servers, int rooms, int proce
             r->errors += head[3];
             r->serverCalls += head[4];
             r->matches += head[5];
-            for (int i = 0; i < fs::load::kBuckets; ++i)
+            for (int i = 0; i < fs::load::kBuckets; ++i) {
                 r->histogram[i] += histogram[i];
+                r->lateness[i] += lateness[i];
+            }
         }
     }
     // Sending and the drain after it are over in every process; the server's CPU time of the
@@ -296,6 +301,12 @@ void PrintFigures(int rooms, double seconds, const RunFigures& f, const std::str
             static_cast<unsigned long long>(total.serverCalls),
             static_cast<unsigned long long>(total.matches),
             static_cast<double>(total.callsSent) / seconds / rooms);
+    }
+    if (total.callsSent > 0 && !std::all_of(total.lateness.begin(), total.lateness.end(),
+                                            [](std::uint64_t n) { return n == 0; })) {
+        // How late the calls went out: where it nears the p99, the load generator's own event
+        // loops, not the server, held the deliveries up.
+        std::printf(", \"load_late_p99_ms\": %.3f", fs::load::Quantile(total.lateness, 0.99));
     }
     if (f.loadCpuSeconds >= 0) {
         // The cores the load generator kept busy while it sent: near the cores it was given,
