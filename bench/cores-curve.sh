@@ -30,7 +30,7 @@ source "$(dirname "$0")/pinned-load.sh"
 capacity() {
   local result rooms step
   local steps=$sweep
-  [ -n "${PER_THREAD:-}" ] && steps=$(echo "$sweep" | tr ',' '\n' | awk -v n="$2" '{ printf "%s%d", NR > 1 ? "," : "", $1 * n }')
+  [ -n "${PER_THREAD:-}" ] && steps=$(echo "$sweep" | tr ',' '\n' | awk -v n="$2" '{ printf "%s%d", (NR > 1 ? "," : ""), $1 * n }')
   result=$(pinned_load "$1" "$2" --sweep "$steps" --rate "$rate" --seconds "$seconds" --p99-ms "$bound")
   rooms=$(echo "$result" | sed -n 's/.*"largest_rooms_within": *\([0-9]*\).*/\1/p')
   step=$(echo "$result" | grep '"p99_ms"' | tail -1)
