@@ -39,12 +39,18 @@ bool IsSeat(int seat) {
     return seat >= 0 && seat < static_cast<int>(kSeatCount);
 }
 
-// Closed hands whose points are shares of `totals`: each hand's 220 given out in seat order
-// from what every seat still has to get.
-R SharedOut(int hands, const SeatTotals& totals) {
-    if (hands < 0 || hands > kMaxHands)
+// Closed hands 1 to `hands` whose totals are `totals`: hands 1 to `known` as `replayed` gives
+// them, the rest shares of what that leaves (each hand's 220 given out in seat order from what
+// every seat still has to get; exact when one hand is left).
+R SharedOut(int hands, const SeatTotals& totals, int known = 0, const MatchState* replayed = nullptr) {
+    if (hands < 0 || hands > kMaxHands || known > hands || (known > 0 && !replayed))
         return R::Fail("no match has " + std::to_string(hands) + " hands");
     SeatTotals left = totals;
+    for (size_t seat = 0; seat < kSeatCount && replayed; ++seat) {
+        left[seat] -= replayed->Totals()[seat];
+        if (left[seat] < 0)
+            return R::Fail("the record gives a seat more than the server's total");
+    }
     std::string text = "phase ";
     text += ReachedTarget(totals) ? "over" : "deal";
     text += "\nleader ";
@@ -53,10 +59,15 @@ R SharedOut(int hands, const SeatTotals& totals) {
     for (int h = 1; h <= hands; ++h) {
         text += "points " + std::to_string(h);
         int room = kPointsPerHand;
-        for (int& seat : left) {
-            const int share = std::clamp(seat, 0, room);
-            seat -= share;
-            room -= share;
+        for (size_t seat = 0; seat < kSeatCount; ++seat) {
+            int share = 0;
+            if (h <= known) {
+                share = replayed->HandPoints(h)[seat];
+            } else {
+                share = std::clamp(left[seat], 0, room);
+                left[seat] -= share;
+                room -= share;
+            }
             text += " " + std::to_string(share);
         }
         text += "\n";
@@ -67,6 +78,22 @@ R SharedOut(int hands, const SeatTotals& totals) {
         text += " waiting hand table pile\n";
     }
     return MatchState::FromText(text);
+}
+
+// The closed hands 1 to `hands` that give `totals`: all replayed from the record when it holds
+// them and they do; else as many of the first as it holds, the rest shared out.
+R ClosedHands(const protocol::MatchJournal& record, int hands, const SeatTotals& totals) {
+    R all = ReplayRecord(record, hands);
+    if (all && all->Totals() == totals)
+        return all;
+    for (int known = hands - 1; known > 0; --known) {
+        R first = ReplayRecord(record, known);
+        if (!first)
+            continue;
+        if (R shared = SharedOut(hands, totals, known, &*first))
+            return shared;
+    }
+    return SharedOut(hands, totals);
 }
 
 // The hand under way on `before` (between hands): the seat's own cards in the open, the
@@ -155,9 +182,7 @@ Result<MatchState> SeatedMatch(const protocol::MatchJournal& record, const SeatS
         return R::Fail("the seat is none of the four");
     const bool inHand = !state.remaining.empty() || !state.sets.empty();
     const int closed = state.hand - (inHand ? 1 : 0);
-    R before = ReplayRecord(record, closed);
-    if (!before || before->Totals() != state.totals)
-        before = SharedOut(closed, state.totals);
+    R before = ClosedHands(record, closed, state.totals);
     if (!before || !inHand)
         return before;
     if (before->Phase() != MatchPhase::Deal)

@@ -27,8 +27,9 @@ struct SeatState {
 };
 
 // The match as it stands for `state`: the closed hands as the record replays them when it holds
-// all of them (each of its sixteen sets) and they give the server's totals; else closed hands
-// whose points are shares of the server's totals (each hand's 220 given out in seat order), so
+// all of them (each of its sixteen sets) and they give the server's totals; else the first
+// hands it holds whole as replayed and the rest with points that are shares of what the
+// server's totals leave (each hand's 220 given out in seat order: exact for one hand), so
 // that totals, ranking, hand count and next leader are the server's. Then the hand under way
 // with the other seats' unplayed cards face down. Fails when the state breaks the rules.
 Result<MatchState> SeatedMatch(const protocol::MatchJournal& record, const SeatState& state);

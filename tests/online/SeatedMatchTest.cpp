@@ -77,17 +77,20 @@ struct PlayedMatch {
 
 // Taken back mid-hand: the model is the match as the seat may know it, whether the record
 // holds every closed hand or not; and when the record cannot give the closed hands, the
-// totals, the hand count and the next leader are still the server's.
+// totals, the hand count and the next leader are still the server's. A record whose last closed
+// hand lost its end (the connection dropped over it) still gives every hand's points.
 TEST(SeatedMatch, TakenBackMidHandItIsTheMatchTheSeatMayKnow) {
     struct Case {
         const char* name;
         int sets;
         bool dropFirstHand;
+        bool cutSecondHand;
     };
-    for (const Case& c :
-         {Case{"just dealt, whole record", 0, false}, Case{"mid-trick, whole record", 6, false},
-          Case{"last trick shown, whole record", 16, false},
-          Case{"mid-trick, a hand missing", 9, true}}) {
+    for (const Case& c : {Case{"just dealt, whole record", 0, false, false},
+                          Case{"mid-trick, whole record", 6, false, false},
+                          Case{"last trick shown, whole record", 16, false, false},
+                          Case{"mid-trick, a hand missing", 9, true, false},
+                          Case{"mid-trick, the end of a hand missing", 3, false, true}}) {
         SCOPED_TRACE(c.name);
         Random deals(7);
         PlayedMatch m(deals);
@@ -95,6 +98,8 @@ TEST(SeatedMatch, TakenBackMidHandItIsTheMatchTheSeatMayKnow) {
         protocol::MatchJournal record = m.record;
         if (c.dropFirstHand)
             record.hands.erase(record.hands.begin());
+        if (c.cutSecondHand)
+            record.hands[1].sets.resize(10);
         Result<MatchState> seated = SeatedMatch(record, m.StateOf(Seat::Top));
         ASSERT_TRUE(seated) << seated.error();
         const MatchState& truth = m.driver.State();
@@ -104,6 +109,10 @@ TEST(SeatedMatch, TakenBackMidHandItIsTheMatchTheSeatMayKnow) {
         EXPECT_EQ(seated->Leader(), truth.Leader());
         EXPECT_EQ(seated->Ranking(), truth.Ranking());
         if (!c.dropFirstHand) {
+            for (int h = 1; h <= 2; ++h)
+                EXPECT_EQ(seated->HandPoints(h), truth.HandPoints(h)) << h;
+        }
+        if (!c.dropFirstHand && !c.cutSecondHand) {
             EXPECT_EQ(Table(*seated), Table(m.driver.SeenBy(Seat::Top)));
         } else {
             for (int h = 1; h <= 2; ++h) {
