@@ -2,7 +2,7 @@
 // `--rejoin`: within the server's grace it takes its seat back and the match ends alike on
 // every device, its seat played by the server's bot until the next deal; after the grace it is
 // refused. A device whose connection is cut while the hands go on reconnects by itself and
-// ends the match as the others do.
+// ends the match as the others do. `--join` finds a room by the name players see.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -358,6 +358,42 @@ TEST(PlayOnlineRejoin, CutOffOverAHandEndItCatchesUpAndAllAgree) {
         cut.Stop();
         std::filesystem::remove_all(data[0].parent_path().parent_path());
     }
+}
+
+// Rooms named as the window names them (a "#digits#" suffix players never see): `--join` by
+// the shown name finds the one room that shows it; two that show it with free seats are
+// listed, nothing joined; a full name still joins.
+TEST(PlayOnlineJoin, ARoomIsJoinedByTheNamePlayersSee) {
+    testing::ChildServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start({"--server-run", "--match-time-scale", "25"}, error)) << error;
+    std::vector<std::unique_ptr<Device>> hosts;
+    std::vector<std::filesystem::path> data;
+    int n = 0;
+    auto device = [&](const std::vector<std::string>& room, bool log) {
+        data.push_back(DataDir("join", n));
+        return std::make_unique<Device>("Player" + std::to_string(n++),
+                                        Args(server, data.back(), room), log);
+    };
+    for (const char* name : {"friends#0123456#", "twin#1111111#", "twin#2222222#"}) {
+        hosts.push_back(device({"--create", name, "--fill-at", "2"}, true));
+        ASSERT_TRUE(hosts.back()->err().WaitFor(std::string("RoomProperties ") + name))
+            << hosts.back()->err().SoFar();
+    }
+    std::unique_ptr<Device> both = device({"--join", "twin"}, false);
+    EXPECT_EQ(both->Wait(), 1);
+    EXPECT_EQ(both->err().All(),
+              "error: 2 rooms are named \"twin\": twin#1111111# (1 of 4), twin#2222222# (1 of "
+              "4); give the full name of one.\n");
+    std::vector<std::unique_ptr<Device>> joiners;
+    for (const char* name : {"friends", "twin#1111111#", "twin#2222222#"})
+        joiners.push_back(device({"--join", name}, false));
+    for (size_t i = 0; i < joiners.size(); ++i) {
+        ASSERT_EQ(joiners[i]->Wait(), 0) << joiners[i]->err().All();
+        EXPECT_EQ(joiners[i]->MatchLine()["room"], hosts[i]->MatchLine()["room"]);
+        EXPECT_EQ(hosts[i]->Wait(), 0);
+    }
+    std::filesystem::remove_all(data[0].parent_path().parent_path());
 }
 
 TEST(PlayOnlineRejoin, AfterTheGraceTheSeatIsNotGivenBack) {
