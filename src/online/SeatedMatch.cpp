@@ -6,6 +6,7 @@
 
 #include "rules/CardCode.h"
 #include "rules/CardContent.h"
+#include "rules/MatchSettlement.h"
 
 namespace fs {
 
@@ -40,9 +41,12 @@ bool IsSeat(int seat) {
 }
 
 // Closed hands 1 to `hands` whose totals are `totals`: hands 1 to `known` as `replayed` gives
-// them, the rest shares of what that leaves (each hand's 220 given out in seat order from what
-// every seat still has to get; exact when one hand is left).
-R SharedOut(int hands, const SeatTotals& totals, int known = 0, const MatchState* replayed = nullptr) {
+// them, the rest shares of what that leaves (exact when one hand is left). The last hand first
+// gives each seat at the target what keeps it below the target until then (the match went on
+// to that hand); then every hand gives its 220 out in seat order from what each seat still has
+// to get.
+R SharedOut(int hands, const SeatTotals& totals, int known = 0,
+            const MatchState* replayed = nullptr) {
     if (hands < 0 || hands > kMaxHands || known > hands || (known > 0 && !replayed))
         return R::Fail("no match has " + std::to_string(hands) + " hands");
     SeatTotals left = totals;
@@ -51,6 +55,27 @@ R SharedOut(int hands, const SeatTotals& totals, int known = 0, const MatchState
         if (left[seat] < 0)
             return R::Fail("the record gives a seat more than the server's total");
     }
+    std::array<SeatTotals, kMaxHands> points{};
+    for (int h = 1; h <= known; ++h)
+        points[static_cast<size_t>(h - 1)] = replayed->HandPoints(h);
+    auto give = [&](int h, size_t seat, int most, int& room) {
+        const int share = std::clamp(std::min(left[seat], most), 0, room);
+        points[static_cast<size_t>(h - 1)][seat] += share;
+        left[seat] -= share;
+        room -= share;
+    };
+    if (hands > known) {
+        int room = kPointsPerHand;
+        for (size_t seat = 0; seat < kSeatCount; ++seat)
+            give(hands, seat, totals[seat] - (kTargetTotal - 1), room);
+        for (size_t seat = 0; seat < kSeatCount; ++seat)
+            give(hands, seat, kPointsPerHand, room);
+    }
+    for (int h = known + 1; h < hands; ++h) {
+        int room = kPointsPerHand;
+        for (size_t seat = 0; seat < kSeatCount; ++seat)
+            give(h, seat, kPointsPerHand, room);
+    }
     std::string text = "phase ";
     text += ReachedTarget(totals) ? "over" : "deal";
     text += "\nleader ";
@@ -58,18 +83,8 @@ R SharedOut(int hands, const SeatTotals& totals, int known = 0, const MatchState
     text += "\nturn 0\ntricks 0\n";
     for (int h = 1; h <= hands; ++h) {
         text += "points " + std::to_string(h);
-        int room = kPointsPerHand;
-        for (size_t seat = 0; seat < kSeatCount; ++seat) {
-            int share = 0;
-            if (h <= known) {
-                share = replayed->HandPoints(h)[seat];
-            } else {
-                share = std::clamp(left[seat], 0, room);
-                left[seat] -= share;
-                room -= share;
-            }
+        for (int share : points[static_cast<size_t>(h - 1)])
             text += " " + std::to_string(share);
-        }
         text += "\n";
     }
     for (Seat seat : kPlayOrder) {

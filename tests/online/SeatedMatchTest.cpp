@@ -47,7 +47,7 @@ struct PlayedMatch {
             const int played = s.TricksTaken() * 4 + s.Turn();
             return s.Phase() != MatchPhase::Deal && s.HandsPlayed() + 1 == hand && played == sets;
         };
-        while (!at()) {
+        while (!at() && !driver.IsOver()) {
             ASSERT_TRUE(driver.RunToNextEvent());
             for (; seen < driver.Events().size(); ++seen) {
                 const MatchEvent& e = driver.Events()[seen];
@@ -120,6 +120,34 @@ TEST(SeatedMatch, TakenBackMidHandItIsTheMatchTheSeatMayKnow) {
                 EXPECT_EQ(p[0] + p[1] + p[2] + p[3], kPointsPerHand);
             }
         }
+    }
+}
+
+// Back after the match ended, with a record that stops early (the connection was lost in its
+// second hand, or the device was stopped then): the match is over on the server's totals, with
+// the server's ranking and hand count, and every hand it holds whole as it was played.
+TEST(SeatedMatch, BackAfterTheEndTheMatchIsOverAsOnTheServer) {
+    for (const std::uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(seed);
+        Random deals(seed);
+        PlayedMatch m(deals);
+        m.RunTo(kMaxHands + 1, 0);  // no such hand: to the end
+        const MatchState& truth = m.driver.State();
+        ASSERT_TRUE(truth.IsOver());
+        protocol::MatchJournal record = m.record;
+        record.hands.resize(2);
+        record.hands[1].sets.resize(7);
+        SeatState over;
+        over.hand = truth.HandsPlayed();
+        over.ownSeat = 1;
+        over.totals = truth.Totals();
+        Result<MatchState> seated = SeatedMatch(record, over);
+        ASSERT_TRUE(seated) << seated.error();
+        EXPECT_TRUE(seated->IsOver());
+        EXPECT_EQ(seated->HandsPlayed(), truth.HandsPlayed());
+        EXPECT_EQ(seated->Totals(), truth.Totals());
+        EXPECT_EQ(seated->Ranking(), truth.Ranking());
+        EXPECT_EQ(seated->HandPoints(1), truth.HandPoints(1));
     }
 }
 
