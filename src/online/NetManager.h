@@ -220,6 +220,11 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     // The table takes up the match followed while sitting out (the hand under way closed);
     // false when there is none.
     bool TakeUpSeatedMatch();
+    // The user id of this device's seat of the deal ("" before the match info).
+    std::string OwnSeatId() const;
+    // Sitting out after a drop (m_playsSeatedTurns): the seat's set in its turn, chosen on
+    // the seated match as its bot would and sent as the seat's own.
+    void PlaySeatedTurn();
     // Sitting out after a restart: the match as the server's state of the seat and the kept
     // record give it (nothing when they cannot).
     void FollowSeatedMatch(int hand, const std::vector<std::string>& cards,
@@ -313,7 +318,8 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     bool m_reconnecting = false;
     bool m_rejoining = false;   // a RejoinRoom is under way
     bool m_sittingOut = false;  // taken back mid-hand with no hand here: until the next deal
-    bool m_catchingUp = false;  // applying the sets a seat taken back had missed
+    bool m_catchingUp = false;
+    bool m_playsSeatedTurns = false;  // sitting out after a drop: the seat's calls are made here  // applying the sets a seat taken back had missed
     // Sitting out after a restart: the match as this seat knows it (from the server's state of
     // the seat and the kept record), followed set by set until the table takes it up.
     std::optional<MatchState> m_seatedMatch;

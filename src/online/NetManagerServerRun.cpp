@@ -415,6 +415,9 @@ void NetManager::RPCRejoinState(int hand, const std::vector<std::string>& cards,
         // Started again, or back after the hand it followed ended: the table is cleared and
         // taken up from the server's state at the next deal (or at once, when the match is
         // over); until then the seat sits out and follows what it hears.
+        // Back from a drop, the seat is the person's again at the server, which would wait out
+        // its time for each of its calls: this device makes them as the seat's bot would.
+        m_playsSeatedTurns = m_firstHandPlaced;
         if (m_firstHandPlaced) {
             Log::Error("NetManager back after the hand changed; the table is taken up at hand ",
                        hand);
@@ -433,12 +436,18 @@ void NetManager::RPCRejoinState(int hand, const std::vector<std::string>& cards,
         if (m_seatedMatch && m_seatedMatch->IsOver()) {
             // It ended while this device was away: it ends here as it did for the others.
             Log::Error("NetManager the match ended while away");
-            m_sittingOut = false;
+            m_sittingOut = m_playsSeatedTurns = false;
             RPCFinishGame();
             return;
         }
         if (UI() && serverInHand)
             UI()->SetTableNotice("Back in your match: you play from the next hand.");
+        const std::string own = OwnSeatId();
+        if (m_playsSeatedTurns && serverInHand && played.empty() &&
+            std::find(ready.begin(), ready.end(), own) == ready.end())
+            Send("RPCReady", {NetValue(own)}, RpcTarget::AllBuffered);
+        if (!turn.empty() && turn == own)
+            PlaySeatedTurn();
         return;
     }
     // The same device after a short drop: what it missed meanwhile comes as if just heard.
@@ -510,6 +519,26 @@ void NetManager::FollowSeatedMatch(int hand, const std::vector<std::string>& car
     m_seatedMatch = *seated;
     Log::Error("NetManager match taken up at hand ", hand, ", totals ", state.totals[0], " ",
                state.totals[1], " ", state.totals[2], " ", state.totals[3]);
+}
+
+std::string NetManager::OwnSeatId() const {
+    const int own = m_deals.OwnSeat();
+    return own >= 0 && own < 4 ? m_deals.Journal().seats[static_cast<size_t>(own)].userId
+                               : std::string();
+}
+
+void NetManager::PlaySeatedTurn() {
+    if (!m_playsSeatedTurns || !m_seatedMatch)
+        return;
+    Result<std::vector<std::string>> set = TurnSet(*m_seatedMatch, m_deals.OwnSeat());
+    if (!set) {
+        Log::Error("NetManager no set for this seat without its table: ", set.error());
+        return;
+    }
+    Log::Error("NetManager the seat's set played without its table");
+    // Heard back here at once (as every set this device sends): the record and the match
+    // follow it.
+    Send("RPCPlayCard", {NetValue(OwnSeatId()), NetValue(*set)}, RpcTarget::AllBuffered);
 }
 
 bool NetManager::TakeUpSeatedMatch() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "rules/Arrangement.h"
 #include "rules/CardCode.h"
 #include "rules/CardContent.h"
 #include "rules/MatchSettlement.h"
@@ -205,11 +206,12 @@ Result<MatchState> SeatedMatch(const protocol::MatchJournal& record, const SeatS
     return TakeUpHand(*before, state);
 }
 
-Result<> FollowSet(MatchState& match, int seat, const std::vector<std::string>& codes) {
-    Result<CardList> cards = PackCards(codes);
-    if (!IsSeat(seat) || !cards)
-        return Result<>::Fail(cards ? "a set of no seat" : cards.error());
-    MatchState next = match;
+namespace {
+
+// `match` brought to its next set: the seats still arranging are ready with their cards as held
+// (a set is played once every seat is ready, and which of its cards a seat plays is the set's
+// to say), and a full trick is taken.
+Result<> ToNextSet(MatchState& next) {
     if (next.Phase() == MatchPhase::Arrange) {
         // A set is played once every seat is ready: the seats still arranging here are ready
         // with their cards as held (which of its cards a seat plays is the set's to say).
@@ -226,10 +228,42 @@ Result<> FollowSet(MatchState& match, int seat, const std::vector<std::string>& 
         if (Result<Seat> taken = next.TakeTrick(); !taken)
             return Result<>::Fail(taken.error());
     }
+    return {};
+}
+
+}  // namespace
+
+Result<> FollowSet(MatchState& match, int seat, const std::vector<std::string>& codes) {
+    Result<CardList> cards = PackCards(codes);
+    if (!IsSeat(seat) || !cards)
+        return Result<>::Fail(cards ? "a set of no seat" : cards.error());
+    MatchState next = match;
+    if (Result<> ready = ToNextSet(next); !ready)
+        return ready;
     if (Result<> played = next.PlaySet(kPlayOrder[static_cast<size_t>(seat)], *cards); !played)
         return played;
     match = next;
     return {};
+}
+
+Result<std::vector<std::string>> TurnSet(const MatchState& match, int seat) {
+    using R = Result<std::vector<std::string>>;
+    if (!IsSeat(seat))
+        return R::Fail("a set of no seat");
+    MatchState next = match;
+    if (Result<> ready = ToNextSet(next); !ready)
+        return R::Fail(ready.error());
+    const Seat s = kPlayOrder[static_cast<size_t>(seat)];
+    if (next.Phase() != MatchPhase::Play || next.ToPlay() != s)
+        return R::Fail("it is not the seat's turn");
+    const auto held = next.Cards(s).hand.view();
+    if (std::find(held.begin(), held.end(), nullptr) != held.end())
+        return R::Fail("the seat's cards are not known here");
+    const CardList order = ArrangeHandQuietly(held);
+    std::vector<std::string> codes;
+    for (size_t k = 0; k < static_cast<size_t>(next.SetSize()) && k < order.size(); ++k)
+        codes.push_back(CardToCode(*order[k]));
+    return codes;
 }
 
 Result<> CloseHand(MatchState& match) {

@@ -355,6 +355,20 @@ TEST(PlayOnlineRejoin, CutOffOverAHandEndItCatchesUpAndAllAgree) {
                   std::string::npos)
             << log;
         EXPECT_EQ(log.find("match step refused"), std::string::npos) << log;
+        // Back in play, the seat makes its own calls while it waits for the next deal: the
+        // server never waits out its time.
+        server.Signal(SIGINT);
+        EXPECT_EQ(server.WaitExit(60), 0);
+        const std::string said = server.RestOfOutput();
+        const std::regex backLine(
+            R"(server-run seat taken back: room cut hand (\d+) actor (\d+) playing)");
+        std::smatch back;
+        ASSERT_TRUE(std::regex_search(said, back, backLine)) << said;
+        EXPECT_EQ(said.find("server-run turn time out: room cut hand " + back[1].str() +
+                                " actor " + back[2].str() + "\n",
+                            static_cast<size_t>(back.position(0))),
+                  std::string::npos)
+            << said;
         cut.Stop();
         std::filesystem::remove_all(data[0].parent_path().parent_path());
     }

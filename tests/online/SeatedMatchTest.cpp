@@ -176,6 +176,35 @@ TEST(SeatedMatch, FollowingTheRestOfTheHandEndsOnTheMatchsTotals) {
     }
 }
 
+// Sitting out after a drop, the device plays the seat's own turns from the seated match: a set
+// of the size due from what the seat holds, which the rules take, in its turn only (the
+// seats still arranging when it leads are ready first).
+TEST(SeatedMatch, ASeatsTurnIsPlayedFromWhatItHolds) {
+    struct Case {
+        const char* name;
+        int sets;
+        Seat own;      // the seat to play
+        Seat another;  // one that is not
+    };
+    for (const Case& c : {Case{"leading the hand, seats arranging", 0, Seat::Local, Seat::Top},
+                          Case{"mid-trick", 2, Seat::Top, Seat::Left}}) {
+        SCOPED_TRACE(c.name);
+        Random deals(3);
+        PlayedMatch m(deals);
+        m.RunTo(1, c.sets);
+        const int own = static_cast<int>(Index(c.own));
+        Result<MatchState> seated = SeatedMatch(m.record, m.StateOf(c.own));
+        ASSERT_TRUE(seated) << seated.error();
+        EXPECT_FALSE(TurnSet(*seated, static_cast<int>(Index(c.another))));
+        Result<std::vector<std::string>> set = TurnSet(*seated, own);
+        ASSERT_TRUE(set) << set.error();
+        EXPECT_EQ(set->size(), 3u);
+        MatchState next = *seated;
+        ASSERT_TRUE(FollowSet(next, own, *set));
+        EXPECT_EQ(next.Turn(), seated->Phase() == MatchPhase::Arrange ? 1 : seated->Turn() + 1);
+    }
+}
+
 // What the rules refuse changes nothing; a state that cannot be the seat's is refused.
 TEST(SeatedMatch, RefusedSetsAndStatesChangeNothing) {
     Random deals(3);
