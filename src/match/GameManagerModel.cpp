@@ -83,7 +83,8 @@ void GameManager::ClearTable() {
         p->m_cardList.clear();
         p->ResetDeck();
     }
-    for (SceneObject* place : {m_playerTable, m_playerRightTable, m_playerUpTable, m_playerLeftTable}) {
+    for (SceneObject* place :
+         {m_playerTable, m_playerRightTable, m_playerUpTable, m_playerLeftTable}) {
         for (int k = 0; place && k < place->childCount(); ++k)
             scene().Destroy(place->GetChild(k));
     }

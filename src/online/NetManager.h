@@ -319,7 +319,8 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     bool m_rejoining = false;   // a RejoinRoom is under way
     bool m_sittingOut = false;  // taken back mid-hand with no hand here: until the next deal
     bool m_catchingUp = false;
-    bool m_playsSeatedTurns = false;  // sitting out after a drop: the seat's calls are made here  // applying the sets a seat taken back had missed
+    bool m_playsSeatedTurns = false;  // sitting out after a drop: the seat's calls are made here //
+                                      // applying the sets a seat taken back had missed
     // Sitting out after a restart: the match as this seat knows it (from the server's state of
     // the seat and the kept record), followed set by set until the table takes it up.
     std::optional<MatchState> m_seatedMatch;

@@ -45,8 +45,8 @@ NamedRoom RoomByShownName(const std::vector<RoomListEntry>& rooms, const std::st
         return {nullptr, JoinFailureText(JoinFailure::NotFound)};
     std::string message = std::to_string(shown.size()) + " rooms are named \"" + name + "\":";
     for (const RoomListEntry* room : shown) {
-        message += (room == shown.front() ? " " : ", ") + room->name + " (" + std::to_string(room->players) + " of " +
-                   std::to_string(room->maxPlayers) +
+        message += (room == shown.front() ? " " : ", ") + room->name + " (" +
+                   std::to_string(room->players) + " of " + std::to_string(room->maxPlayers) +
                    (room->open && room->players < room->maxPlayers ? ")" : ", closed)");
     }
     return {nullptr, message + "; give the full name of one."};

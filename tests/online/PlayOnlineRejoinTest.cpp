@@ -182,7 +182,8 @@ std::vector<std::string> Args(const testing::ChildServer& server, const std::fil
 }
 
 int RunVerify(const std::string& record, std::string* said = nullptr) {
-    const std::string cmd = "'" + std::string(FOURSETS_GAME_PATH) + "' verify '" + record + "' 2>&1";
+    const std::string cmd =
+        "'" + std::string(FOURSETS_GAME_PATH) + "' verify '" + record + "' 2>&1";
     FILE* out = ::popen(cmd.c_str(), "r");
     if (!out)
         return -1;
@@ -342,9 +343,9 @@ TEST(PlayOnlineRejoin, CutOffOverAHandEndItCatchesUpAndAllAgree) {
                 ASSERT_TRUE(line.contains("missed_reveals")) << line;
                 const int missed = line["missed_reveals"][0].get<int>();
                 EXPECT_EQ(verified, 1) << said;
-                EXPECT_NE(said.find("hand " + std::to_string(missed) +
-                                    ": the deal was never revealed"),
-                          std::string::npos)
+                EXPECT_NE(
+                    said.find("hand " + std::to_string(missed) + ": the deal was never revealed"),
+                    std::string::npos)
                     << said;
             }
             EXPECT_FALSE(std::filesystem::exists(data[i] / "seat-credential"));
@@ -364,8 +365,8 @@ TEST(PlayOnlineRejoin, CutOffOverAHandEndItCatchesUpAndAllAgree) {
             R"(server-run seat taken back: room cut hand (\d+) actor (\d+) playing)");
         std::smatch back;
         ASSERT_TRUE(std::regex_search(said, back, backLine)) << said;
-        EXPECT_EQ(said.find("server-run turn time out: room cut hand " + back[1].str() +
-                                " actor " + back[2].str() + "\n",
+        EXPECT_EQ(said.find("server-run turn time out: room cut hand " + back[1].str() + " actor " +
+                                back[2].str() + "\n",
                             static_cast<size_t>(back.position(0))),
                   std::string::npos)
             << said;
