@@ -226,8 +226,9 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     // Sitting out after a drop (m_playsSeatedTurns): the seat's set in its turn, chosen on
     // the seated match as its bot would and sent as the seat's own.
     void PlaySeatedTurn();
-    // Sitting out after a restart: the match as the server's state of the seat and the kept
-    // record give it (nothing when they cannot).
+    // Sitting out after a restart, or back from a drop after the hand it followed ended: the
+    // match as the server's state of the seat and the kept record give it (nothing when they
+    // cannot).
     void FollowSeatedMatch(int hand, const std::vector<std::string>& cards,
                            const std::vector<protocol::JournalSet>& sets,
                            const std::vector<std::string>& points,
