@@ -9,9 +9,9 @@
 # of BASE, run in turn (base, server, base, server ...), and each line also gives BASE's median
 # and the ratio between the two, measured under the same load of the machine.
 # Usage: bench/cores-curve.sh BUILD_DIR [THREADS] [SWEEP] [RATE] [SECONDS] [P99_MS]
-#   THREADS: comma-separated thread counts (1,2,4,8); SWEEP: room counts to try in turn, or with
-#   PER_THREAD=1 room counts per thread (each multiplied by the thread count), so that every
-#   thread count takes about as many steps.
+#   THREADS: comma-separated thread counts (1,2,4,8); SWEEP: room counts to try in turn, or one
+#   such list per thread count, separated by semicolons (the last one for the counts beyond),
+#   so that each count starts near where its bound is broken.
 set -euo pipefail
 build=${1:?usage: cores-curve.sh BUILD_DIR [THREADS] [SWEEP] [RATE] [SECONDS] [P99_MS]}
 threads=${2:-1,2,4,8}
@@ -24,14 +24,12 @@ load=$build/server/load/foursets-load
 runs=${RUNS:-1}
 source "$(dirname "$0")/pinned-load.sh"
 
-# One sweep of `$1` (a server binary) on `$2` threads: "ROOMS/BUSIEST/LOAD", the rooms within
-# the bound, then the cores of the busiest server thread and of the load generator at the
-# first step over the bound (or the last step).
+# One sweep of `$1` (a server binary) on `$2` threads through the room counts `$3`:
+# "ROOMS/BUSIEST/LOAD", the rooms within the bound, then the cores of the busiest server thread
+# and of the load generator at the first step over the bound (or the last step).
 capacity() {
   local result rooms step
-  local steps=$sweep
-  [ -n "${PER_THREAD:-}" ] && steps=$(echo "$sweep" | tr ',' '\n' | awk -v n="$2" '{ printf "%s%d", (NR > 1 ? "," : ""), $1 * n }')
-  result=$(pinned_load "$1" "$2" --sweep "$steps" --rate "$rate" --seconds "$seconds" --p99-ms "$bound")
+  result=$(pinned_load "$1" "$2" --sweep "$3" --rate "$rate" --seconds "$seconds" --p99-ms "$bound")
   rooms=$(echo "$result" | sed -n 's/.*"largest_rooms_within": *\([0-9]*\).*/\1/p')
   step=$(echo "$result" | grep '"p99_ms"' | tail -1)
   echo "$rooms/$(echo "$step" | sed -n 's/.*"server_thread_cores": *\[\([0-9.]*\).*/\1/p')/$(echo "$step" | sed -n 's/.*"load_cpu_cores": *\([0-9.]*\).*/\1/p')"
@@ -44,12 +42,16 @@ median() {
 
 one=
 base_one=
+IFS=';' read -r -a sweeps <<<"$sweep"
+i=0
 for n in ${threads//,/ }; do
+  steps=${sweeps[$((i < ${#sweeps[@]} ? i : ${#sweeps[@]} - 1))]}
+  i=$((i + 1))
   mine=()
   theirs=()
   for ((r = 0; r < runs; ++r)); do
-    [ -n "${BASE:-}" ] && theirs+=("$(capacity "$BASE" "$n")")
-    mine+=("$(capacity "$server" "$n")")
+    [ -n "${BASE:-}" ] && theirs+=("$(capacity "$BASE" "$n" "$steps")")
+    mine+=("$(capacity "$server" "$n" "$steps")")
   done
   rooms=$(echo "${mine[*]}" | median)
   [ -z "$one" ] && one=$rooms
