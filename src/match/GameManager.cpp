@@ -49,12 +49,7 @@ void GameManager::Awake() {
     SeatEvents::Register(this);
 }
 
-void GameManager::Start() {
-    m_orderDefaultList.clear();
-    for (Seat seat : kPlayOrder)
-        m_orderDefaultList.push_back(OwnPlayerAt(seat));
-    m_orderList = m_orderDefaultList;
-}
+void GameManager::Start() {}
 
 void GameManager::OnDestroy() {
     if (m_instance == this)
@@ -95,19 +90,6 @@ void GameManager::StartGame() {
         return;
     m_loopStarted = true;
     Log::Debug("Baslat");
-    // A table the driver drives hears of the first turn from it.
-    if (!DrivesTable())
-        StartCoroutine(IGameLoop());
-}
-
-Routine GameManager::IGameLoop() {
-    co_await WaitForSeconds(m_gameSpeed);
-    if (m_orderList.empty())
-        co_return;
-    Player* head = m_orderList.front();
-    Log::Debug("----------------- Oyanayacak ", head->object().name());
-    head->ActivatePlay();
-    co_await WaitForSeconds(m_gameSpeed);
 }
 
 void GameManager::PlayPlayer() {
@@ -116,31 +98,8 @@ void GameManager::PlayPlayer() {
         CatchUpDriver();
         return Command(m_driver.Play(Seat::Local));
     }
-    PlayCard(Cards().m_player);
-}
-
-void GameManager::PlayCard(Player* player) {
-    player->PlayCard();
-    if (m_gameMode == GameMode::Offline)
-        PlayCardSimulation(player);
-}
-
-void GameManager::PlayCardSimulation(Player* player) {
-    auto it = std::find(m_orderList.begin(), m_orderList.end(), player);
-    if (it != m_orderList.end())
-        m_orderList.erase(it);
-    if (!m_orderList.empty()) {
-        Log::Debug("----------------- play card cagirdi IGameLoop simulation");
-        StartCoroutine(IGameLoop());
-    } else {
-        Log::Debug("El bitti Kazanani bul");
-        StartCoroutine(ICalculate());
-    }
-}
-
-Routine GameManager::ICalculate() {
-    co_await WaitForSeconds(m_gameSpeed);
-    CalculateWinner();
+    // A member's own set goes to the room; the master's word plays it.
+    Cards().m_player->PlayCard();
 }
 
 int GameManager::CalculateScore(const SceneObject* parent) {
@@ -185,28 +144,6 @@ Player* GameManager::TakeTrick() {
     return winner;
 }
 
-void GameManager::CalculateWinner() {
-    Player* winner = TakeTrick();
-    // The seat cycle started at the winner.
-    auto at = std::find(m_orderDefaultList.begin(), m_orderDefaultList.end(), winner);
-    size_t start = static_cast<size_t>(at - m_orderDefaultList.begin());
-    for (size_t k = 0; k < m_orderDefaultList.size(); ++k) {
-        m_orderList.push_back(m_orderDefaultList[(start + k) % m_orderDefaultList.size()]);
-    }
-    if (winner == Cards().m_player && MatchSounds::Current()) {
-        MatchSounds::Current()->StartWinAudio();
-    }
-    SendCalculate();
-    if (UI())
-        UI()->ArrowActive(ArrowAngleFor(winner), true);
-    StartCoroutine(IArrow());
-}
-
-Routine GameManager::IArrow() {
-    co_await WaitForSeconds(kTrickShownSeconds);
-    NextHand();
-}
-
 void GameManager::CalculateSimulate() {
     Log::Debug("CalculateSimulate");
     Player* winner = TakeTrick();
@@ -223,54 +160,11 @@ Routine GameManager::IArrowSimulate() {
         UI()->ArrowActive(0, false);
 }
 
-void GameManager::NextHand() {
-    for (Seat seat : kTrickTieOrder)
-        OwnPlayerAt(seat)->Winned();
-    if (UI())
-        UI()->ArrowActive(0, false);
-    if (Model().Phase() != MatchPhase::HandOver) {
-        StartCoroutine(IGameLoop());
-        return;
-    }
-    Cards().ResetDecks();
-    if (!IsFinisGame())
-        StartCoroutine(INextHnad());
-}
-
-Routine GameManager::INextHnad() {
-    if (UI())
-        UI()->ScoreboardActive();
-    SendScoreboard();
-    co_await WaitForSeconds(kScoreboardSeconds);
-    if (UI()) {
-        UI()->CloseScoreboardButton();
-        UI()->NextRoundButton();
-    }
-}
-
-void GameManager::SetMainOrderList() {
-    m_orderList.clear();
-    const size_t n = m_orderDefaultList.size();
-    for (size_t k = 0; k < n; ++k) {
-        m_orderList.push_back(m_orderDefaultList[(static_cast<size_t>(m_gameCount) + k) % n]);
-    }
-}
-
 std::vector<Player*> GameManager::Ranking() const {
     std::vector<Player*> ranking;
     for (Seat seat : Model().Ranking())
         ranking.push_back(PlayerAt(seat));
     return ranking;
-}
-
-bool GameManager::IsFinisGame() {
-    ++m_gameCount;
-    SetMainOrderList();
-    if (!Model().IsOver())
-        return false;
-    SendFinishGame();
-    FinishMatch();
-    return true;
 }
 
 void GameManager::SetFinishGame() {
@@ -338,12 +232,6 @@ Routine GameManager::ITimerForMulti() {
         UI()->PlayButton();
     if (UI())
         UI()->SetTurnTimerFill(0);
-}
-
-std::string GameManager::GetOrderUserID() const {
-    if (m_orderList.empty() || !m_orderList.front()->m_relay)
-        return {};
-    return m_orderList.front()->m_relay->UserID();
 }
 
 }  // namespace fs

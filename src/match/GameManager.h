@@ -43,10 +43,12 @@ class SceneObject;
 // A wake-up sequence is kept at the driver's next due time, so a headless run that jumps from
 // wake-up to wake-up lands on every step.
 //
-// Online the hand loop is a chain of timed sequences: turns, the valuing of each trick, the end
-// of a hand and of the match; only the room's master client runs it and the other devices follow
-// its calls (CalculateSimulate, SetFinishGame). There the driver follows the table. The table's
-// manager and the seats report to it through CardEvents and SeatEvents.
+// Online the room's master runs the same view of a deciding driver (GameManagerRoom.cpp): it
+// holds each deal until the room's start comes back, plays the bots at the room's pace and
+// times the members; each event is also sent to the room as its call, and the members' readies
+// and sets come in as commands. The other devices follow the master's calls (CalculateSimulate,
+// SetFinishGame) with a driver that does not decide. The table's manager and the seats report
+// to it through CardEvents and SeatEvents.
 class GameManager : public Behaviour, public CardEvents, public SeatEvents {
   public:
     static GameManager* m_instance;
@@ -57,16 +59,14 @@ class GameManager : public Behaviour, public CardEvents, public SeatEvents {
     SceneObject* m_playerRightTable = nullptr;
     GameMode m_gameMode = GameMode::Menu;
     bool m_autoMode = false;
-    std::vector<Player*> m_orderDefaultList;  // local, right, top, left
-    std::vector<Player*> m_orderList;         // seats still to play this trick; head plays next
     int m_entenceFee = 0;
     bool m_isPlayed = false;
     float m_gameSpeed = 1;
     int m_gameCount = 0;
     // The match: every deal, arrangement and set of the table is given to the driver as a
     // command, and the trick winner, the hand end, the totals, the ranking and the settlement
-    // come from it alone. It follows the table (it does not decide): the table's seats decide
-    // and its sequences pace the display.
+    // come from it alone. Offline and on a room's master it decides; on the other devices of a
+    // room it follows the master's calls.
     MatchDriver m_driver{FollowerConfig(), nullptr};
     bool m_loopStarted = false;  // the hand loop of the current deal has started
     bool m_sheetsOpen = false;   // the first reset of this table has opened the score sheets
@@ -89,33 +89,16 @@ class GameManager : public Behaviour, public CardEvents, public SeatEvents {
     void StartOnline();
     Routine AddPlayers();
 
-    // --- the hand loop ---
-    // All four seats are ready: logs "Baslat" and starts the first turn (once a deal).
+    // --- the hand ---
+    // All four seats are ready: logs "Baslat" (once a deal).
     void StartGame() override;
-    // One turn: after the speed wait the head of the order gets the turn.
-    Routine IGameLoop();
     // The local seat plays its next set (play button, automatic play, turn timer).
     void PlayPlayer() override;
-    // The seat plays its next set; offline the loop moves on at once.
-    void PlayCard(Player* player) override;
-    // A seat has played: the next turn, or the trick is valued after the fourth play.
-    void PlayCardSimulation(Player* player);
-    Routine ICalculate();
     // The set value of the card objects under `parent`, in their order (0 unless 3 or 4).
     static int CalculateScore(const SceneObject* parent);
-    // Values the four played sets, gives the trick to the winner, who leads next.
-    void CalculateWinner();
-    Routine IArrow();
-    // The same valuing on a device that does not run the loop; the order of play is untouched.
+    // On a device that follows the room: the trick the master valued is taken here.
     void CalculateSimulate();
     Routine IArrowSimulate();
-    // After a trick: won cards to the piles, then the next trick or the end of the hand.
-    void NextHand();
-    Routine INextHnad();
-    // The order of the next hand: the seat cycle started at hand count mod 4.
-    void SetMainOrderList();
-    // Counts the hand and ends the match when a total reaches 1000. True when it is over.
-    bool IsFinisGame();
     // Online: the match end announced by the master client.
     void SetFinishGame();
     // Toggles automatic play; returns the new state.
@@ -130,14 +113,9 @@ class GameManager : public Behaviour, public CardEvents, public SeatEvents {
     bool DrivesTable() const override { return m_driver.Config().decides; }
     // The person leaves the table: the driver's bot plays the seat from now on.
     void LeaveMatch();
-    // The user id of the seat at the head of the order ("" for a seat without identity).
-    std::string GetOrderUserID() const;
 
     // --- online (GameManagerOnline.cpp): the master's decisions go to the other devices; each
     // does nothing outside the Online mode ---
-    void SendCalculate();
-    void SendScoreboard();
-    void SendFinishGame();
     // The next hand online: the master deals and sends it.
     void NextOnlineHand();
     // Online, on a member's device: the master played the local seat's turn (its turn time ran

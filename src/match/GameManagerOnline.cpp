@@ -11,21 +11,6 @@ MatchNet* OnlineNet(const GameManager& gm) {
 }
 }  // namespace
 
-void GameManager::SendCalculate() {
-    if (MatchNet* net = OnlineNet(*this))
-        net->SendCalculate();
-}
-
-void GameManager::SendScoreboard() {
-    if (MatchNet* net = OnlineNet(*this))
-        net->SendScoreboard();
-}
-
-void GameManager::SendFinishGame() {
-    if (MatchNet* net = OnlineNet(*this))
-        net->SendFinishGame();
-}
-
 Player* GameManager::MasterViewAt(Seat seat) const {
     MatchNet* net = OnlineNet(*this);
     if (!net || net->IsMaster() || net->MyArrival() <= 0)

@@ -85,9 +85,6 @@ class MatchSounds : public Registered<MatchSounds> {
 // itself): the master's decisions sent to the other devices, and the seating of the room.
 class MatchNet : public Registered<MatchNet> {
   public:
-    virtual void SendCalculate() = 0;
-    virtual void SendScoreboard() = 0;
-    virtual void SendFinishGame() = 0;
     // Master, between hands: sends the hand its match dealt (laid out on the table) to the
     // members, each its own, then the next hand's seats and its start.
     virtual void DistributeCardsAgain() = 0;

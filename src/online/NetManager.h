@@ -98,14 +98,10 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     void SendInvite(const std::string& entranceFee);
     void SendStartRoom();
     void SendReady(const std::string& userID);
-    void ActivatePlay(const std::string& userID);
     void SendPlayCard(const std::string& userID, const CardList& playedCrads);
     void SendBotInfos(const std::string& userID, const std::string& nickname,
                       const std::string& avatar);
-    void SendCalculate() override;
-    void SendScoreboard() override;
     void SendNewHand();
-    void SendFinishGame() override;
     void SendEmoji(const std::string& userID, int emojiID);
     // The hand of a seat to the one member who plays it.
     void SendHand(int actor, const CardList& hand);

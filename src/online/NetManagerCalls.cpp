@@ -95,11 +95,6 @@ void NetManager::SendReady(const std::string& userID) {
     Send(ReadyCall(userID), RpcTarget::AllBuffered);
 }
 
-void NetManager::ActivatePlay(const std::string& userID) {
-    Log::Error("NetManager ActivatePlay ", userID);
-    Send(TurnCall(userID), RpcTarget::AllBuffered);
-}
-
 void NetManager::SendPlayCard(const std::string& userID, const CardList& playedCrads) {
     Log::Error("NetManager SendPlayCard ", userID);
     if (playedCrads.empty() && ServerRunRoom()) {
@@ -118,15 +113,6 @@ void NetManager::SendBotInfos(const std::string& userID, const std::string& nick
          RpcTarget::Others);
 }
 
-void NetManager::SendCalculate() {
-    Log::Error("NetManager SendCalculate ");
-    Send(TrickCall(), RpcTarget::Others);
-}
-
-void NetManager::SendScoreboard() {
-    Send(ScoreboardCall(), RpcTarget::Others);
-}
-
 void NetManager::SendNewHand() {
     Log::Error("NetManager SendNewHand ");
     CardManager& cm = Cards();
@@ -137,11 +123,6 @@ void NetManager::SendNewHand() {
             ids[Index(at)] = p->m_playerMultiplayer->m_userID;
     }
     Send(NewHandCall(ids), RpcTarget::Others);
-}
-
-void NetManager::SendFinishGame() {
-    m_finished = true;
-    Send(FinishCall(), RpcTarget::Others);
 }
 
 bool NetManager::TakeEmoji(const std::string& userID) {
@@ -329,7 +310,7 @@ void NetManager::RPCReady(const std::string& userID, int sender) {
     // ran out there): it is ready here too, and its ready panel closes.
     const bool readiedForMe = !IsMaster() && !ServerRunRoom() && SenderIsMaster(sender) &&
                               seat == Cards().m_player && !seat->m_ready;
-    seat->m_playerMultiplayer->SetReady(IsMaster());
+    seat->m_playerMultiplayer->SetReady();
     if (readiedForMe) {
         if (MatchView* view = MatchView::Current())
             view->CloseReadyPanel();

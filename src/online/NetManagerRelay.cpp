@@ -47,11 +47,8 @@ void NetManager::RelayStep(const MatchEvent& e, bool fromMember) {
         case EventKind::TurnOf:
             Log::Error("playermultiplayer ActivatePlay ");
             Log::Error("NetManager ActivatePlay ", id);
-            m_activatedUserID = id;
             break;
         case EventKind::SetPlayed:
-            if (m_activatedUserID == id)
-                m_activatedUserID.clear();
             if (fromMember) {
                 target = RpcTarget::All;  // the member's set, sent on by the master
                 break;

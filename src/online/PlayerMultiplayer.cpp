@@ -38,12 +38,6 @@ void PlayerMultiplayer::Ready() {
         Net()->SendReady(m_userID);
 }
 
-void PlayerMultiplayer::ActivatePlay() {
-    Log::Error("playermultiplayer ActivatePlay ");
-    if (Net())
-        Net()->ActivatePlay(m_userID);
-}
-
 void PlayerMultiplayer::PlayCard(const CardList& playedCrads) {
     if (Net())
         Net()->SendPlayCard(m_userID, playedCrads);
@@ -54,9 +48,9 @@ void PlayerMultiplayer::SendEmoji(int emojiID) {
         Net()->SendEmoji(m_userID, emojiID);
 }
 
-void PlayerMultiplayer::SetReady(bool master) {
+void PlayerMultiplayer::SetReady() {
     if (m_player)
-        m_player->SetReady(master);
+        m_player->SetReady();
 }
 
 void PlayerMultiplayer::SetActivatePlay() {

@@ -22,13 +22,12 @@ class PlayerMultiplayer : public Behaviour, public SeatRelay {
 
     // --- outgoing ---
     void Ready() override;
-    void ActivatePlay() override;
     void PlayCard(const CardList& playedCrads) override;
     void SendEmoji(int emojiID) override;
     const std::string& UserID() const override { return m_userID; }
 
     // --- incoming ---
-    void SetReady(bool master);
+    void SetReady();
     void SetActivatePlay();
     // Moves the cards to the table, only on a device that mirrors the seat (the device that
     // plays it has moved them already).

@@ -184,12 +184,9 @@ void Player::Ready() {
     if (m_relay)
         m_relay->Ready();
     m_ready = true;
-    if (Match() && Match()->IsOfflineMatch() && CardManager::m_instance) {
-        CardManager::m_instance->Ready();
-    }
 }
 
-void Player::SetReady(bool master) {
+void Player::SetReady() {
     // The local seat readied for the player by the room (its ready time ran out at the master):
     // its hand is played as the player left it, as Ready takes it.
     if (!m_ready && GetComponent<PlayerController>())
@@ -199,8 +196,6 @@ void Player::SetReady(bool master) {
     m_ready = true;
     if (Match())
         Match()->OnArranged(this, CardsInPlayOrder());
-    if (master && CardManager::m_instance)
-        CardManager::m_instance->Ready();
 }
 
 void Player::MarkReady() {
@@ -223,15 +218,6 @@ void Player::DeactivateCards() {
     SetDraggablesEnabled(false);
 }
 
-void Player::ActivatePlay() {
-    Log::Debug("player ActivatePlay");
-    if (auto* relay = GetComponent<SeatRelay>()) {
-        relay->ActivatePlay();
-    } else {
-        SetActivatePlay();
-    }
-}
-
 void Player::ShowTurn(bool personPlays) {
     Log::Debug("player ActivatePlay");
     auto* controller = GetComponent<PlayerController>();
@@ -240,21 +226,8 @@ void Player::ShowTurn(bool personPlays) {
 }
 
 void Player::SetActivatePlay() {
-    if (GetComponent<PlayerAI>()) {
-        StartCoroutine(IPlayCard());
-    } else if (auto* controller = GetComponent<PlayerController>()) {
+    if (auto* controller = GetComponent<PlayerController>())
         controller->ActivatePlay();
-    }
-}
-
-Routine Player::IPlayCard() {
-    if (GetComponent<SeatRelay>()) {
-        co_await WaitForSeconds(Random::Default().Range(1.0f, 3.0f));
-    } else {
-        co_await WaitForSeconds(kBotPlaySeconds);
-    }
-    if (Match())
-        Match()->PlayCard(this);
 }
 
 void Player::MoveToTable(SceneObject* cardObject) {

@@ -60,18 +60,18 @@ class Player : public Behaviour, public CardSeat {
     // The person declares ready with the hand as it lies. On a table the match drives, this only
     // reports the order: the seat shows ready when the match takes it (MarkReady).
     void Ready();
-    void SetReady(bool master);
+    // The seat's ready heard from the room.
+    void SetReady();
     // Shows the seat ready (its mark), as the match took its order.
     void MarkReady();
     bool GetReady() const override { return m_ready; }
     void ActivateCards();
     void DeactivateCards() override;
-    void ActivatePlay();
+    // The local seat's turn heard from the room: the person's controls take it.
     void SetActivatePlay();
     // The seat has the turn on a table the match drives: with `personPlays` the person's controls
     // take it (the play button, automatic play); otherwise the set comes from the match's bot.
     void ShowTurn(bool personPlays);
-    Routine IPlayCard();
     // Plays the next set (three cards, or all four when four are left) onto the table.
     void PlayCard();
     // Moves the given cards (matched by suit and rank) from the hand to the table: a set the

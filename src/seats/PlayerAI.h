@@ -7,9 +7,9 @@ namespace fs {
 
 class Player;
 
-// A bot: arranges its seat's hand at its level, declares ready after a short pause, and plays
-// each set when the turn comes (through the seat's IPlayCard). Posing as a person online, it
-// sends an emoji now and then.
+// A bot's seat. On a table the match drives, the match's bot decides for it; on one it does not
+// (a test table) it arranges its hand at its level and declares ready after a short pause.
+// Posing as a person online, it sends an emoji now and then.
 class PlayerAI : public Behaviour {
   public:
     Player* m_player = nullptr;

@@ -23,8 +23,6 @@ class SeatEvents : public Registered<SeatEvents> {
     virtual void OnArranged(const Player* seat, const CardList& order) = 0;
     // The seat has played `cards` onto the table.
     virtual void OnPlayed(const Player* seat, const CardList& cards) = 0;
-    // The seat plays its next set (a bot's turn after its wait).
-    virtual void PlayCard(Player* player) = 0;
     // The local seat plays its next set (automatic play).
     virtual void PlayPlayer() = 0;
     // Starts the local seat's turn timer of an online match.
@@ -72,7 +70,6 @@ class SeatRelay {
   public:
     // The seat's own ready, turn, played set and emoji go out to the room.
     virtual void Ready() = 0;
-    virtual void ActivatePlay() = 0;
     virtual void PlayCard(const CardList& playedCrads) = 0;
     virtual void SendEmoji(int emojiID) = 0;
     // The seat's user id in the room ("" until it has one).

@@ -46,7 +46,6 @@ class Trick : public test::TableFixture {
         }
         for (Seat s : kPlayOrder)
             GameManager::OwnPlayerAt(s)->PlayCard();
-        gm().m_orderList.clear();  // every seat has played
         std::array<std::vector<CardDisplay*>, 4> out;
         for (size_t i = 0; i < 4; ++i) {
             SceneObject* place = GameManager::OwnPlayerAt(order[i])->m_tablePosition;
@@ -64,15 +63,13 @@ TEST_F(Trick, HighestSetTakesAllCardsInEvaluationOrder) {
                                   {"0-13", "1-13", "2-4"},
                                   {"3-8", "2-7", "1-6"},
                                   {"3-13", "2-13", "3-4"}}});
-    gm().CalculateWinner();
+    gm().CalculateSimulate();
     Player& winner = *cards().m_playerLeft;  // run 8-7-6 (4356) beats the pairs (524)
     std::vector<CardDisplay*> expected;
     for (const auto& set : sets)
         expected.insert(expected.end(), set.begin(), set.end());
     EXPECT_EQ(winner.m_myWinHand, expected);
     EXPECT_EQ(gm().PointsThisHandOf(&winner), 10 + 10 + 10 + 10);  // K K, K K
-    EXPECT_EQ(gm().m_orderList, (std::vector<Player*>{cards().m_playerLeft, cards().m_player,
-                                                      cards().m_playerRight, cards().m_playerUp}));
     EXPECT_TRUE(table.uiManager->Table().m_winnedArrowNextPanel->activeSelf());
     EXPECT_NEAR(table.uiManager->Table().m_winnedArrowNextPanel->localEulerAngles().z, 270, 1e-3);
     EXPECT_EQ(audio.PlayCount("m_winAudio"), 0);  // the local seat did not win
@@ -84,21 +81,9 @@ TEST_F(Trick, TiesGoToTheEarlierSeatLocalTopLeftRight) {
                 {"0-13", "1-13", "2-4"},
                 {"3-3", "2-5", "1-9"},
                 {"3-13", "2-13", "3-4"}}});
-    gm().CalculateWinner();
+    gm().CalculateSimulate();
     EXPECT_EQ(cards().m_playerUp->m_myWinHand.size(), 12u);
-    EXPECT_EQ(gm().m_orderList, (std::vector<Player*>{cards().m_playerUp, cards().m_playerLeft,
-                                                      cards().m_player, cards().m_playerRight}));
     EXPECT_NEAR(table.uiManager->Table().m_winnedArrowNextPanel->localEulerAngles().z, 180, 1e-3);
-}
-
-TEST_F(Trick, LocalWinPlaysTheWinSound) {
-    PlayTrick({{{"0-14", "1-14", "2-14"},
-                {"0-2", "1-7", "2-9"},
-                {"0-3", "1-8", "2-10"},
-                {"0-4", "1-9", "2-11"}}});
-    gm().CalculateWinner();
-    EXPECT_EQ(audio.PlayCount("m_winAudio"), 1);
-    EXPECT_NEAR(table.uiManager->Table().m_winnedArrowNextPanel->localEulerAngles().z, 0, 1e-3);
 }
 
 TEST_F(Trick, PayForPlace) {
@@ -106,14 +91,6 @@ TEST_F(Trick, PayForPlace) {
     EXPECT_EQ(PayForPlace(4, 1500), 1000);
     EXPECT_EQ(PayForPlace(1, 1000), 5328);
     EXPECT_EQ(PayForPlace(4, 1000), 666);
-}
-
-TEST_F(Trick, HandOrderRotatesWithTheHandCount) {
-    for (int g = 0; g < 5; ++g) {
-        gm().m_gameCount = g;
-        gm().SetMainOrderList();
-        EXPECT_EQ(gm().m_orderList.front(), gm().m_orderDefaultList[g % 4]) << g;
-    }
 }
 
 }  // namespace
@@ -135,16 +112,14 @@ class RemoteTable : public Trick {
     }
 };
 
-TEST_F(RemoteTable, SimulatedValuingTakesTheTrickButLeavesTheOrder) {
+TEST_F(RemoteTable, SimulatedValuingTakesTheTrickAndClearsItAfterItsDisplay) {
     PlayTrick({{{"0-14", "1-14", "2-14"},
                 {"0-2", "1-7", "2-9"},
                 {"0-3", "1-8", "2-10"},
                 {"0-4", "1-9", "2-11"}}});
-    gm().m_orderList = {cards().m_playerRight};  // whatever the master holds: untouched here
     gm().CalculateSimulate();
     EXPECT_EQ(log->Count("CalculateSimulate"), 1);
     EXPECT_EQ(cards().m_player->m_myWinHand.size(), 12u);
-    EXPECT_EQ(gm().m_orderList, (std::vector<Player*>{cards().m_playerRight}));
     EXPECT_EQ(audio.PlayCount("m_winAudio"), 0);
     EXPECT_TRUE(table.uiManager->Table().m_winnedArrowNextPanel->activeSelf());
     driver.RunUntil([] { return false; }, 3.9, 0.1);

@@ -155,7 +155,7 @@ class HostileMember : public OnlineFixture {
                     if (!Net(i).MatchStarted() || Table(i).m_player->m_cardList.size() != 13)
                         return false;
                 }
-                return Game(0).m_orderList.size() == 4 && Table(0).m_player->m_ready;
+                return Table(0).m_player->m_ready;
             },
             30));
     }

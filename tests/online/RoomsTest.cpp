@@ -259,12 +259,7 @@ TEST_F(Rooms, LaterArrivalsAreSeatedByArrivalOnEveryDevice) {
 TEST_F(Rooms, CallsFromASenderThatMayNotActForTheSeatAreIgnored) {
     MeetInRandomRoom(4);
     ASSERT_TRUE(RunUntil([&] { return HandStartedEverywhere(4); }, 20));
-    RunUntil(
-        [&] {
-            return Game(0).m_orderList.size() == 4 && Table(0).m_player->m_ready &&
-                   Table(1).m_player->m_ready;
-        },
-        10);
+    RunUntil([&] { return Table(0).m_player->m_ready && Table(1).m_player->m_ready; }, 10);
     const std::string victim = Table(1).m_player->m_playerMultiplayer->m_userID;
     const std::string room = Net(2).RoomName();
     const size_t before = Table(3).m_playerUp->m_cardList.size();  // device 1 is top on 3

@@ -202,7 +202,7 @@ TEST_F(Seat, InfoAndTurnReachTheScreenAndTheDriver) {
     EXPECT_FALSE(
         table.uiManager->Table().Profile(fs::Seat::Top).group->activeSelf());  // no name yet
 
-    seat(0).ActivatePlay();  // the local seat: the play button opens
+    seat(0).ShowTurn(true);  // the local seat: the play button opens
     EXPECT_EQ(log->Count("player ActivatePlay"), 1);
     EXPECT_TRUE(table.uiManager->Table().m_playButton->interactable);
 }
