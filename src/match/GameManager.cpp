@@ -10,6 +10,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
 #include "rules/MatchSettlement.h"
+#include "rules/MatchTimes.h"
 #include "rules/SetValue.h"
 #include "seats/CurvedHand.h"
 #include "seats/Player.h"
@@ -24,6 +25,21 @@ CardManager& Cards() {
 }
 MatchView* UI() {
     return MatchView::Current();
+}
+// The turn of the trick's arrow from the local seat towards the winner's: the top seat is
+// straight across, the left and right seats a quarter turn either way.
+int ArrowAngleTo(Seat seat) {
+    switch (seat) {
+        case Seat::Top:
+            return 180;
+        case Seat::Left:
+            return -90;
+        case Seat::Right:
+            return 90;
+        case Seat::Local:
+            break;
+    }
+    return 0;
 }
 }  // namespace
 
@@ -143,12 +159,10 @@ int GameManager::CalculateScore(const SceneObject* parent) {
 
 int GameManager::ArrowAngleFor(const Player* seat) const {
     const CardManager& cm = Cards();
-    if (seat == cm.m_playerUp)
-        return 180;
-    if (seat == cm.m_playerLeft)
-        return -90;
-    if (seat == cm.m_playerRight)
-        return 90;
+    for (Seat s : kOtherSeats) {
+        if (seat == cm.SeatAt(s))
+            return ArrowAngleTo(s);
+    }
     return 0;
 }
 
@@ -189,7 +203,7 @@ void GameManager::CalculateWinner() {
 }
 
 Routine GameManager::IArrow() {
-    co_await WaitForSeconds(4);
+    co_await WaitForSeconds(kTrickShownSeconds);
     NextHand();
 }
 
@@ -202,7 +216,7 @@ void GameManager::CalculateSimulate() {
 }
 
 Routine GameManager::IArrowSimulate() {
-    co_await WaitForSeconds(4);
+    co_await WaitForSeconds(kTrickShownSeconds);
     for (Seat seat : kTrickTieOrder)
         OwnPlayerAt(seat)->Winned();
     if (UI())
@@ -227,7 +241,7 @@ Routine GameManager::INextHnad() {
     if (UI())
         UI()->ScoreboardActive();
     SendScoreboard();
-    co_await WaitForSeconds(7);
+    co_await WaitForSeconds(kScoreboardSeconds);
     if (UI()) {
         UI()->CloseScoreboardButton();
         UI()->NextRoundButton();
@@ -307,15 +321,17 @@ Routine GameManager::ITimerForMulti() {
     if (m_autoMode)
         co_return;
     m_isPlayed = false;
+    // One step a second; the ring is full when the turn time is over.
+    constexpr int kSteps = static_cast<int>(kOnlineTurnSeconds);
     int i = 1;
     for (;;) {
         co_await WaitForSeconds(1);
         if (UI())
-            UI()->SetTurnTimerFill(static_cast<float>(i) / 15.0f);
+            UI()->SetTurnTimerFill(static_cast<float>(i) / static_cast<float>(kSteps));
         if (m_isPlayed)
             break;
         ++i;
-        if (i >= 16)
+        if (i > kSteps)
             break;
     }
     if (!m_isPlayed && UI())
