@@ -84,6 +84,8 @@ struct Connection {
                 throw std::runtime_error("list refused: " + refused->reason);
             if (std::holds_alternative<p::Redirect>(m))
                 throw std::runtime_error("redirected");
+            if (auto* error = std::get_if<p::Error>(&m))
+                throw std::runtime_error("error " + error->code + ": " + error->message);
         }
     }
 };
@@ -223,6 +225,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    // One address asks everything as fast as it can, and the connections that hold the
+    // lobby's rooms read nothing (so answer no pings) for the whole run.
     const std::vector<std::string> common = {"--threads",
                                              "1",
                                              "--max-rooms",
@@ -234,7 +238,13 @@ int main(int argc, char** argv) {
                                              "--list-rate",
                                              "100000",
                                              "--list-burst",
-                                             "100000"};
+                                             "100000",
+                                             "--rate",
+                                             "1e9",
+                                             "--burst",
+                                             "1e9",
+                                             "--idle-timeout",
+                                             "86400"};
     auto with = [&](std::vector<std::string> more) {
         more.insert(more.begin(), common.begin(), common.end());
         return more;
