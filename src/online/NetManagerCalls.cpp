@@ -203,6 +203,8 @@ void NetManager::OnRemoteCall(const RemoteCall& call) {
                          m == "RPCCalculate" || m == "RPCScoreboard")) {
         // Back in the middle of a hand this device was not dealt here: the table waits for the
         // next hand; the record still takes every set.
+        if (m == "RPCActivatePlay" && SenderIsMaster(from) && a.Text(0) == OwnSeatId())
+            PlaySeatedTurn();
         if (m == "RPCPlayCard" && SenderMayActFor(from, a.Text(0))) {
             std::vector<std::string> cards = a.Texts(1);
             if (a.ok) {
@@ -553,6 +555,7 @@ void NetManager::RPCSetHand(const std::vector<std::string>& cards) {
     if (ServerRunRoom())
         m_deals.Dealt(cards);
     m_sittingOut = false;  // a new hand: this device plays its seat again
+    m_playsSeatedTurns = false;
     if (!m_firstHandPlaced && CardManager::m_instance) {
         // The first hand arrives with the room entry and is shown when the match starts: the
         // room's match starts afresh, or, taken back after a restart, goes on from where the
