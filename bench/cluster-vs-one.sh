@@ -15,7 +15,8 @@
 # Usage: bench/cluster-vs-one.sh BUILD_DIR [SWEEP] [RATE] [SECONDS] [P99_MS]
 #   CPUS (a taskset list, default every core) are the cores used: the nodes on its last NODES
 #   (default 3), the server alone on the last one; RUNS (default 1), LOAD_THREADS (default 8)
-#   and SERVER_ARGS (added to every server) as in bench/nodes-vs-one.sh.
+#   and SERVER_ARGS (added to every server) as in bench/nodes-vs-one.sh; CLUSTER_SWEEP (default
+#   SWEEP) is the cluster's sweep, so that each may start near its bound.
 #   BUILD_DIR needs -DFOURSETS_BENCH=ON for the bookkeeping figures.
 set -euo pipefail
 build=${1:?usage: cluster-vs-one.sh BUILD_DIR [SWEEP] [RATE] [SECONDS] [P99_MS]}
@@ -73,11 +74,12 @@ start_server() {
   done
 }
 
-# sweep OUTPUT LOAD_ARGS...: runs the load's sweep, its lines in OUTPUT (and on stderr).
+# sweep OUTPUT STEPS LOAD_ARGS...: runs the load's sweep of STEPS, its lines in OUTPUT (and on
+# stderr).
 sweep() {
-  local out=$1
-  shift
-  taskset -c "$load_cores" "$load" "$@" --sweep "$sweep" --rate "$rate" --seconds "$seconds" \
+  local out=$1 steps=$2
+  shift 2
+  taskset -c "$load_cores" "$load" "$@" --sweep "$steps" --rate "$rate" --seconds "$seconds" \
     --p99-ms "$bound" --threads "${LOAD_THREADS:-8}" | tee "$out" >&2
 }
 
@@ -109,7 +111,7 @@ cluster=()
 for ((run = 1; run <= runs; ++run)); do
   port=$(free_port)
   start_server alone "${node_cores[0]}" '^listening on' --port "$port"
-  sweep "$work/alone.out" --server "ws://127.0.0.1:$port"
+  sweep "$work/alone.out" "$sweep" --server "ws://127.0.0.1:$port"
   stop_all
   line=$(summarise "$work/alone.out" alone)
   echo "$line"
@@ -129,7 +131,7 @@ for ((run = 1; run <= runs; ++run)); do
       --public-url "ws://127.0.0.1:$port" --drain-seconds 30
     urls+=("ws://127.0.0.1:$port")
   done
-  sweep "$work/cluster.out" --servers "$(IFS=,; echo "${urls[*]}")"
+  sweep "$work/cluster.out" "${CLUSTER_SWEEP:-$sweep}" --servers "$(IFS=,; echo "${urls[*]}")"
   stop_all
   line=$(summarise "$work/cluster.out" cluster)
   echo "$line"
