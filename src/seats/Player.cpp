@@ -184,6 +184,9 @@ void Player::Ready() {
     if (m_relay)
         m_relay->Ready();
     m_ready = true;
+    if (Match() && Match()->IsOfflineMatch() && CardManager::m_instance) {
+        CardManager::m_instance->Ready();
+    }
 }
 
 void Player::SetReady() {
