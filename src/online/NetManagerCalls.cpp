@@ -15,8 +15,9 @@
 #include "platform/engine/Scene.h"
 #include "profile/CloudService.h"
 #include "protocol/Limits.h"
-#include "rules/Arrangement.h"
 #include "rules/CardCode.h"
+#include "rules/MatchTimes.h"
+#include "rules/RoomCalls.h"
 #include "seats/Player.h"
 #include "seats/PlayerAI.h"
 #include "seats/PlayerController.h"
@@ -73,6 +74,10 @@ void NetManager::Send(const std::string& method, std::vector<NetValue> args, Rpc
     m_service->Call(method, args, target, actor);
 }
 
+void NetManager::Send(RoomCall call, RpcTarget target, int actor) {
+    Send(call.method, std::move(call.args), target, actor);
+}
+
 // --- senders ---
 
 void NetManager::SendInvite(const std::string& entranceFee) {
@@ -82,17 +87,17 @@ void NetManager::SendInvite(const std::string& entranceFee) {
 
 void NetManager::SendStartRoom() {
     Log::Error("NetManager SendStartRoom ", RoomName());
-    Send("RPCStartRoom", {}, RpcTarget::AllBuffered);
+    Send(StartRoomCall(), RpcTarget::AllBuffered);
 }
 
 void NetManager::SendReady(const std::string& userID) {
     Log::Error("NetManager SendReady ", userID);
-    Send("RPCReady", {NetValue(userID)}, RpcTarget::AllBuffered);
+    Send(ReadyCall(userID), RpcTarget::AllBuffered);
 }
 
 void NetManager::ActivatePlay(const std::string& userID) {
     Log::Error("NetManager ActivatePlay ", userID);
-    Send("RPCActivatePlay", {NetValue(userID)}, RpcTarget::AllBuffered);
+    Send(TurnCall(userID), RpcTarget::AllBuffered);
 }
 
 void NetManager::SendPlayCard(const std::string& userID, const CardList& playedCrads) {
@@ -103,8 +108,7 @@ void NetManager::SendPlayCard(const std::string& userID, const CardList& playedC
         Log::Error("NetManager no cards to play; the server's bot plays the turn");
         return;
     }
-    Send("RPCPlayCard", {NetValue(userID), NetValue(ListToString(playedCrads))},
-         RpcTarget::AllBuffered);
+    Send(SetCall(userID, playedCrads), RpcTarget::AllBuffered);
 }
 
 void NetManager::SendBotInfos(const std::string& userID, const std::string& nickname,
@@ -116,27 +120,28 @@ void NetManager::SendBotInfos(const std::string& userID, const std::string& nick
 
 void NetManager::SendCalculate() {
     Log::Error("NetManager SendCalculate ");
-    Send("RPCCalculate", {}, RpcTarget::Others);
+    Send(TrickCall(), RpcTarget::Others);
 }
 
 void NetManager::SendScoreboard() {
-    Send("RPCScoreboard", {}, RpcTarget::Others);
+    Send(ScoreboardCall(), RpcTarget::Others);
 }
 
 void NetManager::SendNewHand() {
     Log::Error("NetManager SendNewHand ");
     CardManager& cm = Cards();
-    std::vector<NetValue> ids;
+    std::array<std::string, kSeatCount> ids;
     for (Seat at : kPlayOrder) {
         Player* p = cm.SeatAt(at);
-        ids.emplace_back(p->m_playerMultiplayer ? p->m_playerMultiplayer->m_userID : std::string());
+        if (p->m_playerMultiplayer)
+            ids[Index(at)] = p->m_playerMultiplayer->m_userID;
     }
-    Send("RPCNewHand", std::move(ids), RpcTarget::Others);
+    Send(NewHandCall(ids), RpcTarget::Others);
 }
 
 void NetManager::SendFinishGame() {
     m_finished = true;
-    Send("RPCFinishGame", {}, RpcTarget::Others);
+    Send(FinishCall(), RpcTarget::Others);
 }
 
 bool NetManager::TakeEmoji(const std::string& userID) {
@@ -153,7 +158,7 @@ void NetManager::SendEmoji(const std::string& userID, int emojiID) {
 }
 
 void NetManager::SendHand(int actor, const CardList& hand) {
-    Send("RPCSetHand", {NetValue(ListToString(hand))}, RpcTarget::Actor, actor);
+    Send(HandCall(hand), RpcTarget::Actor, actor);
 }
 
 // --- receiving ---
@@ -198,6 +203,8 @@ void NetManager::OnRemoteCall(const RemoteCall& call) {
                          m == "RPCCalculate" || m == "RPCScoreboard")) {
         // Back in the middle of a hand this device was not dealt here: the table waits for the
         // next hand; the record still takes every set.
+        if (m == "RPCActivatePlay" && SenderIsMaster(from) && a.Text(0) == OwnSeatId())
+            PlaySeatedTurn();
         if (m == "RPCPlayCard" && SenderMayActFor(from, a.Text(0))) {
             std::vector<std::string> cards = a.Texts(1);
             if (a.ok) {
@@ -294,12 +301,6 @@ void NetManager::RPCStartRoom() {
 
 namespace {
 
-// The ready panel shows 5 s after a hand begins; the online turn time is 15 s; a seat's own
-// call may still be on its way for a few seconds after its own timer ran out.
-constexpr double kReadyPanelSeconds = 5;
-constexpr double kOnlineTurnSeconds = 15;
-constexpr double kOwnCallMargin = 5;
-
 // Whether this device plays the seat itself (its person or its bot).
 bool PlayedHere(const Player& seat) {
     return seat.GetComponent<PlayerAI>() || seat.GetComponent<PlayerController>();
@@ -308,7 +309,7 @@ bool PlayedHere(const Player& seat) {
 }  // namespace
 
 Routine NetManager::IRemoteReadyTimer(long long hand) {
-    co_await WaitForSeconds(kReadyPanelSeconds + kOnlineTurnSeconds + kOwnCallMargin);
+    co_await WaitForSeconds(kReadyPanelSeconds + kOnlineTurnSeconds + kOwnCallMarginSeconds);
     if (!IsMaster() || hand != m_handsStarted || Game().m_gameMode != GameMode::Online)
         co_return;
     CardManager& cm = Cards();
@@ -325,22 +326,20 @@ Routine NetManager::IRemoteReadyTimer(long long hand) {
 }
 
 Routine NetManager::IRemoteTurnTimer(std::string userID, long long turn) {
-    co_await WaitForSeconds(kOnlineTurnSeconds + kOwnCallMargin);
+    co_await WaitForSeconds(kOnlineTurnSeconds + kOwnCallMarginSeconds);
     if (!IsMaster() || turn != m_turnsGiven || m_activatedUserID != userID)
         co_return;
     Player* seat = FindSeat(userID);
     std::optional<Seat> at = seat ? Game().SeatOf(seat) : std::nullopt;
     if (!at)
         co_return;
-    // The bot's set: the front of the automatic arrangement of what the seat holds.
-    const MatchState& match = Game().Model();
-    if (match.Phase() != MatchPhase::Play || match.ToPlay() != *at)
+    const CardList set = TimedOutSet(Game().Model(), *at);
+    if (set.empty())
         co_return;
-    const CardList order = ArrangeHandQuietly(match.Cards(*at).hand.view());
     Log::Error("NetManager turn time over ", userID);
     // The turn is the bot's now: a set of the seat's own still on its way is refused.
     m_activatedUserID.clear();
-    SendPlayCard(userID, CardList(order.begin(), order.begin() + match.SetSize()));
+    SendPlayCard(userID, set);
 }
 
 void NetManager::RPCReady(const std::string& userID, int sender) {
@@ -556,6 +555,7 @@ void NetManager::RPCSetHand(const std::vector<std::string>& cards) {
     if (ServerRunRoom())
         m_deals.Dealt(cards);
     m_sittingOut = false;  // a new hand: this device plays its seat again
+    m_playsSeatedTurns = false;
     if (!m_firstHandPlaced && CardManager::m_instance) {
         // The first hand arrives with the room entry and is shown when the match starts: the
         // room's match starts afresh, or, taken back after a restart, goes on from where the
