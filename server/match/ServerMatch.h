@@ -145,6 +145,7 @@ class ServerMatch {
     void SendAll(std::string method, std::vector<protocol::Value> args);
     void DealNext();
     void Drain(bool fromPerson);
+    void SendReady(std::size_t seat);
     void TimeSeat(std::size_t i);
     void RunSeatTimers(double t);
     void SendState(int actor, std::size_t seat);
