@@ -24,8 +24,8 @@ const auto kMainEntered = std::chrono::steady_clock::now();
 
 // Four fans of 13 faces, laid out as the seats' hands, with a few labels and buttons.
 void BuildTable(Scene& scene) {
-    for (int s = 0; s < 4; ++s) {
-        const layout::Fan& fan = layout::Seat(s).hand;
+    for (Seat s : kPlayOrder) {
+        const layout::Fan& fan = layout::SeatAt(s).hand;
         SceneObject* hand = scene.CreateObject("hand");
         hand->localPosition = fan.position;
         hand->SetLocalEulerAngles({0, 0, fan.tilt});
@@ -37,7 +37,7 @@ void BuildTable(Scene& scene) {
                 -static_cast<float>(fan.rotation * (std::abs(k) * (std::abs(k) + 1) / 2)), 0};
             card->SetLocalEulerAngles({0, 0, static_cast<float>(-k * fan.rotation)});
             card->AddComponent<Image>()->sprite =
-                NamedSprite("card " + std::to_string(s) + "-" + std::to_string(i + 2));
+                NamedSprite("card " + std::to_string(Index(s)) + "-" + std::to_string(i + 2));
         }
     }
     const char* labels[] = {"Ready", "Auto arrange", "Auto play", "Play"};

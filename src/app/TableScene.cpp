@@ -1,5 +1,6 @@
 #include "app/TableScene.h"
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -33,7 +34,9 @@
 namespace fs {
 
 namespace {
-constexpr const char* kSeatNames[4] = {"Player", "PlayerRight", "PlayerUp", "PlayerLeft"};
+// The scene object of each seat, indexed by Index(seat); its parts are named after it.
+constexpr std::array<const char*, kSeatCount> kSeatNames{"Player", "PlayerRight", "PlayerUp",
+                                                         "PlayerLeft"};
 
 SceneObject* MakeFan(Scene& scene, SceneObject* parent, const std::string& name,
                      const layout::Fan& fan) {
@@ -91,12 +94,10 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     SceneObject* start = scene.CreateObject("CardStartPosition", table);
     start->localPosition = layout::kCardStart;
 
-    std::array<SceneObject*, 4> tables{};
-    const std::array<SceneObject*, 4> profiles{
-        tablePanel.m_profileGame, tablePanel.m_profileRightGame, tablePanel.m_profileUpGame,
-        tablePanel.m_profileLeftGame};
-    for (int s = 0; s < 4; ++s) {
-        const layout::SeatLayout& l = layout::Seat(s);
+    std::array<SceneObject*, kSeatCount> tables{};
+    for (Seat seat : kPlayOrder) {
+        const std::size_t s = Index(seat);
+        const layout::SeatLayout& l = layout::SeatAt(seat);
         std::string name = kSeatNames[s];
         SceneObject* seatRoot = scene.CreateObject(name, table);
         SceneObject* hand = MakeFan(scene, table, name + "Hand", l.hand);
@@ -104,9 +105,10 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
         SceneObject* won = MakeFan(scene, table, name + "WonPile", l.wonPile);
         won->AddComponent<PileView>();
         // The status mark stands on the seat's profile, so it shows only at a match.
-        Image* ready = PictureBox(scene, profiles[s], name + "Ready", layout::kStatusMark,
-                                  layout::kMarkSide, layout::kMarkSide, content::WaitingMark());
-        hud->m_seats[static_cast<size_t>(s)].mark = ready;
+        Image* ready =
+            PictureBox(scene, tablePanel.Profile(seat).group, name + "Ready", layout::kStatusMark,
+                       layout::kMarkSide, layout::kMarkSide, content::WaitingMark());
+        hud->m_seats[s].mark = ready;
         // Empty until an emoji is shown.
         Image* emoji = MakeImage(scene, table, name + "Emoji", l.emojiBubble);
         SetSize(&emoji->object(), 90, 90);
@@ -119,8 +121,9 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
             p.m_emojiImage = emoji;
         });
     }
-    t.seats[0]->object().AddComponent<PlayerController>();
-    t.seats[0]->m_cardPosition->GetComponent<CurvedHand>()->m_setGap = layout::kHandSetGap;
+    Player* local = t.seats[Index(Seat::Local)];
+    local->object().AddComponent<PlayerController>();
+    local->m_cardPosition->GetComponent<CurvedHand>()->m_setGap = layout::kHandSetGap;
 
     // What lies over the cards and coins is drawn after them: the trick's arrow, the scoreboard,
     // the exit question, the finish screen and the coin-change notice.
@@ -136,13 +139,14 @@ TableScene TableScene::Build(Scene& scene, AudioOutput* audio) {
     t.cardManager = managers->AddComponentWith<CardManager>([&](CardManager& cm) {
         cm.m_cardTemplate = t.cardTemplate;
         cm.m_cardStartPosition = start;
-        SeatPlayers(cm, t.seats[0], t.seats[1], t.seats[2], t.seats[3]);
+        SeatPlayers(cm, t.seats[Index(Seat::Local)], t.seats[Index(Seat::Right)],
+                    t.seats[Index(Seat::Top)], t.seats[Index(Seat::Left)]);
     });
     t.gameManager = managers->AddComponentWith<GameManager>([&](GameManager& gm) {
-        gm.m_playerTable = tables[0];
-        gm.m_playerRightTable = tables[1];
-        gm.m_playerUpTable = tables[2];
-        gm.m_playerLeftTable = tables[3];
+        gm.m_playerTable = tables[Index(Seat::Local)];
+        gm.m_playerRightTable = tables[Index(Seat::Right)];
+        gm.m_playerUpTable = tables[Index(Seat::Top)];
+        gm.m_playerLeftTable = tables[Index(Seat::Left)];
     });
     return t;
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "rules/Seat.h"
+
 namespace fs {
 
 class Scene;
@@ -21,7 +23,7 @@ struct TableScene {
     GameManager* gameManager = nullptr;
     UIManager* uiManager = nullptr;
     AudioManager* audioManager = nullptr;
-    std::array<Player*, 4> seats{};  // local, right, top, left
+    std::array<Player*, kSeatCount> seats{};  // indexed by Index(seat)
     SceneObject* cardTemplate = nullptr;
 
     // Builds the table into `scene`; sounds go to `audio` (may be null).

@@ -63,11 +63,12 @@ void CardManager::DistributeCards() {
 }
 
 bool CardManager::DistributeCards(const std::vector<std::vector<Card>>& players) {
-    if (players.size() < 4) {
+    if (players.size() < kSeatCount) {
         Log::Error("DistributeCards refused: ", players.size(), " hands received, 4 expected");
         return false;
     }
-    for (size_t i = 0; i < 4; ++i) {
+    for (Seat seat : kPlayOrder) {
+        const std::size_t i = Index(seat);
         if (players[i].size() < 13) {
             Log::Error("DistributeCards refused: hand ", i, " holds ", players[i].size(),
                        " cards, 13 expected");
@@ -75,16 +76,17 @@ bool CardManager::DistributeCards(const std::vector<std::vector<Card>>& players)
         }
     }
     const CardList& working = m_cards;
-    std::vector<CardList> lists(4);
+    std::vector<CardList> lists(kSeatCount);
     for (int k = 0; k < 13; ++k) {
-        for (size_t i = 0; i < 4; ++i) {
-            const Card* real = FindRealCard(working, players[i][k]);
+        for (Seat seat : kPlayOrder) {
+            const std::vector<Card>& hand = players[Index(seat)];
+            const Card* real = FindRealCard(working, hand[k]);
             if (!real) {
-                Log::Error("DistributeCards refused: no card ", players[i][k].Suit(), "-",
-                           players[i][k].Rank(), " in the pack");
+                Log::Error("DistributeCards refused: no card ", hand[k].Suit(), "-", hand[k].Rank(),
+                           " in the pack");
                 return false;
             }
-            lists[i].push_back(real);
+            lists[Index(seat)].push_back(real);
         }
     }
     HandOut(lists);
@@ -96,7 +98,7 @@ bool CardManager::DistributeOwnHand(const std::vector<Card>& own) {
         Log::Error("DistributeCards refused: own hand holds ", own.size(), " cards, 13 expected");
         return false;
     }
-    std::vector<CardList> lists(4);
+    std::vector<CardList> lists(kSeatCount);
     for (size_t k = 0; k < 13; ++k) {
         const Card* real = FindRealCard(m_cards, own[k]);
         if (!real) {
@@ -104,9 +106,9 @@ bool CardManager::DistributeOwnHand(const std::vector<Card>& own) {
                        " in the pack");
             return false;
         }
-        lists[0].push_back(real);
-        for (size_t i = 1; i < 4; ++i)
-            lists[i].push_back(nullptr);  // held face down, unknown here
+        lists[Index(Seat::Local)].push_back(real);
+        for (Seat other : kOtherSeats)
+            lists[Index(other)].push_back(nullptr);  // held face down, unknown here
     }
     HandOut(lists);
     return true;

@@ -25,6 +25,21 @@ CardManager& Cards() {
 MatchView* UI() {
     return MatchView::Current();
 }
+// The turn of the trick's arrow from the local seat towards the winner's: the top seat is
+// straight across, the left and right seats a quarter turn either way.
+int ArrowAngleTo(Seat seat) {
+    switch (seat) {
+        case Seat::Top:
+            return 180;
+        case Seat::Left:
+            return -90;
+        case Seat::Right:
+            return 90;
+        case Seat::Local:
+            break;
+    }
+    return 0;
+}
 }  // namespace
 
 void GameManager::Awake() {
@@ -144,12 +159,10 @@ int GameManager::CalculateScore(const SceneObject* parent) {
 
 int GameManager::ArrowAngleFor(const Player* seat) const {
     const CardManager& cm = Cards();
-    if (seat == cm.m_playerUp)
-        return 180;
-    if (seat == cm.m_playerLeft)
-        return -90;
-    if (seat == cm.m_playerRight)
-        return 90;
+    for (Seat s : kOtherSeats) {
+        if (seat == cm.SeatAt(s))
+            return ArrowAngleTo(s);
+    }
     return 0;
 }
 

@@ -392,7 +392,7 @@ void NetManager::OnJoinedRoom() {
 
     m_roomName = room.name;
     m_masterActor = room.master;
-    for (Seat at : kRankingTieOrder) {
+    for (Seat at : kPlayOrder) {
         Player* seat = cm.SeatAt(at);
         if (!seat->GetComponent<PlayerMultiplayer>())
             seat->object().AddComponent<PlayerMultiplayer>();
@@ -458,7 +458,7 @@ void NetManager::OnLeftRoom() {
 Player* NetManager::SeatOfArrival(int arrival) const {
     if (m_myArrival <= 0)
         return nullptr;
-    return Cards().SeatAt(kPlayOrder[static_cast<size_t>(RelativeSeat(arrival, m_myArrival))]);
+    return Cards().SeatAt(RelativeSeat(arrival, m_myArrival));
 }
 
 void NetManager::SeatPerson(Player* seat, const NetPlayer& person) {

@@ -348,7 +348,8 @@ void NetManager::OnRejoinedRoom() {
     m_masterActor = room.master;
     m_matchStarted = true;
     m_feePaid = true;
-    for (Player* seat : {cm.m_player, cm.m_playerUp, cm.m_playerRight, cm.m_playerLeft}) {
+    for (Seat s : kPlayOrder) {
+        Player* seat = cm.SeatAt(s);
         if (!seat->GetComponent<PlayerMultiplayer>())
             seat->object().AddComponent<PlayerMultiplayer>();
     }

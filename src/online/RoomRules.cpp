@@ -6,8 +6,9 @@
 
 namespace fs {
 
-int RelativeSeat(int a, int b) {
-    return (((a - b) % 4) + 4) % 4;
+Seat RelativeSeat(int a, int b) {
+    constexpr int kSeats = static_cast<int>(kSeatCount);
+    return PlayAfter(Seat::Local, static_cast<std::size_t>(((a - b) % kSeats + kSeats) % kSeats));
 }
 
 std::string RandomRoomName(Random& random) {

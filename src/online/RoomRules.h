@@ -4,14 +4,16 @@
 #include <string>
 
 #include "platform/services/Multiplayer.h"
+#include "rules/Seat.h"
 
 namespace fs {
 
 class Random;
 
 // The seat at which arrival `a` sits as seen from arrival `b` (arrivals numbered from 1 in the
-// order they entered the room): 0 own, 1 right, 2 top, 3 left.
-int RelativeSeat(int a, int b);
+// order they entered the room): `b` itself is Local, the arrivals after it follow in the play
+// cycle.
+Seat RelativeSeat(int a, int b);
 
 // A random-match room name: "room#", a whole number from 0 to 999999998, and "#".
 std::string RandomRoomName(Random& random);

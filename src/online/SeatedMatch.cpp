@@ -48,7 +48,7 @@ R SharedOut(int hands, const SeatTotals& totals) {
     std::string text = "phase ";
     text += ReachedTarget(totals) ? "over" : "deal";
     text += "\nleader ";
-    text += SeatName(kPlayOrder[static_cast<size_t>(hands) % kSeatCount]);
+    text += SeatName(HandLeader(static_cast<size_t>(hands)));
     text += "\nturn 0\ntricks 0\n";
     for (int h = 1; h <= hands; ++h) {
         text += "points " + std::to_string(h);

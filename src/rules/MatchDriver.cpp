@@ -200,7 +200,7 @@ Result<> MatchDriver::DealDeck(std::span<const Card* const> deck) {
         return Refuse("a deal of " + std::to_string(deck.size()) + " cards");
     std::array<CardList, kSeatCount> hands;
     for (std::size_t i = 0; i < deck.size(); ++i)
-        hands[Index(kPlayOrder[i % kSeatCount])].push_back(deck[i]);
+        hands[Index(PlayAfter(Seat::Local, i))].push_back(deck[i]);
     return Deal(hands);
 }
 

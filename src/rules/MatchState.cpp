@@ -117,7 +117,7 @@ Result<> MatchState::DealAny(const std::array<std::span<const Card* const>, kSea
             s.hand.push(c);
     }
     m_faceDown = faceDown;
-    m_leader = kPlayOrder[m_handsPlayed % kSeatCount];
+    m_leader = HandLeader(m_handsPlayed);
     m_turn = 0;
     m_tricks = 0;
     m_phase = MatchPhase::Arrange;
@@ -309,7 +309,7 @@ Result<> MatchState::EndHand() {
         s.ready = false;
     }
     ++m_handsPlayed;
-    m_leader = kPlayOrder[m_handsPlayed % kSeatCount];
+    m_leader = HandLeader(m_handsPlayed);
     m_turn = 0;
     m_tricks = 0;
     m_phase = ReachedTarget(m_totals) ? MatchPhase::Over : MatchPhase::Deal;
@@ -351,7 +351,7 @@ std::string MatchState::Fault() const {
         return "cards left between hands";
     if (m_turn > kSeatCount || m_tricks > 4 || m_handsPlayed > kMaxHands)
         return "turn, trick or hand count out of range";
-    const Seat handLeader = kPlayOrder[m_handsPlayed % kSeatCount];
+    const Seat handLeader = HandLeader(m_handsPlayed);
     const bool handStart = m_tricks == 0 && m_turn == 0 && m_phase != MatchPhase::Over;
     if (handStart && m_leader != handLeader) {
         return "hand " + std::to_string(m_handsPlayed + 1) + " is not led by the " +

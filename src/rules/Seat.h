@@ -16,6 +16,9 @@ inline constexpr std::size_t kSeatCount = 4;
 
 // The play cycle, counter-clockwise on the screen: every order of play is this started at a seat.
 inline constexpr std::array<Seat, 4> kPlayOrder{Seat::Local, Seat::Right, Seat::Top, Seat::Left};
+// The other seats in play order after the local one: the bots of an offline table, the other
+// devices' seats online.
+inline constexpr std::array<Seat, 3> kOtherSeats{Seat::Right, Seat::Top, Seat::Left};
 // The order that breaks equal set values of a trick and orders the cards its winner takes.
 inline constexpr std::array<Seat, 4> kTrickTieOrder{Seat::Local, Seat::Top, Seat::Left,
                                                     Seat::Right};
@@ -40,6 +43,12 @@ constexpr int TrickTieRank(Seat seat) {
 // The seat `steps` places after `seat` in the play cycle.
 constexpr Seat PlayAfter(Seat seat, std::size_t steps = 1) {
     return kPlayOrder[(Index(seat) + steps) % kSeatCount];
+}
+
+// The seat that leads the hand after `handsPlayed` closed hands: the lead passes along the play
+// cycle from the local seat, one place a hand.
+constexpr Seat HandLeader(std::size_t handsPlayed) {
+    return PlayAfter(Seat::Local, handsPlayed);
 }
 
 // "local", "right", "top" or "left".

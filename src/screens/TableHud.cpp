@@ -37,11 +37,11 @@ constexpr Color kWaiting{0.75f, 0.78f, 0.8f, 1};
 constexpr Color kReady{0.3f, 0.9f, 0.4f, 1};
 constexpr Color kPlaying{1, 0.82f, 0.2f, 1};
 
-std::array<Player*, 4> Seats() {
+std::array<Player*, kSeatCount> Seats() {
     CardManager* cm = CardManager::m_instance;
     if (!cm)
         return {};
-    std::array<Player*, 4> seats{};
+    std::array<Player*, kSeatCount> seats{};
     for (Seat s : kPlayOrder)
         seats[Index(s)] = cm->SeatAt(s);
     return seats;
@@ -77,11 +77,11 @@ Player* TableHud::SeatToPlay() {
 void TableHud::Update(float deltaTime) {
     m_clock += deltaTime;
     const GameManager* gm = GameManager::m_instance;
-    const std::array<Player*, 4> seats = Seats();
+    const std::array<Player*, kSeatCount> seats = Seats();
     const Player* toPlay = SeatToPlay();
-    for (size_t s = 0; s < 4; ++s) {
-        const SeatView& v = m_seats[s];
-        const Player* p = seats[s];
+    for (Seat seat : kPlayOrder) {
+        const SeatView& v = m_seats[Index(seat)];
+        const Player* p = seats[Index(seat)];
         if (!p)
             continue;
         const bool playing = p == toPlay;

@@ -4,6 +4,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Picture.h"
+#include "rules/Seat.h"
 
 namespace fs {
 
@@ -18,13 +19,13 @@ class Text;
 // the player, and under each set of the local hand the name of its kind, following the drag.
 class TableHud : public Behaviour {
   public:
-    // Per seat, in the order local, right, top, left.
+    // Per seat, indexed by Index(seat).
     struct SeatView {
         Image* mark = nullptr;   // the seat's ready marker, given the status pictures
         Image* glow = nullptr;   // behind the avatar while the seat must play
         Text* points = nullptr;  // the hand's points so far
     };
-    std::array<SeatView, 4> m_seats{};
+    std::array<SeatView, kSeatCount> m_seats{};
     // The pictures of the marks: arranging, ready, to play.
     Sprite m_waitingMark, m_readyMark, m_playingMark;
     // Under the local hand, one per set (the fourth is the set of four).

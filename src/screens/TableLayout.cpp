@@ -4,8 +4,9 @@
 
 namespace fs::layout {
 
-const SeatLayout& Seat(int seat) {
-    static const std::array<SeatLayout, 4> seats{{
+const SeatLayout& SeatAt(fs::Seat seat) {
+    // Indexed by Index(seat).
+    static const std::array<SeatLayout, kSeatCount> seats{{
         // local: a wide, readable fan at the bottom, its sets apart
         {{{0, -350, 0}, 0, 64, 1},
          {{0, -150, 0}, 0, 60, 0},
@@ -31,7 +32,7 @@ const SeatLayout& Seat(int seat) {
          {-820, 200, 0},
          {-820, 370, 0}},
     }};
-    return seats.at(seat);
+    return seats[Index(seat)];
 }
 
 }  // namespace fs::layout

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/Math.h"
+#include "rules/Seat.h"
 #include "screens/Widgets.h"
 
 namespace fs::layout {
@@ -18,7 +19,7 @@ struct Fan {
     float scale = 1;
 };
 
-// Per seat, in the order local, right, top, left. Every set on the table and every pile lies
+// Per seat. Every set on the table and every pile lies
 // upright for the player; the other seats' hands are small face-down fans by their profiles.
 struct SeatLayout {
     Fan hand;
@@ -28,7 +29,7 @@ struct SeatLayout {
     Vec3 emojiBubble;  // where its emoji shows and its coins start from
 };
 
-const SeatLayout& Seat(int seat);  // 0 local, 1 right, 2 top, 3 left
+const SeatLayout& SeatAt(fs::Seat seat);
 // The gap between the sets of the local hand.
 inline constexpr int kHandSetGap = 60;
 // Where the names of the local hand's sets stand, under the hand.

@@ -50,9 +50,11 @@ SceneObject* ScoreboardOverlay::Build(Scene& scene, SceneObject* parent) {
     SetSize(panel, 1400, 1000);
     panel->AddComponent<Image>()->color = {0.05f, 0.1f, 0.2f, 1};
     BoxedText(scene, panel, "Title", {0, 450, 0}, 600, 70, 52, true, "Scores");
-    const char* colNames[4] = {"Local", "Right", "Up", "Left"};
-    for (int i = 0; i < 4; ++i) {
-        SceneObject* col = MakeGroup(scene, panel, std::string("Scoreboard") + colNames[i],
+    // A column per seat, left to right in the play cycle from this device's own seat.
+    constexpr std::array<const char*, kSeatCount> kColumnNames{"Local", "Right", "Up", "Left"};
+    for (Seat seat : kPlayOrder) {
+        const std::size_t i = Index(seat);
+        SceneObject* col = MakeGroup(scene, panel, std::string("Scoreboard") + kColumnNames[i],
                                      {-480.0f + 320.0f * static_cast<float>(i), 0, 0});
         Column& c = m_columns[i];
         c.avatar = MakeImage(scene, col, "Avatar", {0, 355, 0});
@@ -84,8 +86,8 @@ void ScoreboardOverlay::Back() {
         ui.CloseScoreboardButton();
 }
 
-void ScoreboardOverlay::SetSeat(int column, const std::string& nickname, const Sprite& avatar) {
-    Column& col = m_columns[column];
+void ScoreboardOverlay::SetSeat(Seat seat, const std::string& nickname, const Sprite& avatar) {
+    Column& col = m_columns[Index(seat)];
     if (col.nickname)
         col.nickname->text = nickname;
     if (col.avatar)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/engine/Picture.h"
+#include "rules/Seat.h"
 #include "screens/UiPanel.h"
 
 namespace fs {
@@ -55,21 +57,21 @@ class ScoreboardOverlay : public UiPanel {
     SceneObject* Build(Scene& scene, SceneObject* parent) override;
     void Back() override;
 
-    // The seat of column `column` (0 local, 1 right, 2 top, 3 left).
-    void SetSeat(int column, const std::string& nickname, const Sprite& avatar);
+    // The name and picture over the seat's column.
+    void SetSeat(Seat seat, const std::string& nickname, const Sprite& avatar);
     // One line per hand played and the totals, from the match.
     void Fill();
     // Whether the player may close it (its close button shows).
     void SetClosable(bool closable);
     bool closable() const;
 
-    const Column& column(int i) const { return m_columns[i]; }
+    const Column& column(Seat seat) const { return m_columns[Index(seat)]; }
 
   private:
     // Places the row of `hand` (1-based) of `hands` rows in its column.
     void PlaceRow(SceneObject& row, int hand, int hands) const;
 
-    Column m_columns[4];
+    std::array<Column, kSeatCount> m_columns{};  // indexed by Index(seat)
     SceneObject* m_close = nullptr;
     SceneObject* m_rowTemplate = nullptr;
 };

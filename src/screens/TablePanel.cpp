@@ -1,5 +1,6 @@
 #include "screens/TablePanel.h"
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -24,6 +25,13 @@ Button* SideButton(Scene& scene, SceneObject* parent, const std::string& name, V
 
 void NoClicks(Image* img) {
     img->object().AddComponent<ImageStyle>()->raycastTarget = false;
+}
+
+// The scene object of a seat's profile; its parts are named after it.
+std::string ProfileObjectName(Seat seat) {
+    constexpr std::array<const char*, kSeatCount> kNames{"Profile", "ProfileRight", "ProfileUp",
+                                                         "ProfileLeft"};
+    return kNames[Index(seat)];
 }
 
 }  // namespace
@@ -84,44 +92,39 @@ SceneObject* TablePanel::Build(Scene& scene, SceneObject* root) {
     m_trickText->color = {1, 0.9f, 0.5f, 1};
     m_trickText->object().SetActive(false);
 
-    // Seat profiles: local, right, top, left; fields of the controller in its own order.
-    const char* names[4] = {"Profile", "ProfileRight", "ProfileUp", "ProfileLeft"};
-    SceneObject** groups[4] = {&m_profileGame, &m_profileRightGame, &m_profileUpGame,
-                               &m_profileLeftGame};
-    Text** nickTexts[4] = {&m_profileNicknameGame, &m_profileRightNicknameGame,
-                           &m_profileUpNicknameGame, &m_profileLeftNicknameGame};
-    Image** avatars[4] = {&m_profileAvatarGame, &m_profileRightAvatarGame, &m_profileUpAvatarGame,
-                          &m_profileLeftAvatarGame};
-    for (int i = 0; i < 4; ++i) {
-        const std::string name = names[i];
-        SceneObject* g = MakeGroup(scene, game, name, layout::Seat(i).profile);
+    for (Seat seat : kPlayOrder) {
+        const std::size_t i = Index(seat);
+        const std::string name = ProfileObjectName(seat);
+        SeatProfile& profile = Profile(seat);
+        SceneObject* g = MakeGroup(scene, game, name, layout::SeatAt(seat).profile);
         g->SetActive(false);
-        *groups[i] = g;
+        profile.group = g;
         Image* glow =
             PictureBox(scene, g, name + "TurnGlow", layout::kAvatar, 150, 150, m_pictures.turnGlow);
         glow->color = {1, 0.82f, 0.2f, 0.9f};
         glow->enabled = false;
         NoClicks(glow);
         hud.m_seats[i].glow = glow;
-        if (i == 0) {
+        if (seat == Seat::Local) {
             m_profileTimerImageGame =
                 MakeBox(scene, g, "TurnTimer", layout::kAvatar, 116, 116, {1, 0.85f, 0.2f, 0.8f});
             m_profileTimerImageGame->object().AddComponent<ImageStyle>()->fillMethod =
                 FillMethod::Radial;
             m_profileTimerImageGame->fillAmount = 0;
         }
-        *avatars[i] = MakeImage(scene, g, name + "Avatar", layout::kAvatar);
-        SetSize(&(*avatars[i])->object(), layout::kAvatarSide, layout::kAvatarSide);
-        *nickTexts[i] = BoxedText(scene, g, name + "Nickname", layout::kNickname,
-                                  layout::kProfileTextWidth, 34, 28, true);
+        profile.avatar = MakeImage(scene, g, name + "Avatar", layout::kAvatar);
+        SetSize(&profile.avatar->object(), layout::kAvatarSide, layout::kAvatarSide);
+        profile.nickname = BoxedText(scene, g, name + "Nickname", layout::kNickname,
+                                     layout::kProfileTextWidth, 34, 28, true);
         hud.m_seats[i].points = BoxedText(scene, g, name + "Points", layout::kHandPoints,
                                           layout::kProfileTextWidth, 28, 22, false);
         hud.m_seats[i].points->color = {0.85f, 0.92f, 0.85f, 1};
     }
     // The automatic play marker sits on the local profile, so it shows all hand long.
-    m_autoPlayIcon = &PictureBox(scene, m_profileGame, "AutoPlayIcon", layout::kAutoPlayMark,
-                                 layout::kMarkSide, layout::kMarkSide, m_pictures.autoPlayMark)
-                          ->object();
+    m_autoPlayIcon =
+        &PictureBox(scene, Profile(Seat::Local).group, "AutoPlayIcon", layout::kAutoPlayMark,
+                    layout::kMarkSide, layout::kMarkSide, m_pictures.autoPlayMark)
+             ->object();
     m_autoPlayIcon->GetComponent<Image>()->color = {0.55f, 0.8f, 1, 1};
     m_autoPlayIcon->SetActive(false);
     BuildLegend(scene, game);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <utility>
 
 #include "platform/engine/Picture.h"
+#include "rules/Seat.h"
 #include "screens/UiPanel.h"
 
 namespace fs {
@@ -66,19 +68,17 @@ class TablePanel : public UiPanel {
     SceneObject* m_autoPlayIcon = nullptr;
     SceneObject* m_winnedArrowNextPanel = nullptr;
     Text* m_trickText = nullptr;  // who took the trick and with what, while the arrow shows
-    SceneObject* m_profileGame = nullptr;
-    SceneObject* m_profileUpGame = nullptr;
-    SceneObject* m_profileRightGame = nullptr;
-    SceneObject* m_profileLeftGame = nullptr;
+    // A seat's profile on the table: the group shown while the seat has a name, its name and
+    // its picture.
+    struct SeatProfile {
+        SceneObject* group = nullptr;
+        Text* nickname = nullptr;
+        Image* avatar = nullptr;
+    };
+    std::array<SeatProfile, kSeatCount> m_profiles{};  // indexed by Index(seat)
+    SeatProfile& Profile(Seat seat) { return m_profiles[Index(seat)]; }
+    const SeatProfile& Profile(Seat seat) const { return m_profiles[Index(seat)]; }
     Image* m_profileTimerImageGame = nullptr;
-    Text* m_profileNicknameGame = nullptr;
-    Image* m_profileAvatarGame = nullptr;
-    Text* m_profileUpNicknameGame = nullptr;
-    Image* m_profileUpAvatarGame = nullptr;
-    Text* m_profileRightNicknameGame = nullptr;
-    Image* m_profileRightAvatarGame = nullptr;
-    Text* m_profileLeftNicknameGame = nullptr;
-    Image* m_profileLeftAvatarGame = nullptr;
     Text* m_coinInTableText = nullptr;
     // The coin pile over the pot, under the cards (its first child is the coin template); set by
     // whoever lays out the cards, since it lies among them.

@@ -66,41 +66,24 @@ void UIManager::CopySeatInfoFromWidgets() {
         if (avatar)
             seat->m_playerAvatar = avatar->sprite;
     };
-    copy(cm.m_player, Table().m_profileNicknameGame, Table().m_profileAvatarGame);
-    copy(cm.m_playerUp, Table().m_profileUpNicknameGame, Table().m_profileUpAvatarGame);
-    copy(cm.m_playerLeft, Table().m_profileLeftNicknameGame, Table().m_profileLeftAvatarGame);
-    copy(cm.m_playerRight, Table().m_profileRightNicknameGame, Table().m_profileRightAvatarGame);
+    for (Seat seat : kPlayOrder)
+        copy(cm.SeatAt(seat), Table().Profile(seat).nickname, Table().Profile(seat).avatar);
 }
 
 void UIManager::SetPlayerInfo() {
     CardManager* cm = Cards();
     if (!cm)
         return;
-    struct Seat {
-        Player* player;
-        SceneObject* group;
-        Text* name;
-        Image* avatar;
-        int column;  // scoreboard column: local, right, top, left
-    };
-    const std::array<Seat, 4> seats{{
-        {cm->m_player, Table().m_profileGame, Table().m_profileNicknameGame,
-         Table().m_profileAvatarGame, 0},
-        {cm->m_playerUp, Table().m_profileUpGame, Table().m_profileUpNicknameGame,
-         Table().m_profileUpAvatarGame, 2},
-        {cm->m_playerLeft, Table().m_profileLeftGame, Table().m_profileLeftNicknameGame,
-         Table().m_profileLeftAvatarGame, 3},
-        {cm->m_playerRight, Table().m_profileRightGame, Table().m_profileRightNicknameGame,
-         Table().m_profileRightAvatarGame, 1},
-    }};
-    for (const Seat& s : seats) {
-        Show(s.group, !s.player->m_playerNickname.empty());
-        if (s.name)
-            s.name->text = s.player->m_playerNickname;
-        if (s.avatar)
-            s.avatar->sprite = s.player->m_playerAvatar;
+    for (Seat seat : kPlayOrder) {
+        const Player* player = cm->SeatAt(seat);
+        const TablePanel::SeatProfile& profile = Table().Profile(seat);
+        Show(profile.group, !player->m_playerNickname.empty());
+        if (profile.nickname)
+            profile.nickname->text = player->m_playerNickname;
+        if (profile.avatar)
+            profile.avatar->sprite = player->m_playerAvatar;
         if (auto* scores = Screen<ScoreboardOverlay>())
-            scores->SetSeat(s.column, s.player->m_playerNickname, s.player->m_playerAvatar);
+            scores->SetSeat(seat, player->m_playerNickname, player->m_playerAvatar);
     }
     GamePanel();
 }

@@ -164,7 +164,7 @@ TEST_F(Screens, ScoreboardShowsEachHandOnce) {
     ui().ScoreboardButton();    // opened twice
     session->scene().Frame(0);  // old rows go at the end of the frame
     for (Seat s : kPlayOrder) {
-        const auto& col = ui().panels().Get<ScoreboardOverlay>()->column(Index(s));
+        const auto& col = ui().panels().Get<ScoreboardOverlay>()->column(s);
         ASSERT_EQ(col.rows->childCount(), 3);
         int total = 0;
         for (int k = 0; k < 3; ++k) {

@@ -7,8 +7,9 @@ namespace fs {
 namespace {
 
 TEST(RoomRules, RelativeSeatOfEveryArrivalFromEveryArrival) {
-    // Seen from arrival b, arrival a sits at (a - b) mod 4: 0 own, 1 right, 2 top, 3 left.
-    const int expected[4][4] = {{0, 1, 2, 3}, {3, 0, 1, 2}, {2, 3, 0, 1}, {1, 2, 3, 0}};
+    // Seen from arrival b, arrival a sits (a - b) mod 4 places on in the play cycle.
+    constexpr Seat L = Seat::Local, R = Seat::Right, T = Seat::Top, W = Seat::Left;
+    const Seat expected[4][4] = {{L, R, T, W}, {W, L, R, T}, {T, W, L, R}, {R, T, W, L}};
     for (int b = 1; b <= 4; ++b) {
         for (int a = 1; a <= 4; ++a)
             EXPECT_EQ(RelativeSeat(a, b), expected[b - 1][a - 1]) << a << " from " << b;

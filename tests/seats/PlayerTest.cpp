@@ -197,9 +197,10 @@ TEST_F(Seat, InfoAndTurnReachTheScreenAndTheDriver) {
     seat(1).SetPlayerInfo("CPU 1", nullptr);
     EXPECT_EQ(seat(1).m_playerNickname, "CPU 1");
     EXPECT_EQ(log->Count("Player SetPlayerInfo CPU 1"), 1);
-    EXPECT_TRUE(table.uiManager->Table().m_profileRightGame->activeSelf());
-    EXPECT_EQ(table.uiManager->Table().m_profileRightNicknameGame->text, "CPU 1");
-    EXPECT_FALSE(table.uiManager->Table().m_profileUpGame->activeSelf());  // no name yet
+    EXPECT_TRUE(table.uiManager->Table().Profile(fs::Seat::Right).group->activeSelf());
+    EXPECT_EQ(table.uiManager->Table().Profile(fs::Seat::Right).nickname->text, "CPU 1");
+    EXPECT_FALSE(
+        table.uiManager->Table().Profile(fs::Seat::Top).group->activeSelf());  // no name yet
 
     seat(0).ActivatePlay();  // the local seat: the play button opens
     EXPECT_EQ(log->Count("player ActivatePlay"), 1);

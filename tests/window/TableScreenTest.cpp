@@ -338,7 +338,8 @@ TEST_F(TableWindow, ScoreboardShowsOneLinePerHandTotalsAtTheFootOnAnOpaquePanel)
     }
 
     for (int s = 0; s < 4; ++s) {
-        const ScoreboardOverlay::Column& col = ui.panels().Get<ScoreboardOverlay>()->column(s);
+        const ScoreboardOverlay::Column& col =
+            ui.panels().Get<ScoreboardOverlay>()->column(kPlayOrder[static_cast<size_t>(s)]);
         std::vector<std::pair<int, Rect>> lines;  // hand shown, line box
         for (int i = 0; i < col.rows->childCount(); ++i) {
             SceneObject* row = col.rows->GetChild(i);
@@ -674,7 +675,7 @@ TEST_F(TableWindow, TheEmojiChoicesAndTheRoomNameKeepClearOfTheSeats) {
     std::optional<Rect> avatar, roomName, exit, bubble;
     std::vector<Rect> choices;
     for (const DrawItem& it : BuildDrawList(session->scene())) {
-        if (it.object == &Ui().Table().m_profileAvatarGame->object())
+        if (it.object == &Ui().Table().Profile(Seat::Local).avatar->object())
             avatar = RectOf(it.box);
         else if (it.object == &Ui().Table().m_room.roomName->object())
             roomName = RectOf(it.box);
