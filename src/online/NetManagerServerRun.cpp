@@ -477,6 +477,13 @@ void NetManager::FollowSeatedMatch(int hand, const std::vector<std::string>& car
         view->StartCoinAnimation();
     if (m_seatedMatch->HandsPlayed() > 0 && UI())
         UI()->ScoreboardButton();
+    std::string shown;
+    for (Seat at : kPlayOrder) {
+        const Player* p = Cards().SeatAt(at);
+        shown += (shown.empty() ? " " : "; ") + p->m_playerNickname + ":" +
+                 std::to_string(Game().TotalOf(p));
+    }
+    Log::Error("NetManager sitting out, the table shows", shown);
 }
 
 const MatchState* NetManager::SatOutMatch() const {
