@@ -9,6 +9,8 @@
 #include "rules/Arrangement.h"
 #include "rules/CardCode.h"
 #include "rules/CardContent.h"
+#include "rules/MatchTimes.h"
+#include "rules/RoomCalls.h"
 
 namespace fs::server {
 
@@ -16,12 +18,6 @@ namespace p = protocol;
 
 namespace {
 
-// The waits of the table the server keeps beside its driver: the 13th card is in 3.75 s after
-// the deal; a bot readies 1 s after that and plays 0.5 s after its turn; the scoreboard shows 7 s.
-constexpr double kHandsIn = 13 * 0.25 + 0.5;
-constexpr double kBotReady = 1;
-constexpr double kBotPlay = 0.5;
-constexpr double kScoreboard = 7;
 constexpr double kEmojiPerSecond = 1;
 constexpr double kEmojiBurst = 5;
 
@@ -246,6 +242,10 @@ void ServerMatch::SendAll(std::string method, std::vector<p::Value> args) {
     Send(People(), std::move(method), std::move(args));
 }
 
+void ServerMatch::SendAll(RoomCall call) {
+    SendAll(std::move(call.method), std::move(call.args));
+}
+
 std::vector<MatchCall> ServerMatch::TakeCalls() {
     std::vector<MatchCall> out;
     out.swap(m_calls);
@@ -432,20 +432,26 @@ void ServerMatch::TimeSeat(std::size_t i) {
     s.readyDue = MatchDriver::kNever;
     s.playDue = MatchDriver::kNever;
     if (st.Phase() == MatchPhase::Arrange && !st.Cards(seat).ready) {
-        s.readyDue = BotPlays(s) ? std::max(t, m_handStart + kHandsIn) + kBotReady
-                                 : m_handStart + kReadyPanelSeconds + kTurnSeconds + kCallMargin;
+        s.readyDue = BotPlays(s) ? std::max(t, m_handStart + kHandsInSeconds) + kBotReadySeconds
+                                 : m_handStart + kReadyPanelSeconds + kOnlineTurnSeconds +
+                                       kOwnCallMarginSeconds;
     }
     if (st.Phase() == MatchPhase::Play && st.ToPlay() == seat && m_turnOf == seat) {
-        s.playDue = BotPlays(s) ? t + kBotPlay : m_turnStart + kTurnSeconds + kCallMargin;
+        s.playDue = BotPlays(s) ? t + kBotPlaySeconds
+                                : m_turnStart + kOnlineTurnSeconds + kOwnCallMarginSeconds;
     }
 }
 
 // Turns the driver's new events into the calls a master device sends for them. Events of a
 // person's own command (its ready, its set) go to the others as that person's call instead.
 void ServerMatch::Drain(bool fromPerson) {
+    std::array<std::string, kSeatCount> ids;
+    for (std::size_t k = 0; k < kSeatCount; ++k)
+        ids[k] = m_seats[k].userId;
     for (const MatchEvent& e : m_driver->Events()) {
         const std::size_t i = Index(e.seat);
         SeatInfo& s = m_seats[i];
+        const std::optional<RoomCall> call = CallOf(e, ids, m_driver->IsOver());
         switch (e.kind) {
             case EventKind::Dealt: {
                 m_handStart = e.time;
@@ -460,13 +466,9 @@ void ServerMatch::Drain(bool fromPerson) {
                     if (m_seats[k].actor != 0 && m_seats[k].present && !m_seats[k].gone)
                         Send({m_seats[k].actor}, "RPCSetHand", {hands[k]});
                 }
-                if (e.hand > 1) {
-                    std::vector<p::Value> ids;
-                    for (const SeatInfo& seat : m_seats)
-                        ids.emplace_back(seat.userId);
-                    SendAll("RPCNewHand", std::move(ids));
-                }
-                SendAll("RPCStartRoom", {});
+                if (e.hand > 1)
+                    SendAll(NewHandCall(ids));
+                SendAll(StartRoomCall());
                 for (std::size_t k = 0; k < kSeatCount; ++k) {
                     m_seats[k].byBot = m_seats[k].actor == 0;
                     TimeSeat(k);
@@ -476,36 +478,34 @@ void ServerMatch::Drain(bool fromPerson) {
             case EventKind::SeatReady:
                 s.readyDue = MatchDriver::kNever;
                 if (!fromPerson)
-                    SendReady(i);
+                    SendReady(i, *call);
                 break;
             case EventKind::TurnOf:
                 m_turnOf = e.seat;
                 m_turnStart = e.time;
-                SendAll("RPCActivatePlay", {s.userId});
+                SendAll(*call);
                 TimeSeat(i);
                 break;
-            case EventKind::SetPlayed: {
+            case EventKind::SetPlayed:
                 s.playDue = MatchDriver::kNever;
                 m_turnOf.reset();
-                const std::vector<std::string> codes = Codes(e.Cards());
-                m_handSets.push_back(s.userId + ":" + Joined(codes));
+                m_handSets.push_back(s.userId + ":" + Joined(Codes(e.Cards())));
                 if (!fromPerson)
-                    SendAll("RPCPlayCard", {s.userId, codes});
+                    SendAll(*call);
                 break;
-            }
             case EventKind::TrickTaken:
-                SendAll("RPCCalculate", {});
+                SendAll(*call);
                 break;
             case EventKind::HandOver:
                 SendAll("RPCDealReveal", {std::int64_t{e.hand}, m_order, m_secret});
                 m_handSets.clear();
-                if (!m_driver->IsOver()) {
-                    SendAll("RPCScoreboard", {});
-                    m_dealAt = e.time + kScoreboard;
+                if (call) {
+                    SendAll(*call);
+                    m_dealAt = e.time + kScoreboardSeconds;
                 }
                 break;
             case EventKind::MatchOver:
-                SendAll("RPCFinishGame", {});
+                SendAll(*call);
                 for (SeatInfo& seat : m_seats)
                     seat.readyDue = seat.playDue = MatchDriver::kNever;
                 break;
@@ -517,13 +517,16 @@ void ServerMatch::Drain(bool fromPerson) {
 // The server's ready of a seat (its bot's, or the bot's for a person whose time ran out): the
 // others learn only that it is ready; the seat's own device is told the order the server
 // fixed, so that it shows and plays the hand as the server does.
-void ServerMatch::SendReady(std::size_t i) {
+void ServerMatch::SendReady(std::size_t i, const RoomCall& ready) {
     const SeatInfo& s = m_seats[i];
     std::vector<int> others = People();
     const bool ownerHere = s.actor != 0 && std::erase(others, s.actor) > 0;
-    Send(std::move(others), "RPCReady", {s.userId});
-    if (ownerHere)
-        Send({s.actor}, "RPCReady", {s.userId, Codes(m_driver->Order(SeatAt(i)))});
+    Send(std::move(others), ready.method, ready.args);
+    if (ownerHere) {
+        std::vector<p::Value> withOrder = ready.args;
+        withOrder.emplace_back(Codes(m_driver->Order(SeatAt(i))));
+        Send({s.actor}, ready.method, std::move(withOrder));
+    }
 }
 
 // --- a seat that comes back ---

@@ -14,6 +14,7 @@
 #include "protocol/RateLimiter.h"
 #include "protocol/Types.h"
 #include "rules/MatchDriver.h"
+#include "rules/RoomCalls.h"
 
 namespace fs::server {
 
@@ -56,11 +57,6 @@ class ServerMatch {
         double timeScale = 1;  // game seconds per second of `now`
     };
     static constexpr double kFillSeconds = 30;
-    // The time a person has for its ready (from the ready panel) and for each set (from its
-    // turn), with the few seconds its own call may take to come.
-    static constexpr double kReadyPanelSeconds = 5;
-    static constexpr double kTurnSeconds = 15;
-    static constexpr double kCallMargin = 5;
     // Refused calls a connection may send at once, and how fast that allowance comes back.
     static constexpr double kRefusedBurst = 20;
     static constexpr double kRefusedPerSecond = 0.5;
@@ -143,9 +139,10 @@ class ServerMatch {
     double Clock(double now) const { return (now - m_origin) * m_setup.timeScale; }
     void Send(std::vector<int> to, std::string method, std::vector<protocol::Value> args);
     void SendAll(std::string method, std::vector<protocol::Value> args);
+    void SendAll(RoomCall call);
     void DealNext();
     void Drain(bool fromPerson);
-    void SendReady(std::size_t seat);
+    void SendReady(std::size_t seat, const RoomCall& ready);
     void TimeSeat(std::size_t i);
     void RunSeatTimers(double t);
     void SendState(int actor, std::size_t seat);

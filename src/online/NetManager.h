@@ -19,6 +19,7 @@ namespace fs {
 
 class Player;
 class PlayerMultiplayer;
+struct RoomCall;
 
 // The one object through which the game talks to the multiplayer service: connection, lobby,
 // random match and custom rooms, seating by arrival, bots for empty seats and for leavers, and
@@ -240,6 +241,7 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     // Sends `method(args..., roomName)`; logs nothing.
     void Send(const std::string& method, std::vector<NetValue> args, RpcTarget target,
               int actor = 0);
+    void Send(RoomCall call, RpcTarget target, int actor = 0);
     // A seat call may act only when its sender is the person of that seat or the master.
     bool SenderMayActFor(int sender, const std::string& userID) const;
     // Counts one emoji of `key` (a seat's user id) against its pace, in real time; false when

@@ -17,6 +17,8 @@
 #include "protocol/Limits.h"
 #include "rules/Arrangement.h"
 #include "rules/CardCode.h"
+#include "rules/MatchTimes.h"
+#include "rules/RoomCalls.h"
 #include "seats/Player.h"
 #include "seats/PlayerAI.h"
 #include "seats/PlayerController.h"
@@ -73,6 +75,10 @@ void NetManager::Send(const std::string& method, std::vector<NetValue> args, Rpc
     m_service->Call(method, args, target, actor);
 }
 
+void NetManager::Send(RoomCall call, RpcTarget target, int actor) {
+    Send(call.method, std::move(call.args), target, actor);
+}
+
 // --- senders ---
 
 void NetManager::SendInvite(const std::string& entranceFee) {
@@ -82,17 +88,17 @@ void NetManager::SendInvite(const std::string& entranceFee) {
 
 void NetManager::SendStartRoom() {
     Log::Error("NetManager SendStartRoom ", RoomName());
-    Send("RPCStartRoom", {}, RpcTarget::AllBuffered);
+    Send(StartRoomCall(), RpcTarget::AllBuffered);
 }
 
 void NetManager::SendReady(const std::string& userID) {
     Log::Error("NetManager SendReady ", userID);
-    Send("RPCReady", {NetValue(userID)}, RpcTarget::AllBuffered);
+    Send(ReadyCall(userID), RpcTarget::AllBuffered);
 }
 
 void NetManager::ActivatePlay(const std::string& userID) {
     Log::Error("NetManager ActivatePlay ", userID);
-    Send("RPCActivatePlay", {NetValue(userID)}, RpcTarget::AllBuffered);
+    Send(TurnCall(userID), RpcTarget::AllBuffered);
 }
 
 void NetManager::SendPlayCard(const std::string& userID, const CardList& playedCrads) {
@@ -103,8 +109,7 @@ void NetManager::SendPlayCard(const std::string& userID, const CardList& playedC
         Log::Error("NetManager no cards to play; the server's bot plays the turn");
         return;
     }
-    Send("RPCPlayCard", {NetValue(userID), NetValue(ListToString(playedCrads))},
-         RpcTarget::AllBuffered);
+    Send(SetCall(userID, playedCrads), RpcTarget::AllBuffered);
 }
 
 void NetManager::SendBotInfos(const std::string& userID, const std::string& nickname,
@@ -116,27 +121,28 @@ void NetManager::SendBotInfos(const std::string& userID, const std::string& nick
 
 void NetManager::SendCalculate() {
     Log::Error("NetManager SendCalculate ");
-    Send("RPCCalculate", {}, RpcTarget::Others);
+    Send(TrickCall(), RpcTarget::Others);
 }
 
 void NetManager::SendScoreboard() {
-    Send("RPCScoreboard", {}, RpcTarget::Others);
+    Send(ScoreboardCall(), RpcTarget::Others);
 }
 
 void NetManager::SendNewHand() {
     Log::Error("NetManager SendNewHand ");
     CardManager& cm = Cards();
-    std::vector<NetValue> ids;
+    std::array<std::string, kSeatCount> ids;
     for (Seat at : kPlayOrder) {
         Player* p = cm.SeatAt(at);
-        ids.emplace_back(p->m_playerMultiplayer ? p->m_playerMultiplayer->m_userID : std::string());
+        if (p->m_playerMultiplayer)
+            ids[Index(at)] = p->m_playerMultiplayer->m_userID;
     }
-    Send("RPCNewHand", std::move(ids), RpcTarget::Others);
+    Send(NewHandCall(ids), RpcTarget::Others);
 }
 
 void NetManager::SendFinishGame() {
     m_finished = true;
-    Send("RPCFinishGame", {}, RpcTarget::Others);
+    Send(FinishCall(), RpcTarget::Others);
 }
 
 bool NetManager::TakeEmoji(const std::string& userID) {
@@ -153,7 +159,7 @@ void NetManager::SendEmoji(const std::string& userID, int emojiID) {
 }
 
 void NetManager::SendHand(int actor, const CardList& hand) {
-    Send("RPCSetHand", {NetValue(ListToString(hand))}, RpcTarget::Actor, actor);
+    Send(HandCall(hand), RpcTarget::Actor, actor);
 }
 
 // --- receiving ---
@@ -297,12 +303,6 @@ void NetManager::RPCStartRoom() {
 
 namespace {
 
-// The ready panel shows 5 s after a hand begins; the online turn time is 15 s; a seat's own
-// call may still be on its way for a few seconds after its own timer ran out.
-constexpr double kReadyPanelSeconds = 5;
-constexpr double kOnlineTurnSeconds = 15;
-constexpr double kOwnCallMargin = 5;
-
 // Whether this device plays the seat itself (its person or its bot).
 bool PlayedHere(const Player& seat) {
     return seat.GetComponent<PlayerAI>() || seat.GetComponent<PlayerController>();
@@ -311,7 +311,7 @@ bool PlayedHere(const Player& seat) {
 }  // namespace
 
 Routine NetManager::IRemoteReadyTimer(long long hand) {
-    co_await WaitForSeconds(kReadyPanelSeconds + kOnlineTurnSeconds + kOwnCallMargin);
+    co_await WaitForSeconds(kReadyPanelSeconds + kOnlineTurnSeconds + kOwnCallMarginSeconds);
     if (!IsMaster() || hand != m_handsStarted || Game().m_gameMode != GameMode::Online)
         co_return;
     CardManager& cm = Cards();
@@ -328,7 +328,7 @@ Routine NetManager::IRemoteReadyTimer(long long hand) {
 }
 
 Routine NetManager::IRemoteTurnTimer(std::string userID, long long turn) {
-    co_await WaitForSeconds(kOnlineTurnSeconds + kOwnCallMargin);
+    co_await WaitForSeconds(kOnlineTurnSeconds + kOwnCallMarginSeconds);
     if (!IsMaster() || turn != m_turnsGiven || m_activatedUserID != userID)
         co_return;
     Player* seat = FindSeat(userID);

@@ -7,21 +7,11 @@
 #include "rules/Arrangement.h"
 #include "rules/CardContent.h"
 #include "rules/Deal.h"
+#include "rules/MatchTimes.h"
 
 namespace fs {
 
 namespace {
-
-// The waits of a hand on the table (seconds of game time): a card into each hand every 0.25 s
-// and the seats' drivers 0.5 s after the 13th; the ready panel 5 s after the deal; a bot's set
-// 0.5 s after its turn; the taken trick shown 4 s; the scoreboard 7 s.
-constexpr double kHandsIn = 13 * 0.25 + 0.5;
-constexpr double kReadyPanel = 4 + 1;
-constexpr double kBotPlay = 0.5;
-constexpr double kTrickShown = 4;
-constexpr double kScoreboard = 7;
-// A bot's ready delay when the driver draws none (its deals come from outside).
-constexpr float kBotReadyDelay = 1;
 
 const std::array<const Card*, 52>& PackRecords() {
     static const std::array<const Card*, 52> pack = [] {
@@ -154,9 +144,10 @@ Result<> MatchDriver::Leave(Seat seat) {
         return {};
     // The bot takes the seat's pending decision after its own wait.
     if (m_stage == Stage::Arrange && !m_state.Cards(seat).ready)
-        m_readyDue[Index(seat)] = std::max(m_time, m_handStart + kHandsIn) + kBotReadyDelay;
+        m_readyDue[Index(seat)] =
+            std::max(m_time, m_handStart + kHandsInSeconds) + kBotReadySeconds;
     if (m_stage == Stage::Play && m_state.ToPlay() == seat)
-        m_playDue = m_time + kBotPlay;
+        m_playDue = m_time + kBotPlaySeconds;
     return {};
 }
 
@@ -341,7 +332,7 @@ void MatchDriver::Step() {
             e.value = best;
             e.byTieOrder = std::count(values.begin(), values.end(), best) > 1;
             m_stage = Stage::Shown;
-            m_due = m_time + kTrickShown;
+            m_due = m_time + kTrickShownSeconds;
             break;
         }
         case Stage::Shown:
@@ -362,7 +353,7 @@ void MatchDriver::Step() {
                 break;
             }
             m_stage = Stage::Deal;
-            m_due = m_config.decides && m_rng ? m_time + kScoreboard : kNever;
+            m_due = m_config.decides && m_rng ? m_time + kScoreboardSeconds : kNever;
             break;
         case Stage::Over:
             break;
@@ -394,13 +385,13 @@ void MatchDriver::Dealt() {
     for (Seat s : kTrickTieOrder) {
         if (!m_config.decides || m_config.control[Index(s)] != SeatControl::Bot)
             continue;
-        float delay = kBotReadyDelay;
+        float delay = static_cast<float>(kBotReadySeconds);
         if (m_rng) {
             delay = m_rng->Range(0.5f, 1.5f);
             if (m_config.botLevel == BotLevel::Strong)
                 m_seeds[Index(s)] = m_rng->NextU64();
         }
-        m_readyDue[Index(s)] = m_time + kHandsIn + delay;
+        m_readyDue[Index(s)] = m_time + kHandsInSeconds + delay;
     }
     Emit(EventKind::Dealt, m_state.Leader());
 }
@@ -409,15 +400,15 @@ double MatchDriver::DecisionDue(Seat seat, double from, bool ready) const {
     if (!m_config.decides)
         return kNever;
     if (BotDecides(seat))
-        return ready ? from + kHandsIn + kBotReadyDelay : from + kBotPlay;
+        return ready ? from + kHandsInSeconds + kBotReadySeconds : from + kBotPlaySeconds;
     switch (m_config.control[Index(seat)]) {
         case SeatControl::Auto:
-            return ready ? from + kReadyPanel : from;
+            return ready ? from + kReadyPanelSeconds : from;
         case SeatControl::Person:
         case SeatControl::Remote:
             if (m_config.turnSeconds <= 0)
                 return kNever;
-            return (ready ? from + kReadyPanel : from) + m_config.turnSeconds;
+            return (ready ? from + kReadyPanelSeconds : from) + m_config.turnSeconds;
         case SeatControl::Bot:
             break;
     }

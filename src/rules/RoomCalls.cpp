@@ -1,0 +1,78 @@
+#include "rules/RoomCalls.h"
+
+#include "rules/CardCode.h"
+#include "rules/MatchDriver.h"
+
+namespace fs {
+
+namespace {
+std::vector<std::string> Codes(std::span<const Card* const> cards) {
+    std::vector<std::string> out;
+    out.reserve(cards.size());
+    for (const Card* c : cards)
+        out.push_back(c ? CardToCode(*c) : std::string());
+    return out;
+}
+}  // namespace
+
+RoomCall ReadyCall(const std::string& userId) {
+    return {"RPCReady", {userId}};
+}
+
+RoomCall TurnCall(const std::string& userId) {
+    return {"RPCActivatePlay", {userId}};
+}
+
+RoomCall SetCall(const std::string& userId, std::span<const Card* const> cards) {
+    return {"RPCPlayCard", {userId, Codes(cards)}};
+}
+
+RoomCall TrickCall() {
+    return {"RPCCalculate", {}};
+}
+
+RoomCall ScoreboardCall() {
+    return {"RPCScoreboard", {}};
+}
+
+RoomCall FinishCall() {
+    return {"RPCFinishGame", {}};
+}
+
+RoomCall StartRoomCall() {
+    return {"RPCStartRoom", {}};
+}
+
+RoomCall HandCall(std::span<const Card* const> hand) {
+    return {"RPCSetHand", {Codes(hand)}};
+}
+
+RoomCall NewHandCall(const std::array<std::string, kSeatCount>& ids) {
+    return {"RPCNewHand", {ids[0], ids[1], ids[2], ids[3]}};
+}
+
+std::optional<RoomCall> CallOf(const MatchEvent& e, const std::array<std::string, kSeatCount>& ids,
+                               bool matchOver) {
+    const std::string& id = ids[Index(e.seat)];
+    switch (e.kind) {
+        case EventKind::Dealt:
+            return std::nullopt;
+        case EventKind::SeatReady:
+            return ReadyCall(id);
+        case EventKind::TurnOf:
+            return TurnCall(id);
+        case EventKind::SetPlayed:
+            return SetCall(id, e.Cards());
+        case EventKind::TrickTaken:
+            return TrickCall();
+        case EventKind::HandOver:
+            if (matchOver)
+                return std::nullopt;
+            return ScoreboardCall();
+        case EventKind::MatchOver:
+            return FinishCall();
+    }
+    return std::nullopt;
+}
+
+}  // namespace fs
