@@ -6,7 +6,6 @@
 
 #include "protocol/DealProof.h"
 #include "protocol/Secrets.h"
-#include "rules/Arrangement.h"
 #include "rules/CardCode.h"
 #include "rules/CardContent.h"
 #include "rules/MatchTimes.h"
@@ -410,10 +409,8 @@ void ServerMatch::RunSeatTimers(double t) {
             if (s.byBot) {
                 (void)m_driver->TakeOver(seat);  // the next set of the bot's own order
             } else {
-                // The bot's set from what the person kept: the front of its arrangement.
-                const CardList order = ArrangeHandQuietly(st.Cards(seat).hand.view());
-                const CardList set(order.begin(), order.begin() + st.SetSize());
-                (void)m_driver->Play(seat, set);
+                // The bot's set from what the person kept.
+                (void)m_driver->Play(seat, TimedOutSet(st, seat));
             }
             Drain(false);
         }

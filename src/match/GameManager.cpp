@@ -10,6 +10,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
 #include "rules/MatchSettlement.h"
+#include "rules/MatchTimes.h"
 #include "rules/SetValue.h"
 #include "seats/CurvedHand.h"
 #include "seats/Player.h"
@@ -203,7 +204,7 @@ void GameManager::CalculateWinner() {
 }
 
 Routine GameManager::IArrow() {
-    co_await WaitForSeconds(4);
+    co_await WaitForSeconds(kTrickShownSeconds);
     NextHand();
 }
 
@@ -216,7 +217,7 @@ void GameManager::CalculateSimulate() {
 }
 
 Routine GameManager::IArrowSimulate() {
-    co_await WaitForSeconds(4);
+    co_await WaitForSeconds(kTrickShownSeconds);
     for (Seat seat : kTrickTieOrder)
         OwnPlayerAt(seat)->Winned();
     if (UI())
@@ -241,7 +242,7 @@ Routine GameManager::INextHnad() {
     if (UI())
         UI()->ScoreboardActive();
     SendScoreboard();
-    co_await WaitForSeconds(7);
+    co_await WaitForSeconds(kScoreboardSeconds);
     if (UI()) {
         UI()->CloseScoreboardButton();
         UI()->NextRoundButton();
@@ -321,15 +322,17 @@ Routine GameManager::ITimerForMulti() {
     if (m_autoMode)
         co_return;
     m_isPlayed = false;
+    // One step a second; the ring is full when the turn time is over.
+    constexpr int kSteps = static_cast<int>(kOnlineTurnSeconds);
     int i = 1;
     for (;;) {
         co_await WaitForSeconds(1);
         if (UI())
-            UI()->SetTurnTimerFill(static_cast<float>(i) / 15.0f);
+            UI()->SetTurnTimerFill(static_cast<float>(i) / static_cast<float>(kSteps));
         if (m_isPlayed)
             break;
         ++i;
-        if (i >= 16)
+        if (i > kSteps)
             break;
     }
     if (!m_isPlayed && UI())

@@ -15,7 +15,6 @@
 #include "platform/engine/Scene.h"
 #include "profile/CloudService.h"
 #include "protocol/Limits.h"
-#include "rules/Arrangement.h"
 #include "rules/CardCode.h"
 #include "rules/MatchTimes.h"
 #include "rules/RoomCalls.h"
@@ -335,15 +334,13 @@ Routine NetManager::IRemoteTurnTimer(std::string userID, long long turn) {
     std::optional<Seat> at = seat ? Game().SeatOf(seat) : std::nullopt;
     if (!at)
         co_return;
-    // The bot's set: the front of the automatic arrangement of what the seat holds.
-    const MatchState& match = Game().Model();
-    if (match.Phase() != MatchPhase::Play || match.ToPlay() != *at)
+    const CardList set = TimedOutSet(Game().Model(), *at);
+    if (set.empty())
         co_return;
-    const CardList order = ArrangeHandQuietly(match.Cards(*at).hand.view());
     Log::Error("NetManager turn time over ", userID);
     // The turn is the bot's now: a set of the seat's own still on its way is refused.
     m_activatedUserID.clear();
-    SendPlayCard(userID, CardList(order.begin(), order.begin() + match.SetSize()));
+    SendPlayCard(userID, set);
 }
 
 void NetManager::RPCReady(const std::string& userID, int sender,

@@ -1,5 +1,6 @@
 #include "rules/RoomCalls.h"
 
+#include "rules/Arrangement.h"
 #include "rules/CardCode.h"
 #include "rules/MatchDriver.h"
 
@@ -49,6 +50,14 @@ RoomCall HandCall(std::span<const Card* const> hand) {
 
 RoomCall NewHandCall(const std::array<std::string, kSeatCount>& ids) {
     return {"RPCNewHand", {ids[0], ids[1], ids[2], ids[3]}};
+}
+
+CardList TimedOutSet(const MatchState& match, Seat seat) {
+    if (match.Phase() != MatchPhase::Play || match.ToPlay() != seat)
+        return {};
+    CardList order = ArrangeHandQuietly(match.Cards(seat).hand.view());
+    order.resize(static_cast<std::size_t>(match.SetSize()));
+    return order;
 }
 
 std::optional<RoomCall> CallOf(const MatchEvent& e, const std::array<std::string, kSeatCount>& ids,

@@ -8,6 +8,7 @@
 
 #include "protocol/Types.h"
 #include "rules/Card.h"
+#include "rules/MatchState.h"
 #include "rules/Seat.h"
 
 namespace fs {
@@ -36,6 +37,11 @@ RoomCall StartRoomCall();
 RoomCall HandCall(std::span<const Card* const> hand);
 // The seats' user ids for the next hand, in the play cycle of the dealing side.
 RoomCall NewHandCall(const std::array<std::string, kSeatCount>& ids);
+
+// The set the room's bot plays for a person whose turn time ran out, on every side that runs a
+// room's match alike: the front of the automatic arrangement of what the seat holds, of the
+// size due. Empty unless the seat is to play.
+CardList TimedOutSet(const MatchState& match, Seat seat);
 
 // The call that tells every device of the driver's event `e`, where one call does: a seat
 // ready, a turn, a set, a trick taken, a hand closed before the match's end (the scoreboard)

@@ -11,6 +11,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Widgets.h"
 #include "rules/CardCode.h"
+#include "rules/MatchTimes.h"
 #include "rules/StrongArrangement.h"
 #include "seats/CurvedHand.h"
 #include "seats/Draggable.h"
@@ -250,7 +251,7 @@ Routine Player::IPlayCard() {
     if (GetComponent<SeatRelay>()) {
         co_await WaitForSeconds(Random::Default().Range(1.0f, 3.0f));
     } else {
-        co_await WaitForSeconds(0.5);
+        co_await WaitForSeconds(kBotPlaySeconds);
     }
     if (Match())
         Match()->PlayCard(this);

@@ -2,9 +2,12 @@
 // room reads, whoever runs the match.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Cards.h"
+#include "platform/engine/Random.h"
+#include "rules/Arrangement.h"
 #include "rules/MatchDriver.h"
 #include "rules/RoomCalls.h"
 
@@ -56,6 +59,34 @@ TEST(RoomCalls, DealCallsCarryHandsAndSeatsInOrder) {
     EXPECT_EQ(HandCall(unseen), (RoomCall{"RPCSetHand", {Strings{"0-2", ""}}}));
     EXPECT_EQ(NewHandCall({"a", "b", "c", "d"}), (RoomCall{"RPCNewHand", {"a", "b", "c", "d"}}));
     EXPECT_EQ(StartRoomCall(), (RoomCall{"RPCStartRoom", {}}));
+}
+
+// The room's bot plays a timed-out person's set from what the seat holds, the same on every side
+// that runs a match: the front of the automatic arrangement, a set the driver takes; no set for
+// a seat that is not to play.
+TEST(RoomCalls, ATimedOutSetIsTheFrontOfTheArrangementOfWhatTheSeatHolds) {
+    Random rng(5);
+    DriverConfig config;
+    config.mode = GameMode::Online;
+    config.control.fill(SeatControl::Remote);
+    MatchDriver d(config, &rng);
+    ASSERT_TRUE(d.RunToNextEvent());  // the deal
+    for (Seat seat : kPlayOrder)
+        ASSERT_TRUE(d.Ready(seat));
+    // Up to the first turn given.
+    while (d.State().Phase() != MatchPhase::Play ||
+           !d.Options(d.State().ToPlay()).Allows(CommandKind::Play))
+        ASSERT_TRUE(d.RunToNextEvent());
+    const MatchState& m = d.State();
+    const Seat toPlay = m.ToPlay();
+    const CardList set = TimedOutSet(m, toPlay);
+    const CardList arranged = ArrangeHandQuietly(m.Cards(toPlay).hand.view());
+    ASSERT_EQ(static_cast<int>(set.size()), m.SetSize());
+    EXPECT_TRUE(std::equal(set.begin(), set.end(), arranged.begin()));
+    EXPECT_TRUE(TimedOutSet(m, PlayAfter(toPlay)).empty());
+    const Result<> played = d.Play(toPlay, set);
+    EXPECT_TRUE(played) << played.error();
+    EXPECT_TRUE(TimedOutSet(d.State(), toPlay).empty());
 }
 
 }  // namespace
