@@ -23,7 +23,7 @@ source "$(dirname "$0")/pinned-load.sh"
 # One run of `$1` (a server binary) on `$2` threads: "CPU_PER_MILLION P50 P99 LOAD_CORES".
 run() {
   local result
-  result=$(pinned_load "$1" "$2" --rooms "$rooms" --rate "$rate" --seconds "$seconds")
+  result=$(pinned_load "$1" "$2" --rooms "$rooms" --rate "$rate" --seconds "$seconds" | tail -1)
   field() { echo "$result" | sed -n "s/.*\"$1\": *\([0-9.]*\).*/\1/p"; }
   echo "$(field server_cpu_s_per_million_deliveries) $(field p50_ms) $(field p99_ms) $(field load_cpu_cores)"
 }

@@ -141,6 +141,11 @@ std::string Metrics::Render(const Gauges& gauges) const {
     Line(out, "foursets_connections", "", static_cast<double>(gauges.connections));
     Head(out, "foursets_rooms", "gauge", "rooms on this node");
     Line(out, "foursets_rooms", "", static_cast<double>(gauges.rooms));
+    Head(out, "foursets_thread_rooms", "gauge", "rooms on each I/O thread of this node");
+    for (std::size_t i = 0; i < gauges.threadRooms.size(); ++i) {
+        Line(out, "foursets_thread_rooms", Label("thread", std::to_string(i)),
+             static_cast<double>(gauges.threadRooms[i]));
+    }
     const std::uint64_t in = Total(kMembersIn);
     const std::uint64_t outs = Total(kMembersOut);
     Head(out, "foursets_members", "gauge", "people in the rooms of this node");
@@ -148,7 +153,8 @@ std::string Metrics::Render(const Gauges& gauges) const {
     counter("foursets_connections_accepted_total", "connections accepted", kConnectionsAccepted);
     counter("foursets_connections_closed_total", "connections ended", kConnectionsClosed);
     counter("foursets_connections_moved_total",
-            "connections moved to the I/O thread of the room they joined", kConnectionsMoved);
+            "connections moved to the I/O thread of the room they joined or created",
+            kConnectionsMoved);
     counter("foursets_rooms_created_total", "rooms created", kRoomsCreated);
     counter("foursets_rooms_closed_total", "rooms closed", kRoomsClosed);
     counter("foursets_room_lists_total", "room lists answered", kRoomLists);

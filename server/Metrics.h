@@ -58,7 +58,8 @@ class Metrics {
         std::size_t rooms = 0;
         bool serving = true;
         bool draining = false;
-        std::optional<bool> clusterReached;  // a node of a cluster: whether it reaches it
+        std::optional<bool> clusterReached;    // a node of a cluster: whether it reaches it
+        std::vector<std::size_t> threadRooms;  // the rooms of each I/O thread
     };
     // Everything in the Prometheus text format (version 0.0.4).
     std::string Render(const Gauges& gauges) const;

@@ -53,11 +53,12 @@ void ReturnFreedMemory() {
 
 }  // namespace
 
-Room::Room(asio::io_context& io, Directory& directory, const p::Codec& codec,
+Room::Room(RoomPlacement::Booking place, Directory& directory, const p::Codec& codec,
            const p::Limits& limits, const p::CreateRoom& request, std::string owner)
-    : m_io(io),
-      m_executor(SerialExecutor(io)),
-      m_inline(SingleThreaded(io)),
+    : m_io(place.io()),
+      m_place(std::move(place)),
+      m_executor(SerialExecutor(m_io)),
+      m_inline(SingleThreaded(m_io)),
       m_directory(directory),
       m_codec(codec),
       m_name(request.room),
@@ -136,6 +137,7 @@ void Room::Close() {
     if (Cluster* cluster = m_directory.cluster())
         cluster->Ended(m_name);
     m_directory.Remove(*this);
+    m_place.Release();
     m_directory.Count(Metrics::kRoomsClosed);
     const bool held = m_core.bufferedBytes() >= kTrimAfterBytes;
     m_core.ReleaseBuffer();
@@ -526,7 +528,7 @@ void Room::Answer(const std::shared_ptr<Session>& session, const p::Refusal& ref
     }
 }
 
-Directory::CreateOutcome Directory::Create(asio::io_context& io, const p::Codec& codec,
+Directory::CreateOutcome Directory::Create(RoomPlacement::Booking place, const p::Codec& codec,
                                            p::CreateRoom& request,
                                            const std::shared_ptr<Session>& creator,
                                            const std::string& userId, const std::string& address,
@@ -542,7 +544,7 @@ Directory::CreateOutcome Directory::Create(asio::io_context& io, const p::Codec&
             m_roomsByAddress.erase(address);
         return CreateOutcome::AddressFull;
     }
-    room = std::make_shared<Room>(io, *this, codec, m_limits, request, address);
+    room = std::make_shared<Room>(std::move(place), *this, codec, m_limits, request, address);
     // Nobody else can reach the room before it is in the map: the creator is in it first.
     room->EnterCreator(creator, userId, std::move(request.player));
     m_rooms.emplace(request.room, room);

@@ -17,6 +17,7 @@
 #include "protocol/RoomListing.h"
 #include "server/Cluster.h"
 #include "server/Metrics.h"
+#include "server/RoomPlacement.h"
 #include "server/match/ServerMatch.h"
 
 namespace fs::server {
@@ -43,7 +44,8 @@ struct RelayedCall {
 // session keeps the room it is in alive, never the other way round.
 class Room : public std::enable_shared_from_this<Room> {
   public:
-    Room(boost::asio::io_context& io, Directory& directory, const protocol::Codec& codec,
+    // The room runs on the io_context of `place`, which it holds until it closes.
+    Room(RoomPlacement::Booking place, Directory& directory, const protocol::Codec& codec,
          const protocol::Limits& limits, const protocol::CreateRoom& request, std::string owner);
 
     const std::string& name() const { return m_name; }
@@ -116,6 +118,7 @@ class Room : public std::enable_shared_from_this<Room> {
                   std::shared_ptr<const std::string> frame);
 
     boost::asio::io_context& m_io;
+    RoomPlacement::Booking m_place;  // released when the room closes
     boost::asio::any_io_executor m_executor;
     bool m_inline;  // operations run at once (see RunOn)
     Directory& m_directory;
@@ -146,8 +149,9 @@ class Directory {
 
     enum class CreateOutcome { Created, NameTaken, ServerFull, AddressFull };
     // Adds a new room with its creator in it, in one step, unless the name is taken, the
-    // server is full or `address` holds its maximum of rooms. `request.player` is moved from.
-    CreateOutcome Create(boost::asio::io_context& io, const protocol::Codec& codec,
+    // server is full or `address` holds its maximum of rooms. The room runs on the io_context
+    // of `place` (released when the room is not created). `request.player` is moved from.
+    CreateOutcome Create(RoomPlacement::Booking place, const protocol::Codec& codec,
                          protocol::CreateRoom& request, const std::shared_ptr<Session>& creator,
                          const std::string& userId, const std::string& address,
                          std::shared_ptr<Room>& room);

@@ -33,6 +33,7 @@ RoomServer::RoomServer(std::vector<asio::io_context*> contexts, ServerConfig con
       m_io(*m_contexts.at(0)),
       m_config(std::move(config)),
       m_codec(protocol::MakeJsonCodec()),
+      m_placement(m_contexts),
       m_directory(m_config.limits, m_config.maxRoomsPerAddress, &m_metrics),
       m_passwords(m_config.passwordDelaySeconds, m_config.passwordMaxDelaySeconds),
       m_acceptor(asio::make_strand(m_io)),

@@ -17,6 +17,7 @@
 #include "server/Metrics.h"
 #include "server/PasswordGuard.h"
 #include "server/Room.h"
+#include "server/RoomPlacement.h"
 #include "server/ServerConfig.h"
 
 namespace fs::server {
@@ -26,7 +27,8 @@ class Session;
 // The room server: accepts WebSocket connections and runs the lobby and the rooms on one
 // io_context that any number of threads may run, or spread over several io_contexts of one
 // thread each (see IoPool): connections are handed to them in turn, and a room runs on the
-// io_context of the connection that created it.
+// io_context that holds the fewest rooms when it is created (see RoomPlacement), its creator
+// moved there first.
 class RoomServer {
   public:
     RoomServer(boost::asio::io_context& io, ServerConfig config);
@@ -62,6 +64,7 @@ class RoomServer {
     void SetCluster(Cluster* cluster) { m_directory.SetCluster(cluster); }
     Cluster* cluster() const { return m_directory.cluster(); }
     PasswordGuard& passwordGuard() { return m_passwords; }
+    RoomPlacement& placement() { return m_placement; }
     std::size_t sessionCount();
     // A place among the TLS handshakes under way (config().maxTlsHandshakes of them); false
     // when all are taken. Each place taken is given back exactly once.
@@ -88,6 +91,7 @@ class RoomServer {
     Metrics m_metrics;
     std::unique_ptr<protocol::Codec> m_codec;
     std::unique_ptr<boost::asio::ssl::context> m_tls;  // null: plain ws://
+    RoomPlacement m_placement;  // before the directory, whose rooms hold places in it
     Directory m_directory;
     PasswordGuard m_passwords;
     boost::asio::ip::tcp::acceptor m_acceptor;

@@ -413,9 +413,21 @@ void Session::Handle(p::ClientMessage& message) {
                     return RefuseJoin(true, p::JoinFailure::ServerFull, kDraining);
                 if (!config.serverRun)
                     m.options.serverRun = false;
-                if (m_server.cluster())
-                    return CreateInCluster(std::move(m));
-                CreateHere(m);
+                // The room goes on the thread that holds the fewest rooms; the creator moves
+                // there first, once the read that brought this is done.
+                m_booking = m_server.placement().BookLeastLoaded(*m_home.load());
+                if (&m_booking.io() != m_home.load()) {
+                    if (Movable(m_booking.io())) {
+                        m_moveTo = &m_booking.io();
+                        m_afterMove = [self = shared_from_this(), m = std::move(m)]() mutable {
+                            if (!self->m_closing && !self->m_finished)
+                                self->Create(m);
+                        };
+                        return;
+                    }
+                    m_booking = m_server.placement().BookAt(*m_home.load());
+                }
+                Create(m);
             } else if constexpr (std::is_same_v<T, p::JoinRoom>) {
                 if (auto e = p::RoomCore::CheckJoin(limits, m); !e.empty()) {
                     return FailAndClose(p::errc::kOverLimit, e, kClosePolicy);
@@ -484,10 +496,19 @@ void Session::AnswerList(const p::ListRooms& m, const p::LobbyFilter& filter,
     SendNow(list);
 }
 
+void Session::Create(p::CreateRoom& m) {
+    if (m_server.cluster())
+        return CreateInCluster(std::move(m));
+    CreateHere(m);
+}
+
 void Session::CreateHere(p::CreateRoom& m) {
+    // The place booked for it when the create came, unless the connection stayed elsewhere.
+    if (!m_booking || &m_booking.io() != m_home.load())
+        m_booking = m_server.placement().BookAt(*m_home.load());
     std::shared_ptr<Room> room;
     const Directory::CreateOutcome outcome = m_server.directory().Create(
-        *m_home.load(), m_server.codec(), m, shared_from_this(), m_userId, m_address, room);
+        std::move(m_booking), m_server.codec(), m, shared_from_this(), m_userId, m_address, room);
     if (outcome != Directory::CreateOutcome::Created && m_server.cluster())
         m_server.directory().Unclaim(m.room);
     switch (outcome) {
@@ -505,6 +526,8 @@ void Session::CreateHere(p::CreateRoom& m) {
 }
 
 void Session::RefuseJoin(bool create, p::JoinFailure reason, std::string detail) {
+    if (create && !m_placing)
+        m_booking.Release();  // (while placing, it is the booking of the create under way)
     m_server.metrics().Refused(std::string("join_") + p::JoinFailureName(reason));
     SendNow(p::JoinFailed{create, reason, std::move(detail)});
 }

@@ -22,6 +22,7 @@
 #include "server/Cluster.h"
 #include "server/FrameMeter.h"
 #include "server/IdleWatch.h"
+#include "server/RoomPlacement.h"
 
 namespace fs::server {
 
@@ -47,9 +48,9 @@ using Frame = std::shared_ptr<const std::string>;
 // frame the client sends (pings, pongs and continuations too) is counted by the rate limit.
 class Session : public std::enable_shared_from_this<Session>, private FrameListener {
   public:
-    // `io` is the io_context the socket and the rooms this session creates run on. On an
-    // io_context of one thread, the connection moves to the io_context of a room it joins on
-    // another one (see MoveHome), so that the room's deliveries to it stay on one event loop.
+    // `io` is the io_context the socket starts on. On an io_context of one thread, the
+    // connection moves to the io_context of a room it joins or creates on another one (see
+    // MoveHome and RoomPlacement), so that the room's deliveries to it stay on one event loop.
     Session(boost::asio::ip::tcp::socket socket, RoomServer& server, boost::asio::io_context& io);
     Session(boost::asio::ip::tcp::socket socket, RoomServer& server);
     ~Session();
@@ -113,7 +114,11 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     // A room list of this server's rooms and `others` (the cluster's other nodes'; may be null).
     void AnswerList(const protocol::ListRooms& m, const protocol::LobbyFilter& filter,
                     const SharedListings* others);
-    // Creates the room in this server (its name claimed in the cluster first, if any).
+    // Creates the room: in a cluster once its name is claimed (CreateInCluster), else at once
+    // (CreateHere).
+    void Create(protocol::CreateRoom& m);
+    // Creates the room in this server, on the connection's thread (its name claimed in the
+    // cluster first, if any), with the place booked for it in m_booking.
     void CreateHere(protocol::CreateRoom& m);
     // --- a node of a cluster (SessionCluster.cpp) ---
     // The list once the other nodes' rooms are read.
@@ -181,6 +186,7 @@ class Session : public std::enable_shared_from_this<Session>, private FrameListe
     bool m_inLobby = false;
     std::string m_userId;
     std::shared_ptr<Room> m_room;                      // the room it is in or entering
+    RoomPlacement::Booking m_booking;                  // for the room it is creating
     std::shared_ptr<accounts::AccountLink> m_account;  // from the first account request
     std::mutex m_accountMutex;  // around setting m_account, for SignedInAccount's other threads
 };

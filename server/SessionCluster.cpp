@@ -57,6 +57,8 @@ void Session::CreateInCluster(p::CreateRoom m) {
                                     m = std::move(m)](Placement where) mutable {
         self->Resume([m = std::move(m), where = std::move(where)](Session& session) mutable {
             session.m_placing = false;
+            if (where.kind != Placement::Kind::Here)
+                session.m_booking.Release();  // no room of this node
             if (session.m_closing || session.m_finished || session.m_server.draining()) {
                 if (where.kind == Placement::Kind::Here)
                     session.m_server.directory().Unclaim(m.room);

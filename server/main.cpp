@@ -360,6 +360,7 @@ int main(int argc, char** argv) {
                                               fs::server::Metrics::Gauges g;
                                               g.connections = server.sessionCount();
                                               g.rooms = server.directory().size();
+                                              g.threadRooms = server.placement().Counts();
                                               g.draining = server.draining();
                                               g.serving = !g.draining;
                                               if (node) {

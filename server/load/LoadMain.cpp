@@ -13,9 +13,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -76,9 +78,10 @@ long PeakRssKb(int pid) {
     return -1;
 }
 
-// The CPU seconds (user and system) a process has used so far, or -1.
-double CpuSeconds(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+// The CPU seconds (user and system) in a /proc stat file (of a process or of one of its
+// threads), or -1.
+double StatCpuSeconds(const std::string& path) {
+    std::ifstream stat(path);
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     std::size_t close = text.rfind(')');
     if (close == std::string::npos)
@@ -97,6 +100,25 @@ double CpuSeconds(int pid) {
     if (!in)
         return -1;
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The CPU seconds a process has used so far, or -1.
+double CpuSeconds(int pid) {
+    return StatCpuSeconds("/proc/" + std::to_string(pid) + "/stat");
+}
+
+// The CPU seconds each thread of a process has used so far, by thread id.
+std::map<long, double> ThreadCpuSeconds(int pid) {
+    std::map<long, double> out;
+    std::error_code ec;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& entry : std::filesystem::directory_iterator(tasks, ec)) {
+        const std::string name = entry.path().filename().string();
+        const double cpu = StatCpuSeconds(entry.path().string() + "/stat");
+        if (cpu >= 0)
+            out[std::strtol(name.c_str(), nullptr, 10)] = cpu;
+    }
+    return out;
 }
 
 struct Worker {
@@ -128,6 +150,7 @@ Worker Spawn(const LoadConfig& base, int begin, int end) {
                                  r.errors,  r.serverCalls, r.matches};
         WriteAll(up[1], head, sizeof head);
         WriteAll(up[1], r.histogram.data(), r.histogram.size() * sizeof(std::uint64_t));
+        WriteAll(up[1], r.lateness.data(), r.lateness.size() * sizeof(std::uint64_t));
         _exit(0);
     }
     close(up[1]);
@@ -140,6 +163,9 @@ struct RunFigures {
     LoadResult total;
     double serverCpuSeconds = -1;
     double loadCpuSeconds = -1;  // of the client processes, from the start of sending
+    // The CPU seconds of each of the server's threads that used any while the clients sent,
+    // the busiest first: how evenly the work was spread.
+    std::vector<double> serverThreadCpuSeconds;
     long serverPeakRssKb = -1;
     bool started = true;
 };
@@ -184,6 +210,8 @@ RunFigures RunRooms(const std::vector<LoadConfig>& servers, int rooms, int proce
         ReadAll(w.toParent, &c, 1);
     }
     const double cpuBefore = serverPid > 0 ? CpuSeconds(serverPid) : -1;
+    const std::map<long, double> threadsBefore =
+        serverPid > 0 ? ThreadCpuSeconds(serverPid) : std::map<long, double>{};
     std::vector<double> workerCpu;
     for (Worker& w : workers)
         workerCpu.push_back(CpuSeconds(w.pid));
@@ -198,9 +226,11 @@ RunFigures RunRooms(const std::vector<LoadConfig>& servers, int rooms, int proce
             perServer ? &(*perServer)[static_cast<std::size_t>(workerServer[wi])] : nullptr;
         std::uint64_t head[6] = {};
         std::vector<std::uint64_t> histogram(fs::load::kBuckets, 0);
+        std::vector<std::uint64_t> lateness(fs::load::kBuckets, 0);
         const bool read =
             ReadAll(w.toParent, head, sizeof head) &&
-            ReadAll(w.toParent, histogram.data(), histogram.size() * sizeof(std::uint64_t));
+            ReadAll(w.toParent, histogram.data(), histogram.size() * sizeof(std::uint64_t)) &&
+            ReadAll(w.toParent, lateness.data(), lateness.size() * sizeof(std::uint64_t));
         // (A process that has written its figures is done; it is waited for below.)
         const double cpu = CpuSeconds(w.pid);
         if (cpu >= 0 && workerCpu[wi] >= 0)
@@ -218,8 +248,10 @@ RunFigures RunRooms(const std::vector<LoadConfig>& servers, int rooms, int proce
             r->errors += head[3];
             r->serverCalls += head[4];
             r->matches += head[5];
-            for (int i = 0; i < fs::load::kBuckets; ++i)
+            for (int i = 0; i < fs::load::kBuckets; ++i) {
                 r->histogram[i] += histogram[i];
+                r->lateness[i] += lateness[i];
+            }
         }
     }
     // Sending and the drain after it are over in every process; the server's CPU time of the
@@ -227,6 +259,16 @@ RunFigures RunRooms(const std::vector<LoadConfig>& servers, int rooms, int proce
     const double cpuAfter = serverPid > 0 ? CpuSeconds(serverPid) : -1;
     if (cpuBefore >= 0 && cpuAfter >= 0)
         figures.serverCpuSeconds = cpuAfter - cpuBefore;
+    if (serverPid > 0) {
+        for (const auto& [tid, after] : ThreadCpuSeconds(serverPid)) {
+            auto before = threadsBefore.find(tid);
+            const double used = after - (before == threadsBefore.end() ? 0 : before->second);
+            if (used > 0)
+                figures.serverThreadCpuSeconds.push_back(used);
+        }
+        std::sort(figures.serverThreadCpuSeconds.begin(), figures.serverThreadCpuSeconds.end(),
+                  std::greater<>());
+    }
     if (serverPid > 0)
         figures.serverPeakRssKb = PeakRssKb(serverPid);
     for (Worker& w : workers) {
@@ -260,6 +302,12 @@ void PrintFigures(int rooms, double seconds, const RunFigures& f, const std::str
             static_cast<unsigned long long>(total.matches),
             static_cast<double>(total.callsSent) / seconds / rooms);
     }
+    if (total.callsSent > 0 && !std::all_of(total.lateness.begin(), total.lateness.end(),
+                                            [](std::uint64_t n) { return n == 0; })) {
+        // How late the calls went out: where it nears the p99, the load generator's own event
+        // loops, not the server, held the deliveries up.
+        std::printf(", \"load_late_p99_ms\": %.3f", fs::load::Quantile(total.lateness, 0.99));
+    }
     if (f.loadCpuSeconds >= 0) {
         // The cores the load generator kept busy while it sent: near the cores it was given,
         // it, not the server, set the figures.
@@ -273,6 +321,11 @@ void PrintFigures(int rooms, double seconds, const RunFigures& f, const std::str
             std::printf(", \"server_cpu_s_per_million_deliveries\": %.3f",
                         f.serverCpuSeconds * 1e6 / static_cast<double>(total.deliveries));
         }
+        // The cores each busy thread of the server kept busy, the busiest first.
+        std::printf(", \"server_thread_cores\": [");
+        for (std::size_t i = 0; i < f.serverThreadCpuSeconds.size(); ++i)
+            std::printf("%s%.2f", i ? ", " : "", f.serverThreadCpuSeconds[i] / seconds);
+        std::printf("]");
     }
     if (f.serverPeakRssKb >= 0) {
         std::printf(", \"server_peak_rss_kb\": %ld", f.serverPeakRssKb);

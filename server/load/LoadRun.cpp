@@ -8,6 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -127,6 +128,7 @@ struct Shard {
     std::vector<Client*> pending;  // clients still to connect, in order
     std::size_t nextPending = 0;
     std::vector<std::uint64_t> histogram = std::vector<std::uint64_t>(kBuckets, 0);
+    std::vector<std::uint64_t> lateness = std::vector<std::uint64_t>(kBuckets, 0);
     std::uint64_t sent = 0;
     std::uint64_t deliveries = 0;
     std::uint64_t errors = 0;
@@ -392,8 +394,13 @@ void Client::StartSending(Clock::time_point first) {
 }
 
 void Client::Tick() {
-    if (m_dead || Clock::now() >= m_shard.run.end)
+    const Clock::time_point now = Clock::now();
+    if (m_dead || now >= m_shard.run.end)
         return;
+    const std::int64_t late =
+        std::chrono::duration_cast<std::chrono::microseconds>(now - m_next).count();
+    ++m_shard.lateness[static_cast<std::size_t>(
+        std::clamp<std::int64_t>(late / kBucketMicros, 0, kBuckets - 1))];
     const LoadConfig& c = m_shard.run.config;
     Send(p::Call{"load", {p::Value{NowNanos()}}, c.target, 0});
     ++m_shard.sent;
@@ -492,8 +499,10 @@ LoadResult RunLoad(const LoadConfig& config, const std::function<void()>& ready)
         result.errors += shard->errors;
         result.serverCalls += shard->serverCalls;
         result.matches += shard->matches;
-        for (int i = 0; i < kBuckets; ++i)
+        for (int i = 0; i < kBuckets; ++i) {
             result.histogram[i] += shard->histogram[i];
+            result.lateness[i] += shard->lateness[i];
+        }
     }
     return result;
 }

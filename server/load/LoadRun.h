@@ -42,6 +42,9 @@ struct LoadResult {
     std::uint64_t matches = 0;      // server-run: matches played to their end
     double sendSeconds = 0;
     std::vector<std::uint64_t> histogram = std::vector<std::uint64_t>(kBuckets, 0);
+    // How late each call went out after its time: the delay of the load generator's own event
+    // loops, which its readers see as well.
+    std::vector<std::uint64_t> lateness = std::vector<std::uint64_t>(kBuckets, 0);
 };
 
 // Connects every client, waits for `ready` to return (the barrier between processes) and

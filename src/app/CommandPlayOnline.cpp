@@ -82,7 +82,11 @@ int RunPlayOnline(int argc, char** argv) {
     AddCaOption(app, caFile);
     auto* random = app.add_flag("--random", request.random, "Random match (fee 1500)");
     auto* create = app.add_option("--create", request.create, "Create the custom room NAME");
-    auto* join = app.add_option("--join", request.join, "Join the custom room NAME");
+    auto* join = app.add_option(
+        "--join", request.join,
+        "Join the custom room NAME: its full name, or the name players see (without its "
+        "#digits# suffix) when one room shows it, or when only one of the rooms that show it "
+        "has a free seat");
     auto* rejoin = app.add_flag("--rejoin", request.rejoin,
                                 "Take back the seat of an unfinished server-run match kept in "
                                 "the data directory, and play that match to its end");
@@ -185,11 +189,8 @@ int RunPlayOnline(int argc, char** argv) {
             net.CreateCustomRoom(request.create, request.password,
                                  std::to_string(request.fee.value_or(NetManager::kRandomMatchFee)),
                                  "CUSTOM");
-        } else if (request.fee) {
-            NetManager::m_roomCode = "CUSTOM";
-            net.JoinCustomRoom(request.join, request.password, *request.fee);
         } else {
-            net.JoinListedRoom(request.join, request.password);
+            net.JoinListedRoom(request.join, request.password, request.fee);
         }
     };
     ask();
@@ -270,6 +271,8 @@ int RunPlayOnline(int argc, char** argv) {
         out["deal_failures"] = after.Deals().Failures().size();
         out["record"] = after.RecordFile();
         out["server_settles"] = after.ServerSettles();
+        if (!after.MissedReveals().empty())
+            out["missed_reveals"] = after.MissedReveals();
     }
     if (after.Rejoins() > 0) {
         out["rejoins"] = after.Rejoins();

@@ -178,6 +178,11 @@ class GameManager : public Behaviour, public CardEvents, public SeatEvents {
     void ResetMatch();
     // The match taken up where `from` stands between two hands or at its end.
     void TakeUpMatch(const MatchState& from);
+    // The table of a hand this device can no longer follow (it lost what happened meanwhile),
+    // cleared for the next deal: its pending steps stop, the cards held and those of an
+    // unfinished trick leave the table, the won piles take what they won, and the match starts
+    // from nothing until TakeUpMatch.
+    void ClearTable();
     // The table's steps, reported by the dealer and the seats as they happen.
     void OnDeal(const std::vector<CardList>& hands) override;  // local, right, top, left
     void OnArranged(const Player* seat, const CardList& order) override;

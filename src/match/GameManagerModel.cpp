@@ -6,7 +6,10 @@
 #include "match/GameManager.h"
 #include "match/MatchHooks.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Scene.h"
 #include "seats/Player.h"
+#include "seats/PlayerAI.h"
+#include "seats/PlayerController.h"
 
 namespace fs {
 
@@ -60,6 +63,40 @@ void GameManager::ResetMatch() {
 void GameManager::TakeUpMatch(const MatchState& from) {
     m_driver = MatchDriver(FollowerConfig(), nullptr, from);
     m_settled.reset();
+}
+
+void GameManager::ClearTable() {
+    StopAllCoroutines();
+    for (Seat seat : kPlayOrder) {
+        Player* p = OwnPlayerAt(seat);
+        if (!p)
+            continue;
+        p->StopAllCoroutines();
+        for (Behaviour* part : {static_cast<Behaviour*>(p->GetComponent<PlayerController>()),
+                                static_cast<Behaviour*>(p->GetComponent<PlayerAI>())}) {
+            if (part)
+                part->StopAllCoroutines();
+        }
+        p->Winned();  // the tricks taken go to the pile, as at a trick's end
+        for (SceneObject* card : p->m_cardList)
+            scene().Destroy(card);
+        p->m_cardList.clear();
+        p->ResetDeck();
+    }
+    for (SceneObject* place :
+         {m_playerTable, m_playerRightTable, m_playerUpTable, m_playerLeftTable}) {
+        for (int k = 0; place && k < place->childCount(); ++k)
+            scene().Destroy(place->GetChild(k));
+    }
+    m_loopStarted = false;
+    m_isPlayed = true;
+    if (MatchView* view = MatchView::Current()) {
+        view->CloseReadyPanel();
+        view->ClosePlayButton();
+        view->ArrowActive(0, false);
+        view->CloseScoreboardButton();
+    }
+    ResetMatch();
 }
 
 void GameManager::Step(const Result<>& step) {

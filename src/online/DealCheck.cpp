@@ -105,6 +105,15 @@ std::optional<std::string> DealCheck::Reveal(int hand, const std::vector<std::st
     return std::nullopt;
 }
 
+std::vector<int> DealCheck::Unrevealed(int hand) const {
+    std::vector<int> out;
+    for (const protocol::JournalHand& h : m_journal.hands) {
+        if (h.hand <= hand && !h.reveal)
+            out.push_back(h.hand);
+    }
+    return out;
+}
+
 void DealCheck::Ranked(const std::vector<protocol::JournalRank>& ranking) {
     m_journal.ranking = ranking;
 }

@@ -50,6 +50,9 @@ class DealCheck {
     // is also kept (Failures()).
     std::optional<std::string> Reveal(int hand, const std::vector<std::string>& order,
                                       const std::string& secret);
+    // The hands numbered up to `hand` that were committed and never revealed here: hands whose
+    // reveal came while this device was away.
+    std::vector<int> Unrevealed(int hand) const;
     // The final ranking, best first.
     void Ranked(const std::vector<protocol::JournalRank>& ranking);
 

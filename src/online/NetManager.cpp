@@ -194,12 +194,14 @@ void NetManager::CancelRequest() {
     m_ready = false;
 }
 
-void NetManager::JoinListedRoom(const std::string& roomName, const std::string& password) {
+void NetManager::JoinListedRoom(const std::string& roomName, const std::string& password,
+                                std::optional<int> fee) {
     m_lastFailure.clear();
     m_randomSearch = false;
     m_roomCode = "CUSTOM";
     m_listedJoin = roomName;
     m_listedPassword = password;
+    m_listedFee = fee;
     m_ready = true;
     if (m_service)
         m_service->GetRoomList(m_defaultLobby, ROOM_CODE + " = 'ONLINE'", roomName);
@@ -211,18 +213,18 @@ void NetManager::OnRoomListUpdate(const std::vector<RoomListEntry>& rooms) {
         return;
     if (!m_listedJoin.empty()) {
         const std::string name = std::exchange(m_listedJoin, std::string());
-        for (const RoomListEntry& room : rooms) {
-            if (room.name != name)
-                continue;
-            std::optional<int> fee = ParseFee(PropText(room.props, "FEE"));
-            if (!fee) {
-                Fail("The room has no valid fee.");
-                return;
-            }
-            Join(name, m_listedPassword, *fee);
+        const NamedRoom named = RoomByShownName(rooms, name);
+        if (!named.room) {
+            Fail(named.message);
             return;
         }
-        Fail(JoinFailureText(JoinFailure::NotFound));
+        std::optional<int> fee =
+            m_listedFee ? m_listedFee : ParseFee(PropText(named.room->props, "FEE"));
+        if (!fee) {
+            Fail("The room has no valid fee.");
+            return;
+        }
+        Join(named.room->name, m_listedPassword, *fee);
         return;
     }
     if (m_roomCode == "MULTIPLAYER") {

@@ -74,9 +74,12 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     // against it before joining and against the room's own fee on entry.
     void JoinCustomRoom(const std::string& roomName, const std::string& password = "",
                         int fee = kRandomMatchFee);
-    // Joins a room by name at the fee its room-list entry shows (found by asking the server
-    // for that name); "There is no room with that name." when none is listed.
-    void JoinListedRoom(const std::string& roomName, const std::string& password = "");
+    // Joins the room players see as `roomName` (RoomByShownName: its exact name, else the one
+    // room shown so in the list the server gives for that name) at `fee`, or, without one, at
+    // the fee its room-list entry shows. "There is no room with that name." when none is
+    // listed; the rooms to choose from when several show the name.
+    void JoinListedRoom(const std::string& roomName, const std::string& password = "",
+                        std::optional<int> fee = std::nullopt);
     // The player leaves the room from the table (exit, home). Before the match has started
     // the fee comes back, once; afterwards it is the stake, lost.
     void LeaveBeforeExit();
@@ -159,6 +162,9 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     bool RejoinSavedSeat();
     // Whether this device took its seat back after a lost connection or a restart.
     int Rejoins() const { return m_rejoins; }
+    // The hands whose reveal this device missed while its connection was lost (their deals
+    // cannot be checked here), in the order noticed.
+    const std::vector<int>& MissedReveals() const { return m_missedReveals; }
     // Real seconds from the last request to take the seat back to the server's state of the
     // seat (back in play); -1 when none arrived.
     double LastRejoinSeconds() const { return m_lastRejoinSeconds; }
@@ -203,6 +209,9 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     void RPCCalculate();
     void RPCScoreboard();
     void RPCFinishGame();
+    // The hands up to `closed` the record holds unrevealed: each is noted once, logged and
+    // shown as a deal this device cannot check.
+    void NoteMissedReveals(int closed);
     void RPCEmoji(const std::string& userID, int emojiID, int sender);
     void RPCSetHand(const std::vector<std::string>& cards);
     // The calls only a server-run room's server sends (NetManagerServerRun.cpp); false when
@@ -215,8 +224,14 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     // The table takes up the match followed while sitting out (the hand under way closed);
     // false when there is none.
     bool TakeUpSeatedMatch();
-    // Sitting out after a restart: the match as the server's state of the seat and the kept
-    // record give it (nothing when they cannot).
+    // The user id of this device's seat of the deal ("" before the match info).
+    std::string OwnSeatId() const;
+    // Sitting out after a drop (m_playsSeatedTurns): the seat's set in its turn, chosen on
+    // the seated match as its bot would and sent as the seat's own.
+    void PlaySeatedTurn();
+    // Sitting out after a restart, or back from a drop after the hand it followed ended: the
+    // match as the server's state of the seat and the kept record give it (nothing when they
+    // cannot).
     void FollowSeatedMatch(int hand, const std::vector<std::string>& cards,
                            const std::vector<protocol::JournalSet>& sets,
                            const std::vector<std::string>& points,
@@ -293,6 +308,7 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     std::string m_roomName;
     std::string m_listedJoin;  // JoinListedRoom: the room whose listing is awaited
     std::string m_listedPassword;
+    std::optional<int> m_listedFee;  // JoinListedRoom: the fee agreed to, else the listed one
     std::set<std::string> m_readyThisHand;
     std::string m_activatedUserID;  // master: the seat whose turn was given and not yet played
     long long m_handsStarted = 0;   // master: hands begun, so a timer knows its own hand
@@ -312,12 +328,15 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     bool m_reconnecting = false;
     bool m_rejoining = false;   // a RejoinRoom is under way
     bool m_sittingOut = false;  // taken back mid-hand with no hand here: until the next deal
-    bool m_catchingUp = false;  // applying the sets a seat taken back had missed
+    bool m_catchingUp = false;
+    bool m_playsSeatedTurns = false;  // sitting out after a drop: the seat's calls are made here //
+                                      // applying the sets a seat taken back had missed
     // Sitting out after a restart: the match as this seat knows it (from the server's state of
     // the seat and the kept record), followed set by set until the table takes it up.
     std::optional<MatchState> m_seatedMatch;
     double m_reconnectUntil = 0;  // real time: the grace the server holds the seat
     int m_rejoins = 0;
+    std::vector<int> m_missedReveals;
     double m_rejoinAskedAt = 0;
     double m_lastRejoinSeconds = -1;
     std::string m_recordFile;

@@ -203,6 +203,8 @@ void NetManager::OnRemoteCall(const RemoteCall& call) {
                          m == "RPCCalculate" || m == "RPCScoreboard")) {
         // Back in the middle of a hand this device was not dealt here: the table waits for the
         // next hand; the record still takes every set.
+        if (m == "RPCActivatePlay" && SenderIsMaster(from) && a.Text(0) == OwnSeatId())
+            PlaySeatedTurn();
         if (m == "RPCPlayCard" && SenderMayActFor(from, a.Text(0))) {
             std::vector<std::string> cards = a.Texts(1);
             if (a.ok) {
@@ -433,10 +435,9 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
     // The master's word for this device's own seat is the echo of the set played here, or, when
     // the seat's turn time ran out at the master before it played, the set the master's bot
     // played for it: that set is played here too, as on every device, and the seat's own turn
-    // closes without a set of its own.
-    // In a server-run room the server's word for the own seat is always its timer's set (this
-    // device's own set is played here when it is sent), or one its bot played while this device
-    // was away.
+    // closes without a set of its own. In a server-run room the server's word for the own seat
+    // is always such a set (this device's own set is played here when it is sent), or one its
+    // bot played while this device was away.
     if (seat == cm.m_player && !IsMaster() && SenderIsMaster(sender) && OwnTurnPending()) {
         CardList called;
         for (const Card& card : *decoded)
@@ -592,6 +593,7 @@ void NetManager::RPCSetHand(const std::vector<std::string>& cards) {
     if (ServerRunRoom())
         m_deals.Dealt(cards);
     m_sittingOut = false;  // a new hand: this device plays its seat again
+    m_playsSeatedTurns = false;
     if (!m_firstHandPlaced && CardManager::m_instance) {
         // The first hand arrives with the room entry and is shown when the match starts: the
         // room's match starts afresh, or, taken back after a restart, goes on from where the

@@ -210,6 +210,22 @@ void NetManager::RPCDealReveal(int hand, const std::vector<std::string>& order,
     SaveMatchRecord();  // the record so far, should this device be stopped
 }
 
+void NetManager::NoteMissedReveals(int closed) {
+    for (int missed : m_deals.Unrevealed(closed)) {
+        if (std::find(m_missedReveals.begin(), m_missedReveals.end(), missed) !=
+            m_missedReveals.end())
+            continue;
+        m_missedReveals.push_back(missed);
+        const std::string why = "hand " + std::to_string(missed) +
+                                ": its reveal came while the connection was lost, so its deal "
+                                "cannot be checked";
+        Log::Error("deal not checked: ", why);
+        if (UI())
+            UI()->SetTableNotice("The deal of " + why.substr(0, why.find(':')) +
+                                 " could not be checked: the connection was lost.");
+    }
+}
+
 void NetManager::DealCheckFailed(const std::string& why) {
     Log::Error("deal check failed: ", why);
     if (UI())
@@ -388,18 +404,51 @@ void NetManager::RPCRejoinState(int hand, const std::vector<std::string>& cards,
         played.push_back({seat, set->second});
     }
     m_deals.Rejoined(hand, played, cards);
+    // Between hands, and at the match's end, the server has no hand under way: `hand` is the
+    // last one closed.
+    const bool serverInHand = !cards.empty() || !played.empty();
+    const int serverClosed = hand - (serverInHand ? 1 : 0);
+    NoteMissedReveals(serverClosed);
     const MatchState& match = Game().Model();
-    if (!m_firstHandPlaced || match.HandsPlayed() + 1 != hand) {
-        // Started again (or back after the hand changed): the seat plays on from the next
-        // hand; until then the server's bot keeps it.
-        Log::Error("NetManager rejoined mid-hand; playing from the next hand");
-        m_sittingOut = !m_firstHandPlaced;
-        if (m_sittingOut)
-            FollowSeatedMatch(hand, cards, played, points, ready);
+    const bool sameHandHere = serverInHand && match.HandsPlayed() == serverClosed &&
+                              match.Phase() != MatchPhase::Deal && !match.IsOver();
+    if (!m_firstHandPlaced || !sameHandHere) {
+        // Started again, or back after the hand it followed ended: the table is cleared and
+        // taken up from the server's state at the next deal (or at once, when the match is
+        // over); until then the seat sits out and follows what it hears.
+        // Back from a drop, the seat is the person's again at the server, which would wait out
+        // its time for each of its calls: this device makes them as the seat's bot would.
+        m_playsSeatedTurns = m_firstHandPlaced;
+        if (m_firstHandPlaced) {
+            Log::Error("NetManager back after the hand changed; the table is taken up at hand ",
+                       hand);
+            Game().ClearTable();
+            m_firstHandPlaced = false;
+            m_pendingHand.reset();
+            m_activatedUserID.clear();
+            m_readyThisHand.clear();
+        } else {
+            Log::Error("NetManager rejoined mid-hand; playing from the next hand");
+        }
+        m_sittingOut = true;
+        FollowSeatedMatch(hand, cards, played, points, ready);
         if (MatchView* view = MatchView::Current())
             view->CloseWaitingPlayers();  // the room is full: its match is under way
-        if (UI())
+        if (m_seatedMatch && m_seatedMatch->IsOver()) {
+            // It ended while this device was away: it ends here as it did for the others.
+            Log::Error("NetManager the match ended while away");
+            m_sittingOut = m_playsSeatedTurns = false;
+            RPCFinishGame();
+            return;
+        }
+        if (UI() && serverInHand)
             UI()->SetTableNotice("Back in your match: you play from the next hand.");
+        const std::string own = OwnSeatId();
+        if (m_playsSeatedTurns && serverInHand && played.empty() &&
+            std::find(ready.begin(), ready.end(), own) == ready.end())
+            Send("RPCReady", {NetValue(own)}, RpcTarget::AllBuffered);
+        if (!turn.empty() && turn == own)
+            PlaySeatedTurn();
         return;
     }
     // The same device after a short drop: what it missed meanwhile comes as if just heard.
@@ -488,6 +537,26 @@ void NetManager::FollowSeatedMatch(int hand, const std::vector<std::string>& car
 
 const MatchState* NetManager::SatOutMatch() const {
     return m_sittingOut && m_seatedMatch ? &*m_seatedMatch : nullptr;
+}
+
+std::string NetManager::OwnSeatId() const {
+    const int own = m_deals.OwnSeat();
+    return own >= 0 && own < 4 ? m_deals.Journal().seats[static_cast<size_t>(own)].userId
+                               : std::string();
+}
+
+void NetManager::PlaySeatedTurn() {
+    if (!m_playsSeatedTurns || !m_seatedMatch)
+        return;
+    Result<std::vector<std::string>> set = TurnSet(*m_seatedMatch, m_deals.OwnSeat());
+    if (!set) {
+        Log::Error("NetManager no set for this seat without its table: ", set.error());
+        return;
+    }
+    Log::Error("NetManager the seat's set played without its table");
+    // Heard back here at once (as every set this device sends): the record and the match
+    // follow it.
+    Send("RPCPlayCard", {NetValue(OwnSeatId()), NetValue(*set)}, RpcTarget::AllBuffered);
 }
 
 bool NetManager::TakeUpSeatedMatch() {

@@ -27,6 +27,32 @@ std::string ShownRoomName(const std::string& name) {
     return name.substr(0, at - 1);
 }
 
+NamedRoom RoomByShownName(const std::vector<RoomListEntry>& rooms, const std::string& name) {
+    std::vector<const RoomListEntry*> shown, open;
+    for (const RoomListEntry& room : rooms) {
+        if (room.name == name)
+            return {&room, ""};
+        if (ShownRoomName(room.name) != name)
+            continue;
+        shown.push_back(&room);
+        if (room.open && room.players < room.maxPlayers)
+            open.push_back(&room);
+    }
+    if (shown.size() == 1)
+        return {shown.front(), ""};
+    if (open.size() == 1)
+        return {open.front(), ""};
+    if (shown.empty())
+        return {nullptr, JoinFailureText(JoinFailure::NotFound)};
+    std::string message = std::to_string(shown.size()) + " rooms are named \"" + name + "\":";
+    for (const RoomListEntry* room : shown) {
+        message += (room == shown.front() ? " " : ", ") + room->name + " (" +
+                   std::to_string(room->players) + " of " + std::to_string(room->maxPlayers) +
+                   (room->open && room->players < room->maxPlayers ? ")" : ", closed)");
+    }
+    return {nullptr, message + "; give the full name of one."};
+}
+
 bool JoinableByRandomMatch(const RoomListEntry& room) {
     if (!room.open || room.hasPassword || room.players >= room.maxPlayers)
         return false;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/services/Multiplayer.h"
 #include "rules/Seat.h"
@@ -22,6 +23,16 @@ std::string RandomRoomName(Random& random);
 // if any, "#" at its end), so room#48213# shows as "room" and "friends#0123456#" as "friends".
 // A name without such a suffix shows whole.
 std::string ShownRoomName(const std::string& name);
+
+// The room a player means by `name` in a room list: the room of that exact name, else the one
+// room players see as `name` (ShownRoomName), else, when several show it, the only one of them
+// that can be entered (open, a free seat). `room` is null when none is meant; `message` then
+// says why: no room of that name, or the rooms that show it, by full name, to choose from.
+struct NamedRoom {
+    const RoomListEntry* room = nullptr;
+    std::string message;
+};
+NamedRoom RoomByShownName(const std::vector<RoomListEntry>& rooms, const std::string& name);
 
 // A random match joins only an open room of this game with a free seat, no password and the
 // random-match fee, so that a search never charges a fee the player has not seen.

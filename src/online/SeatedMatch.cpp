@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "rules/Arrangement.h"
 #include "rules/CardCode.h"
 #include "rules/CardContent.h"
+#include "rules/MatchSettlement.h"
 
 namespace fs {
 
@@ -39,12 +41,42 @@ bool IsSeat(int seat) {
     return seat >= 0 && seat < static_cast<int>(kSeatCount);
 }
 
-// Closed hands whose points are shares of `totals`: each hand's 220 given out in seat order
-// from what every seat still has to get.
-R SharedOut(int hands, const SeatTotals& totals) {
-    if (hands < 0 || hands > kMaxHands)
+// Closed hands 1 to `hands` whose totals are `totals`: hands 1 to `known` as `replayed` gives
+// them, the rest shares of what that leaves (exact when one hand is left). The last hand first
+// gives each seat at the target what keeps it below the target until then (the match went on
+// to that hand); then every hand gives its 220 out in seat order from what each seat still has
+// to get.
+R SharedOut(int hands, const SeatTotals& totals, int known = 0,
+            const MatchState* replayed = nullptr) {
+    if (hands < 0 || hands > kMaxHands || known > hands || (known > 0 && !replayed))
         return R::Fail("no match has " + std::to_string(hands) + " hands");
     SeatTotals left = totals;
+    for (size_t seat = 0; seat < kSeatCount && replayed; ++seat) {
+        left[seat] -= replayed->Totals()[seat];
+        if (left[seat] < 0)
+            return R::Fail("the record gives a seat more than the server's total");
+    }
+    std::array<SeatTotals, kMaxHands> points{};
+    for (int h = 1; h <= known; ++h)
+        points[static_cast<size_t>(h - 1)] = replayed->HandPoints(h);
+    auto give = [&](int h, size_t seat, int most, int& room) {
+        const int share = std::clamp(std::min(left[seat], most), 0, room);
+        points[static_cast<size_t>(h - 1)][seat] += share;
+        left[seat] -= share;
+        room -= share;
+    };
+    if (hands > known) {
+        int room = kPointsPerHand;
+        for (size_t seat = 0; seat < kSeatCount; ++seat)
+            give(hands, seat, totals[seat] - (kTargetTotal - 1), room);
+        for (size_t seat = 0; seat < kSeatCount; ++seat)
+            give(hands, seat, kPointsPerHand, room);
+    }
+    for (int h = known + 1; h < hands; ++h) {
+        int room = kPointsPerHand;
+        for (size_t seat = 0; seat < kSeatCount; ++seat)
+            give(h, seat, kPointsPerHand, room);
+    }
     std::string text = "phase ";
     text += ReachedTarget(totals) ? "over" : "deal";
     text += "\nleader ";
@@ -52,13 +84,8 @@ R SharedOut(int hands, const SeatTotals& totals) {
     text += "\nturn 0\ntricks 0\n";
     for (int h = 1; h <= hands; ++h) {
         text += "points " + std::to_string(h);
-        int room = kPointsPerHand;
-        for (int& seat : left) {
-            const int share = std::clamp(seat, 0, room);
-            seat -= share;
-            room -= share;
+        for (int share : points[static_cast<size_t>(h - 1)])
             text += " " + std::to_string(share);
-        }
         text += "\n";
     }
     for (Seat seat : kPlayOrder) {
@@ -67,6 +94,22 @@ R SharedOut(int hands, const SeatTotals& totals) {
         text += " waiting hand table pile\n";
     }
     return MatchState::FromText(text);
+}
+
+// The closed hands 1 to `hands` that give `totals`: all replayed from the record when it holds
+// them and they do; else as many of the first as it holds, the rest shared out.
+R ClosedHands(const protocol::MatchJournal& record, int hands, const SeatTotals& totals) {
+    R all = ReplayRecord(record, hands);
+    if (all && all->Totals() == totals)
+        return all;
+    for (int known = hands - 1; known > 0; --known) {
+        R first = ReplayRecord(record, known);
+        if (!first)
+            continue;
+        if (R shared = SharedOut(hands, totals, known, &*first))
+            return shared;
+    }
+    return SharedOut(hands, totals);
 }
 
 // The hand under way on `before` (between hands): the seat's own cards in the open, the
@@ -155,9 +198,7 @@ Result<MatchState> SeatedMatch(const protocol::MatchJournal& record, const SeatS
         return R::Fail("the seat is none of the four");
     const bool inHand = !state.remaining.empty() || !state.sets.empty();
     const int closed = state.hand - (inHand ? 1 : 0);
-    R before = ReplayRecord(record, closed);
-    if (!before || before->Totals() != state.totals)
-        before = SharedOut(closed, state.totals);
+    R before = ClosedHands(record, closed, state.totals);
     if (!before || !inHand)
         return before;
     if (before->Phase() != MatchPhase::Deal)
@@ -165,11 +206,12 @@ Result<MatchState> SeatedMatch(const protocol::MatchJournal& record, const SeatS
     return TakeUpHand(*before, state);
 }
 
-Result<> FollowSet(MatchState& match, int seat, const std::vector<std::string>& codes) {
-    Result<CardList> cards = PackCards(codes);
-    if (!IsSeat(seat) || !cards)
-        return Result<>::Fail(cards ? "a set of no seat" : cards.error());
-    MatchState next = match;
+namespace {
+
+// `match` brought to its next set: the seats still arranging are ready with their cards as held
+// (a set is played once every seat is ready, and which of its cards a seat plays is the set's
+// to say), and a full trick is taken.
+Result<> ToNextSet(MatchState& next) {
     if (next.Phase() == MatchPhase::Arrange) {
         // A set is played once every seat is ready: the seats still arranging here are ready
         // with their cards as held (which of its cards a seat plays is the set's to say).
@@ -186,10 +228,42 @@ Result<> FollowSet(MatchState& match, int seat, const std::vector<std::string>& 
         if (Result<Seat> taken = next.TakeTrick(); !taken)
             return Result<>::Fail(taken.error());
     }
+    return {};
+}
+
+}  // namespace
+
+Result<> FollowSet(MatchState& match, int seat, const std::vector<std::string>& codes) {
+    Result<CardList> cards = PackCards(codes);
+    if (!IsSeat(seat) || !cards)
+        return Result<>::Fail(cards ? "a set of no seat" : cards.error());
+    MatchState next = match;
+    if (Result<> ready = ToNextSet(next); !ready)
+        return ready;
     if (Result<> played = next.PlaySet(kPlayOrder[static_cast<size_t>(seat)], *cards); !played)
         return played;
     match = next;
     return {};
+}
+
+Result<std::vector<std::string>> TurnSet(const MatchState& match, int seat) {
+    using R = Result<std::vector<std::string>>;
+    if (!IsSeat(seat))
+        return R::Fail("a set of no seat");
+    MatchState next = match;
+    if (Result<> ready = ToNextSet(next); !ready)
+        return R::Fail(ready.error());
+    const Seat s = kPlayOrder[static_cast<size_t>(seat)];
+    if (next.Phase() != MatchPhase::Play || next.ToPlay() != s)
+        return R::Fail("it is not the seat's turn");
+    const auto held = next.Cards(s).hand.view();
+    if (std::find(held.begin(), held.end(), nullptr) != held.end())
+        return R::Fail("the seat's cards are not known here");
+    const CardList order = ArrangeHandQuietly(held);
+    std::vector<std::string> codes;
+    for (size_t k = 0; k < static_cast<size_t>(next.SetSize()) && k < order.size(); ++k)
+        codes.push_back(CardToCode(*order[k]));
+    return codes;
 }
 
 Result<> CloseHand(MatchState& match) {

@@ -27,8 +27,9 @@ struct SeatState {
 };
 
 // The match as it stands for `state`: the closed hands as the record replays them when it holds
-// all of them (each of its sixteen sets) and they give the server's totals; else closed hands
-// whose points are shares of the server's totals (each hand's 220 given out in seat order), so
+// all of them (each of its sixteen sets) and they give the server's totals; else the first
+// hands it holds whole as replayed and the rest with points that are shares of what the
+// server's totals leave (each hand's 220 given out in seat order: exact for one hand), so
 // that totals, ranking, hand count and next leader are the server's. Then the hand under way
 // with the other seats' unplayed cards face down. Fails when the state breaks the rules.
 Result<MatchState> SeatedMatch(const protocol::MatchJournal& record, const SeatState& state);
@@ -40,6 +41,11 @@ Result<MatchState> ReplayRecord(const protocol::MatchJournal& record, int hands)
 // A set heard while the seat sits the hand out, played on `match` (a full trick before it is
 // taken first). Refused as the rules refuse it; nothing changes then.
 Result<> FollowSet(MatchState& match, int seat, const std::vector<std::string>& codes);
+
+// The set `seat` plays now on `match` when this device plays it without its table (the bots'
+// choice for a seat whose time ran out): the front of the automatic arrangement of what it
+// holds, of the size due. Fails when it is not the seat's turn or its cards are not known.
+Result<std::vector<std::string>> TurnSet(const MatchState& match, int seat);
 
 // Takes the last trick and closes the hand when it is played out; a match between hands or
 // over is left as it is. Fails when the hand is not played out.

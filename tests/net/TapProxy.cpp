@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace fs::testing {
 
@@ -83,6 +84,10 @@ void TapProxy::Run() {
             return;
         if (fds[1].revents & POLLIN) {
             const int client = ::accept(m_listen, nullptr, nullptr);
+            if (client >= 0 && m_refusing) {
+                ::close(client);
+                continue;
+            }
             const int server = client >= 0 ? ConnectLoopback(m_serverPort) : -1;
             if (server >= 0) {
                 m_pairs.push_back({client, server, {}});
@@ -101,8 +106,17 @@ void TapProxy::Run() {
                 const int to = fromServer ? p.client : p.server;
                 const ssize_t n = from >= 0 ? ::read(from, buf, sizeof buf) : 0;
                 if (n > 0 && to >= 0 && WriteAll(to, buf, static_cast<size_t>(n))) {
-                    if (fromServer)
+                    if (fromServer) {
                         p.fromServer.append(buf, static_cast<size_t>(n));
+                        std::lock_guard lock(m_armMutex);
+                        if (!m_cutText.empty() &&
+                            std::string_view(buf, static_cast<size_t>(n)).find(m_cutText) !=
+                                std::string_view::npos) {
+                            m_cutText.clear();
+                            CutAll();
+                            break;
+                        }
+                    }
                     continue;
                 }
                 // One side ended: so does the connection.
@@ -114,6 +128,23 @@ void TapProxy::Run() {
             }
         }
     }
+}
+
+void TapProxy::CutWhenServerSends(std::string text) {
+    std::lock_guard lock(m_armMutex);
+    m_cutText = std::move(text);
+}
+
+void TapProxy::CutAll() {
+    m_refusing = true;
+    for (Pair& p : m_pairs) {
+        for (int* fd : {&p.client, &p.server}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
+    }
+    m_cut = true;
 }
 
 std::vector<std::vector<std::string>> TapProxy::Stop() {

@@ -1,7 +1,8 @@
 // A `foursets play-online` device of a server-run room killed mid-hand and started again with
 // `--rejoin`: within the server's grace it takes its seat back and the match ends alike on
 // every device, its seat played by the server's bot until the next deal; after the grace it is
-// refused.
+// refused. A device whose connection is cut while the hands go on reconnects by itself and
+// ends the match as the others do. `--join` finds a room by the name players see.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "net/ChildServer.h"
+#include "net/TapProxy.h"
 
 extern char** environ;
 
@@ -179,11 +181,33 @@ std::vector<std::string> Args(const testing::ChildServer& server, const std::fil
     return args;
 }
 
-int RunVerify(const std::string& record) {
+int RunVerify(const std::string& record, std::string* said = nullptr) {
     const std::string cmd =
-        "'" + std::string(FOURSETS_GAME_PATH) + "' verify '" + record + "' > /dev/null 2>&1";
-    const int status = std::system(cmd.c_str());
+        "'" + std::string(FOURSETS_GAME_PATH) + "' verify '" + record + "' 2>&1";
+    FILE* out = ::popen(cmd.c_str(), "r");
+    if (!out)
+        return -1;
+    std::string text;
+    char buf[512];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;)
+        text.append(buf, n);
+    const int status = ::pclose(out);
+    if (said)
+        *said = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Each player's match total as a device's match line gives it (the sum of its hands: a
+// finished table shows its own seat's experience as its total), by name.
+std::map<std::string, long long> Totals(const nlohmann::json& line) {
+    std::map<std::string, long long> out;
+    for (const auto& seat : line["seats"]) {
+        long long points = 0;
+        for (int hand : seat["hands"].get<std::vector<int>>())
+            points += hand;
+        out[seat["name"].get<std::string>()] = points;
+    }
+    return out;
 }
 
 TEST(PlayOnlineRejoin, KilledMidHandAndStartedAgainItTakesItsSeatBackAndAllAgree) {
@@ -276,6 +300,145 @@ TEST(PlayOnlineRejoin, KilledMidHandAndStartedAgainItTakesItsSeatBackAndAllAgree
         "server-run turn time out: room rj hand " + back[1].str() + " actor " + back[2].str();
     EXPECT_EQ(said.find(timedOut + "\n", static_cast<size_t>(back.position(0))), std::string::npos)
         << said;
+    std::filesystem::remove_all(data[0].parent_path().parent_path());
+}
+
+// A device's connection cut (its process goes on and reconnects by itself) while the server
+// ends a hand and deals on: the device is behind, takes the table up from the server's state
+// and ends the match as the others do. Cut right after a reveal it keeps every deal checked;
+// cut mid-hand until the match is over it misses reveals, says so, and still ends alike.
+TEST(PlayOnlineRejoin, CutOffOverAHandEndItCatchesUpAndAllAgree) {
+    struct Case {
+        const char* name;
+        bool untilOver;  // cut mid-hand 2, back once the others have finished; else cut
+                         // after the first reveal, back once hand 2 is dealt
+    };
+    for (const Case& c : {Case{"after a reveal, over a deal", false},
+                          Case{"mid-hand, over several hands and the match end", true}}) {
+        SCOPED_TRACE(c.name);
+        testing::ChildServer server;
+        std::string error;
+        ASSERT_TRUE(server.Start(
+            {"--server-run", "--match-time-scale", "25", "--rejoin-seconds", "600"}, error))
+            << error;
+        testing::TapProxy cut;
+        ASSERT_TRUE(cut.Start(server.port(), error)) << error;
+        const std::string test = c.untilOver ? "cut-over" : "cut-deal";
+        std::vector<std::filesystem::path> data;
+        std::vector<std::unique_ptr<Device>> devices;
+        for (int i = 0; i < 4; ++i) {
+            data.push_back(DataDir(test, i));
+            std::vector<std::string> room = i == 0 ? std::vector<std::string>{"--create", "cut"}
+                                                   : std::vector<std::string>{"--join", "cut"};
+            std::vector<std::string> args = Args(server, data.back(), room);
+            if (i == 3)
+                args[1] = cut.url();  // --server: through the proxy
+            devices.push_back(
+                std::make_unique<Device>("Player" + std::to_string(i), args, i == 0 || i == 3));
+        }
+        Device& away = *devices[3];
+        if (c.untilOver) {
+            ASSERT_TRUE(away.err().WaitFor("NetManager RPCDealCommit 2")) << away.err().SoFar();
+            cut.CutWhenServerSends("RPCPlayCard");
+            ASSERT_TRUE(away.err().WaitFor("NetManager reconnecting")) << away.err().SoFar();
+            for (int i = 0; i < 3; ++i)
+                ASSERT_EQ(devices[i]->Wait(), 0) << devices[i]->err().All();
+        } else {
+            cut.CutWhenServerSends("RPCDealReveal");
+            ASSERT_TRUE(away.err().WaitFor("NetManager reconnecting")) << away.err().SoFar();
+            ASSERT_TRUE(away.err().SoFar().find("NetManager deal verified, hand 1") !=
+                        std::string::npos);
+            ASSERT_TRUE(devices[0]->err().WaitFor("NetManager RPCDealCommit 2"));
+        }
+        cut.Restore();
+        ASSERT_TRUE(away.err().WaitFor("NetManager seat taken back")) << away.err().SoFar();
+
+        std::optional<std::map<std::string, long long>> agreed;
+        for (size_t i = 0; i < devices.size(); ++i) {
+            SCOPED_TRACE("device " + std::to_string(i));
+            ASSERT_EQ(devices[i]->Wait(), 0) << devices[i]->err().All();
+            nlohmann::json line = devices[i]->MatchLine();
+            EXPECT_EQ(line["deal_failures"], 0);
+            const std::map<std::string, long long> totals = Totals(line);
+            EXPECT_EQ(totals.size(), 4u);
+            if (agreed)
+                EXPECT_EQ(totals, *agreed);
+            agreed = totals;
+            std::string said;
+            const int verified = RunVerify(line["record"].get<std::string>(), &said);
+            if (i < 3 || !c.untilOver) {
+                EXPECT_EQ(verified, 0) << said;
+                EXPECT_FALSE(line.contains("missed_reveals")) << line;
+            } else {
+                // The reveal of the hand it was cut in never reached it.
+                ASSERT_TRUE(line.contains("missed_reveals")) << line;
+                const int missed = line["missed_reveals"][0].get<int>();
+                EXPECT_EQ(verified, 1) << said;
+                EXPECT_NE(
+                    said.find("hand " + std::to_string(missed) + ": the deal was never revealed"),
+                    std::string::npos)
+                    << said;
+            }
+            EXPECT_FALSE(std::filesystem::exists(data[i] / "seat-credential"));
+        }
+        const std::string log = away.err().All();
+        EXPECT_NE(log.find(c.untilOver ? "NetManager the match ended while away"
+                                       : "NetManager back after the hand changed"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("match step refused"), std::string::npos) << log;
+        // Back in play, the seat makes its own calls while it waits for the next deal: the
+        // server never waits out its time.
+        server.Signal(SIGINT);
+        EXPECT_EQ(server.WaitExit(60), 0);
+        const std::string said = server.RestOfOutput();
+        const std::regex backLine(
+            R"(server-run seat taken back: room cut hand (\d+) actor (\d+) playing)");
+        std::smatch back;
+        ASSERT_TRUE(std::regex_search(said, back, backLine)) << said;
+        EXPECT_EQ(said.find("server-run turn time out: room cut hand " + back[1].str() + " actor " +
+                                back[2].str() + "\n",
+                            static_cast<size_t>(back.position(0))),
+                  std::string::npos)
+            << said;
+        cut.Stop();
+        std::filesystem::remove_all(data[0].parent_path().parent_path());
+    }
+}
+
+// Rooms named as the window names them (a "#digits#" suffix players never see): `--join` by
+// the shown name finds the one room that shows it; two that show it with free seats are
+// listed, nothing joined; a full name still joins.
+TEST(PlayOnlineJoin, ARoomIsJoinedByTheNamePlayersSee) {
+    testing::ChildServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start({"--server-run", "--match-time-scale", "25"}, error)) << error;
+    std::vector<std::unique_ptr<Device>> hosts;
+    std::vector<std::filesystem::path> data;
+    int n = 0;
+    auto device = [&](const std::vector<std::string>& room, bool log) {
+        data.push_back(DataDir("join", n));
+        return std::make_unique<Device>("Player" + std::to_string(n++),
+                                        Args(server, data.back(), room), log);
+    };
+    for (const char* name : {"friends#0123456#", "twin#1111111#", "twin#2222222#"}) {
+        hosts.push_back(device({"--create", name, "--fill-at", "2"}, true));
+        ASSERT_TRUE(hosts.back()->err().WaitFor(std::string("RoomProperties ") + name))
+            << hosts.back()->err().SoFar();
+    }
+    std::unique_ptr<Device> both = device({"--join", "twin"}, false);
+    EXPECT_EQ(both->Wait(), 1);
+    EXPECT_EQ(both->err().All(),
+              "error: 2 rooms are named \"twin\": twin#1111111# (1 of 4), twin#2222222# (1 of "
+              "4); give the full name of one.\n");
+    std::vector<std::unique_ptr<Device>> joiners;
+    for (const char* name : {"friends", "twin#1111111#", "twin#2222222#"})
+        joiners.push_back(device({"--join", name}, false));
+    for (size_t i = 0; i < joiners.size(); ++i) {
+        ASSERT_EQ(joiners[i]->Wait(), 0) << joiners[i]->err().All();
+        EXPECT_EQ(joiners[i]->MatchLine()["room"], hosts[i]->MatchLine()["room"]);
+        EXPECT_EQ(hosts[i]->Wait(), 0);
+    }
     std::filesystem::remove_all(data[0].parent_path().parent_path());
 }
 

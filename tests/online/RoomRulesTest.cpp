@@ -85,5 +85,52 @@ TEST(RoomRules, TheSuffixThatKeepsNamesApartIsNeverShown) {
         EXPECT_EQ(ShownRoomName(c.name), c.shown) << c.name;
 }
 
+TEST(RoomRules, ARoomIsFoundByTheNamePlayersSee) {
+    auto room = [](const char* name, int players, bool open = true) {
+        RoomListEntry e;
+        e.name = name;
+        e.players = players;
+        e.maxPlayers = 4;
+        e.open = open;
+        return e;
+    };
+    const std::vector<RoomListEntry> rooms{
+        room("friends#0123456#", 1),     room("twin#1111111#", 2),        room("twin#2222222#", 1),
+        room("pair#3333333#", 4),        room("pair#4444444#", 2),        room("shut#5555555#", 4),
+        room("shut#6666666#", 1, false), room("friendsclub#7777777#", 1), room("twin", 3),
+        room("twin#8888888#x", 1),
+    };
+    struct Case {
+        const char* asked;
+        const char* found;    // "" for none
+        const char* message;  // a part of the message when none is found
+    } cases[] = {
+        {"friends", "friends#0123456#", ""},
+        {"friends#0123456#", "friends#0123456#", ""},  // the full name still works
+        {"twin", "twin", ""},                          // an exact name comes first
+        {"pair", "pair#4444444#", ""},                 // the only one of them with a free seat
+        {"shut", "",
+         "2 rooms are named \"shut\": shut#5555555# (4 of 4, closed), "
+         "shut#6666666# (1 of 4, closed); give the full name of one."},
+        {"friend", "", "There is no room with that name."},
+        {"Friends", "", "There is no room with that name."},
+        {"twin#8888888#", "", "There is no room with that name."},
+    };
+    for (const Case& c : cases) {
+        const NamedRoom named = RoomByShownName(rooms, c.asked);
+        EXPECT_EQ(named.room ? named.room->name : "", c.found) << c.asked;
+        if (!named.room) {
+            EXPECT_EQ(named.message, c.message) << c.asked;
+        }
+    }
+    // Two rooms with a free seat that show the name: neither is guessed.
+    const NamedRoom twins =
+        RoomByShownName({room("twin#1111111#", 2), room("twin#2222222#", 1)}, "twin");
+    EXPECT_EQ(twins.room, nullptr);
+    EXPECT_EQ(twins.message,
+              "2 rooms are named \"twin\": twin#1111111# (2 of 4), twin#2222222# "
+              "(1 of 4); give the full name of one.");
+}
+
 }  // namespace
 }  // namespace fs

@@ -47,7 +47,7 @@ struct PlayedMatch {
             const int played = s.TricksTaken() * 4 + s.Turn();
             return s.Phase() != MatchPhase::Deal && s.HandsPlayed() + 1 == hand && played == sets;
         };
-        while (!at()) {
+        while (!at() && !driver.IsOver()) {
             ASSERT_TRUE(driver.RunToNextEvent());
             for (; seen < driver.Events().size(); ++seen) {
                 const MatchEvent& e = driver.Events()[seen];
@@ -77,17 +77,20 @@ struct PlayedMatch {
 
 // Taken back mid-hand: the model is the match as the seat may know it, whether the record
 // holds every closed hand or not; and when the record cannot give the closed hands, the
-// totals, the hand count and the next leader are still the server's.
+// totals, the hand count and the next leader are still the server's. A record whose last closed
+// hand lost its end (the connection dropped over it) still gives every hand's points.
 TEST(SeatedMatch, TakenBackMidHandItIsTheMatchTheSeatMayKnow) {
     struct Case {
         const char* name;
         int sets;
         bool dropFirstHand;
+        bool cutSecondHand;
     };
-    for (const Case& c :
-         {Case{"just dealt, whole record", 0, false}, Case{"mid-trick, whole record", 6, false},
-          Case{"last trick shown, whole record", 16, false},
-          Case{"mid-trick, a hand missing", 9, true}}) {
+    for (const Case& c : {Case{"just dealt, whole record", 0, false, false},
+                          Case{"mid-trick, whole record", 6, false, false},
+                          Case{"last trick shown, whole record", 16, false, false},
+                          Case{"mid-trick, a hand missing", 9, true, false},
+                          Case{"mid-trick, the end of a hand missing", 3, false, true}}) {
         SCOPED_TRACE(c.name);
         Random deals(7);
         PlayedMatch m(deals);
@@ -95,6 +98,8 @@ TEST(SeatedMatch, TakenBackMidHandItIsTheMatchTheSeatMayKnow) {
         protocol::MatchJournal record = m.record;
         if (c.dropFirstHand)
             record.hands.erase(record.hands.begin());
+        if (c.cutSecondHand)
+            record.hands[1].sets.resize(10);
         Result<MatchState> seated = SeatedMatch(record, m.StateOf(Seat::Top));
         ASSERT_TRUE(seated) << seated.error();
         const MatchState& truth = m.driver.State();
@@ -104,6 +109,10 @@ TEST(SeatedMatch, TakenBackMidHandItIsTheMatchTheSeatMayKnow) {
         EXPECT_EQ(seated->Leader(), truth.Leader());
         EXPECT_EQ(seated->Ranking(), truth.Ranking());
         if (!c.dropFirstHand) {
+            for (int h = 1; h <= 2; ++h)
+                EXPECT_EQ(seated->HandPoints(h), truth.HandPoints(h)) << h;
+        }
+        if (!c.dropFirstHand && !c.cutSecondHand) {
             EXPECT_EQ(Table(*seated), Table(m.driver.SeenBy(Seat::Top)));
         } else {
             for (int h = 1; h <= 2; ++h) {
@@ -111,6 +120,34 @@ TEST(SeatedMatch, TakenBackMidHandItIsTheMatchTheSeatMayKnow) {
                 EXPECT_EQ(p[0] + p[1] + p[2] + p[3], kPointsPerHand);
             }
         }
+    }
+}
+
+// Back after the match ended, with a record that stops early (the connection was lost in its
+// second hand, or the device was stopped then): the match is over on the server's totals, with
+// the server's ranking and hand count, and every hand it holds whole as it was played.
+TEST(SeatedMatch, BackAfterTheEndTheMatchIsOverAsOnTheServer) {
+    for (const std::uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(seed);
+        Random deals(seed);
+        PlayedMatch m(deals);
+        m.RunTo(kMaxHands + 1, 0);  // no such hand: to the end
+        const MatchState& truth = m.driver.State();
+        ASSERT_TRUE(truth.IsOver());
+        protocol::MatchJournal record = m.record;
+        record.hands.resize(2);
+        record.hands[1].sets.resize(7);
+        SeatState over;
+        over.hand = truth.HandsPlayed();
+        over.ownSeat = 1;
+        over.totals = truth.Totals();
+        Result<MatchState> seated = SeatedMatch(record, over);
+        ASSERT_TRUE(seated) << seated.error();
+        EXPECT_TRUE(seated->IsOver());
+        EXPECT_EQ(seated->HandsPlayed(), truth.HandsPlayed());
+        EXPECT_EQ(seated->Totals(), truth.Totals());
+        EXPECT_EQ(seated->Ranking(), truth.Ranking());
+        EXPECT_EQ(seated->HandPoints(1), truth.HandPoints(1));
     }
 }
 
@@ -136,6 +173,35 @@ TEST(SeatedMatch, FollowingTheRestOfTheHandEndsOnTheMatchsTotals) {
         EXPECT_EQ(follower.HandPoints(2), m.driver.State().HandPoints(2));
         EXPECT_EQ(follower.Totals(), m.driver.State().Totals());
         EXPECT_EQ(follower.Leader(), m.driver.State().Leader());
+    }
+}
+
+// Sitting out after a drop, the device plays the seat's own turns from the seated match: a set
+// of the size due from what the seat holds, which the rules take, in its turn only (the
+// seats still arranging when it leads are ready first).
+TEST(SeatedMatch, ASeatsTurnIsPlayedFromWhatItHolds) {
+    struct Case {
+        const char* name;
+        int sets;
+        Seat own;      // the seat to play
+        Seat another;  // one that is not
+    };
+    for (const Case& c : {Case{"leading the hand, seats arranging", 0, Seat::Local, Seat::Top},
+                          Case{"mid-trick", 2, Seat::Top, Seat::Left}}) {
+        SCOPED_TRACE(c.name);
+        Random deals(3);
+        PlayedMatch m(deals);
+        m.RunTo(1, c.sets);
+        const int own = static_cast<int>(Index(c.own));
+        Result<MatchState> seated = SeatedMatch(m.record, m.StateOf(c.own));
+        ASSERT_TRUE(seated) << seated.error();
+        EXPECT_FALSE(TurnSet(*seated, static_cast<int>(Index(c.another))));
+        Result<std::vector<std::string>> set = TurnSet(*seated, own);
+        ASSERT_TRUE(set) << set.error();
+        EXPECT_EQ(set->size(), 3u);
+        MatchState next = *seated;
+        ASSERT_TRUE(FollowSet(next, own, *set));
+        EXPECT_EQ(next.Turn(), seated->Phase() == MatchPhase::Arrange ? 1 : seated->Turn() + 1);
     }
 }
 

@@ -21,9 +21,9 @@ TEST(Room, HoldsItsMembersWeakly) {
     protocol::CreateRoom create;
     create.room = "weak";
     std::shared_ptr<Room> room;
-    ASSERT_EQ(
-        server.directory().Create(io, server.codec(), create, session, "u1", "127.0.0.1", room),
-        Directory::CreateOutcome::Created);
+    ASSERT_EQ(server.directory().Create(server.placement().BookAt(io), server.codec(), create,
+                                        session, "u1", "127.0.0.1", room),
+              Directory::CreateOutcome::Created);
     io.run();  // delivers the snapshot to the session's queue
     EXPECT_EQ(session.use_count(), 1) << "the room keeps its creator alive";
     std::weak_ptr<Session> weak = session;

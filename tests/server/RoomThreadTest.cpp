@@ -1,9 +1,11 @@
 // With several I/O threads, the members of a room are served by the room's thread: a
-// connection that joins a room of another thread moves there, and goes on as before.
+// connection that joins a room of another thread moves there, and goes on as before. A new
+// room goes to the thread that holds the fewest rooms, its creator moved there.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,12 +24,13 @@ namespace p = protocol;
 
 constexpr int kMembers = 4;
 constexpr int kRounds = 20;
+constexpr int kThreads = 4;
 
 class RoomThread : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
-        std::vector<std::string> args{"--threads",      "4", "--metrics-port", "0",
-                                      "--idle-timeout", "12"};
+        std::vector<std::string> args{"--threads", std::to_string(kThreads), "--metrics-port",
+                                      "0",         "--idle-timeout",         "12"};
         if (GetParam()) {
             const TestCertificates& certs = Certificates();
             ASSERT_TRUE(certs.ok()) << certs.error;
@@ -50,6 +53,17 @@ class RoomThread : public ::testing::TestWithParam<bool> {
 
     double Moved() {
         return Sample(Get(m_metrics, "/metrics").body, "foursets_connections_moved_total");
+    }
+
+    // The rooms each of the server's threads holds.
+    std::vector<double> ThreadRooms() {
+        const std::string scrape = Get(m_metrics, "/metrics").body;
+        std::vector<double> out;
+        for (int t = 0; t < kThreads; ++t) {
+            out.push_back(
+                Sample(scrape, "foursets_thread_rooms{thread=\"" + std::to_string(t) + "\"}"));
+        }
+        return out;
     }
 
     ChildServer m_server;
@@ -122,6 +136,58 @@ TEST_P(RoomThread, MembersMoveToTheRoomsThreadAndGoOnAsBefore) {
     EXPECT_EQ(pinged.load(), kMembers);
     m_server.Signal(SIGINT);
     EXPECT_EQ(m_server.WaitExit(30), 0);
+}
+
+TEST_P(RoomThread, RoomsGoToTheThreadsHoldingFewest) {
+    // Connections are handed to the threads in turn, so the creator of every room of four
+    // connections in a row comes in on the same thread: the rooms still spread over all of them.
+    std::vector<std::vector<std::unique_ptr<RawClient>>> rooms(kThreads);
+    for (auto& room : rooms) {
+        for (int i = 0; i < kMembers; ++i)
+            room.push_back(Greeted());
+    }
+    for (std::size_t r = 0; r < rooms.size(); ++r) {
+        p::CreateRoom create;
+        create.room = "table-" + std::to_string(r);
+        rooms[r][0]->Send(create);
+        ASSERT_TRUE(rooms[r][0]->ReadUntil<p::JoinedRoom>()) << create.room;
+        for (int i = 1; i < kMembers; ++i) {
+            rooms[r][i]->Send(p::JoinRoom{create.room, "", {}});
+            ASSERT_TRUE(rooms[r][i]->ReadUntil<p::JoinedRoom>()) << create.room << " " << i;
+        }
+    }
+    EXPECT_EQ(ThreadRooms(), std::vector<double>(kThreads, 1));
+    for (auto& room : rooms) {
+        for (int round = 0; round < kRounds; ++round) {
+            for (auto& m : room)
+                m->Send(p::Call{"N", {std::int64_t{round}}, p::Target::Others, 0});
+        }
+    }
+    for (auto& room : rooms) {
+        for (auto& m : room)
+            EXPECT_TRUE(CallsInOrder(*m, (kMembers - 1) * kRounds));
+    }
+
+    // A create that is refused holds no place; rooms that end give theirs back.
+    auto late = Greeted();
+    p::CreateRoom taken;
+    taken.room = "table-0";
+    late->Send(taken);
+    ASSERT_TRUE(late->ReadUntil<p::JoinFailed>());
+    EXPECT_EQ(ThreadRooms(), std::vector<double>(kThreads, 1));
+    for (auto& room : rooms) {
+        for (auto& m : room) {
+            m->Send(p::LeaveRoom{});
+            ASSERT_TRUE(m->ReadUntil<p::LeftRoom>());
+        }
+    }
+    // (The last one out is told before its room has closed.)
+    std::vector<double> counts = ThreadRooms();
+    for (int i = 0; i < 1000 && counts != std::vector<double>(kThreads, 0); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        counts = ThreadRooms();
+    }
+    EXPECT_EQ(counts, std::vector<double>(kThreads, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(, RoomThread, ::testing::Values(false, true),
