@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "rules/Arrangement.h"
 #include "rules/CardCode.h"
 #include "rules/CardContent.h"
 #include "rules/MatchSettlement.h"
+#include "rules/RoomCalls.h"
 
 namespace fs {
 
@@ -254,15 +254,15 @@ Result<std::vector<std::string>> TurnSet(const MatchState& match, int seat) {
     if (Result<> ready = ToNextSet(next); !ready)
         return R::Fail(ready.error());
     const Seat s = kPlayOrder[static_cast<size_t>(seat)];
-    if (next.Phase() != MatchPhase::Play || next.ToPlay() != s)
-        return R::Fail("it is not the seat's turn");
     const auto held = next.Cards(s).hand.view();
     if (std::find(held.begin(), held.end(), nullptr) != held.end())
         return R::Fail("the seat's cards are not known here");
-    const CardList order = ArrangeHandQuietly(held);
+    const CardList set = TimedOutSet(next, s);
+    if (set.empty())
+        return R::Fail("it is not the seat's turn");
     std::vector<std::string> codes;
-    for (size_t k = 0; k < static_cast<size_t>(next.SetSize()) && k < order.size(); ++k)
-        codes.push_back(CardToCode(*order[k]));
+    for (const Card* c : set)
+        codes.push_back(CardToCode(*c));
     return codes;
 }
 

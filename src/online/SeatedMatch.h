@@ -42,9 +42,9 @@ Result<MatchState> ReplayRecord(const protocol::MatchJournal& record, int hands)
 // taken first). Refused as the rules refuse it; nothing changes then.
 Result<> FollowSet(MatchState& match, int seat, const std::vector<std::string>& codes);
 
-// The set `seat` plays now on `match` when this device plays it without its table (the bots'
-// choice for a seat whose time ran out): the front of the automatic arrangement of what it
-// holds, of the size due. Fails when it is not the seat's turn or its cards are not known.
+// The set `seat` plays now on `match` when this device plays it without its table: the set the
+// room's bot plays for a seat whose time ran out (TimedOutSet). Fails when it is not the
+// seat's turn or its cards are not known.
 Result<std::vector<std::string>> TurnSet(const MatchState& match, int seat);
 
 // Takes the last trick and closes the hand when it is played out; a match between hands or

@@ -138,6 +138,15 @@ void TapProxy::CutWhenServerSends(std::string text) {
 void TapProxy::CutAll() {
     m_refusing = true;
     for (Pair& p : m_pairs) {
+        if (p.client >= 0) {
+            // The client reads everything passed on before the end: the end follows it, and
+            // nothing it sent is left unread here (closing over unread bytes would reset the
+            // connection, and a reset can drop what the client had not read yet).
+            ::shutdown(p.client, SHUT_WR);
+            char sink[4096];
+            while (::recv(p.client, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+            }
+        }
         for (int* fd : {&p.client, &p.server}) {
             if (*fd >= 0)
                 ::close(*fd);
