@@ -1,6 +1,6 @@
 // A foursets-server started by a benchmark on a free port, killed when this goes. The server's
-// first line names its port; the rest of its output is drained so that it never blocks. The
-// constructor throws std::runtime_error (leaving no process behind) when the server does not
+// "listening on" line names its port; the rest of its output is drained so that it never blocks.
+// The constructor throws std::runtime_error (leaving no process behind) when the server does not
 // start.
 #pragma once
 
@@ -19,7 +19,9 @@ struct ServerChild {
     pid_t pid = -1;
     int port = 0;
 
-    ServerChild(const std::string& path, const std::vector<std::string>& args) {
+    // With `ready`, the server is also waited for until it writes a line that starts with it.
+    ServerChild(const std::string& path, const std::vector<std::string>& args,
+                const std::string& ready = "") {
         int out[2];
         if (pipe(out) != 0)
             throw std::runtime_error("cannot make a pipe for the server");
@@ -58,6 +60,18 @@ struct ServerChild {
             waitpid(pid, nullptr, 0);
             throw std::runtime_error("the server did not start: " + path +
                                      (line.empty() ? std::string() : " said " + line));
+        }
+        for (bool more = true; more && !ready.empty() && line.rfind(ready, 0) != 0;) {
+            line.clear();
+            char c;
+            while ((more = read(out[0], &c, 1) == 1) && c != '\n')
+                line += c;
+        }
+        if (!ready.empty() && line.rfind(ready, 0) != 0) {
+            close(out[0]);
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            throw std::runtime_error("the server ended before a line \"" + ready + "...\"");
         }
         std::thread([fd = out[0]] {
             char buf[4096];

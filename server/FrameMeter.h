@@ -21,6 +21,8 @@
 #include <string_view>
 #include <utility>
 
+#include "server/DrainTeardown.h"
+
 namespace fs::server {
 
 // Reads WebSocket frame headers from a byte stream as it passes, chunk by chunk, and tells
@@ -354,7 +356,8 @@ class FrameMeter {
 };
 
 // How the WebSocket layer ends the connection under a FrameMeter: TLS says goodbye first (its
-// failure does not matter, the socket goes anyway), then TCP is ended.
+// failure does not matter, the socket goes anyway), then TCP is ended, asynchronously after
+// the peer's last bytes are read (DrainTeardown).
 inline void teardown(boost::beast::role_type role, FrameMeter& stream,
                      boost::beast::error_code& ec) {
     if (auto* tls = stream.tls()) {
@@ -367,16 +370,13 @@ inline void teardown(boost::beast::role_type role, FrameMeter& stream,
 template <typename Handler>
 void async_teardown(boost::beast::role_type role, FrameMeter& stream, Handler&& handler) {
     FrameMeter::Tls* tls = stream.tls();
-    if (!tls) {
-        return boost::beast::websocket::async_teardown(role, stream.next_layer().socket(),
-                                                       std::forward<Handler>(handler));
-    }
+    if (!tls)
+        return DrainTeardown(role, stream.next_layer().socket(), std::forward<Handler>(handler));
     auto executor = boost::asio::get_associated_executor(handler, stream.get_executor());
     tls->async_shutdown(boost::asio::bind_executor(
         executor,
         [role, &stream, h = std::forward<Handler>(handler)](boost::beast::error_code) mutable {
-            boost::beast::websocket::async_teardown(role, stream.next_layer().socket(),
-                                                    std::move(h));
+            DrainTeardown(role, stream.next_layer().socket(), std::move(h));
         }));
 }
 

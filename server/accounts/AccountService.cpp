@@ -32,6 +32,16 @@ bool Hashes(const p::AccountRequest& r) {
            std::holds_alternative<p::ChangePassword>(r);
 }
 
+// A request that hashes, as the log names it (never with its password); `signedIn` is the
+// account name of the connection.
+std::string HashingName(const p::AccountRequest& r, const std::string& signedIn) {
+    if (const auto* up = std::get_if<p::SignUp>(&r))
+        return "sign-up of " + up->account;
+    if (const auto* in = std::get_if<p::SignIn>(&r))
+        return "sign-in for " + in->account;
+    return "password change for " + signedIn;
+}
+
 std::chrono::milliseconds Millis(double seconds) {
     return std::chrono::milliseconds(static_cast<long long>(std::max(0.0, seconds) * 1000));
 }
@@ -39,22 +49,34 @@ std::chrono::milliseconds Millis(double seconds) {
 }  // namespace
 
 // A request that hashes holds one place of its connection's and of its address's; the
-// places are given back when the last step of the request lets go of it.
+// places are given back when the last step of the request lets go of it. One whose connection
+// closed before it was hashed is logged as dropped, once its places are free.
 struct AccountLink::Hashing {
-    explicit Hashing(std::shared_ptr<AccountLink> of) : link(std::move(of)) {}
+    Hashing(std::shared_ptr<AccountLink> of, std::string what)
+        : link(std::move(of)), what(std::move(what)) {}
     Hashing(const Hashing&) = delete;
     Hashing& operator=(const Hashing&) = delete;
     std::shared_ptr<AccountLink> link;
+    std::string what;     // "sign-in for NAME", for the log
+    bool hashed = false;  // its password went to a hashing thread (on that thread, then the strand)
     ~Hashing() {
         AccountService& s = link->m_service;
         {
             std::lock_guard lock(link->m_queueMutex);
             --link->m_hashing;
         }
-        std::lock_guard lock(s.m_mutex);
-        auto it = s.m_hashingByAddress.find(link->m_address);
-        if (it != s.m_hashingByAddress.end() && --it->second <= 0)
-            s.m_hashingByAddress.erase(it);
+        bool dropped = false;
+        {
+            std::lock_guard lock(s.m_mutex);
+            auto it = s.m_hashingByAddress.find(link->m_address);
+            if (it != s.m_hashingByAddress.end() && --it->second <= 0)
+                s.m_hashingByAddress.erase(it);
+            dropped = link->m_detached && !hashed;
+        }
+        if (dropped) {
+            s.Log(what + " from " + link->m_address +
+                  " dropped: its connection closed before its password was hashed");
+        }
     }
 };
 
@@ -264,7 +286,8 @@ void AccountLink::Handle(p::AccountRequest request) {
             }
             ++fromAddress;
             ++m_hashing;
-            hashing = std::make_shared<Hashing>(shared_from_this());
+            hashing =
+                std::make_shared<Hashing>(shared_from_this(), HashingName(request, m_accountName));
         }
         m_queue.push_back(
             {std::move(request), std::move(hashing), std::chrono::steady_clock::now()});
@@ -282,6 +305,11 @@ void AccountLink::Detach() {
         m_service.Unbind(*this);
         m_detached = true;
     }
+    // A request waiting before its password check ends its wait now, so that its places in
+    // the limits do not stay taken for the rest of the wait. (From the destructor there is
+    // none: a wait holds the link.)
+    if (auto self = weak_from_this().lock())
+        asio::post(m_strand, [self] { self->m_wait.cancel(); });
     // Dropped outside the locks: their places in the limits are given back as they go.
     std::lock_guard lock(m_queueMutex);
     dropped.swap(m_queue);
@@ -323,22 +351,31 @@ void AccountLink::Hash(double delay, std::shared_ptr<Hashing> hashing, std::func
         std::lock_guard lock(m_service.m_mutex);
         return m_detached;
     };
+    // (`finish` holds the request's places until it runs; the steps before it see them
+    // through `place`.)
+    Hashing* place = hashing.get();
     auto finish = [self = shared_from_this(), hashing, then = std::move(then), detached]() mutable {
+        const bool hashed = hashing->hashed;
         // Its places in the limits are free before its answer goes.
         hashing.reset();
-        if (!detached())
+        if (hashed && !detached())
             then();
         self->Timed();
         self->Pump();
     };
-    auto start = [self = shared_from_this(), work = std::move(work), finish = std::move(finish),
-                  detached]() mutable {
-        asio::post(self->m_service.m_hashers,
-                   [self, work = std::move(work), finish = std::move(finish), detached]() mutable {
-                       if (!detached())
-                           work();
-                       asio::post(self->m_strand, std::move(finish));
-                   });
+    auto start = [self = shared_from_this(), place, work = std::move(work),
+                  finish = std::move(finish), detached]() mutable {
+        // A connection that closed during the wait takes its request with it, unhashed.
+        if (detached())
+            return asio::post(self->m_strand, std::move(finish));
+        asio::post(self->m_service.m_hashers, [self, place, work = std::move(work),
+                                               finish = std::move(finish), detached]() mutable {
+            if (!detached()) {
+                place->hashed = true;
+                work();
+            }
+            asio::post(self->m_strand, std::move(finish));
+        });
     };
     if (delay <= 0)
         return start();

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "accounts/AccountPeer.h"
@@ -262,6 +264,23 @@ TEST_P(AccountServerTest, HashingIsLimitedPerConnectionAndAddressAndCheapRequest
     }
     EXPECT_EQ(held, 8);  // four of each address
     EXPECT_EQ(busy, 4);
+    // The connections of the first address close with their sign-ins waiting: each is dropped
+    // without being hashed, and its places are free at once, not at the end of its wait.
+    flood.erase(flood.begin(), flood.begin() + 6);
+    for (int dropped = 0; dropped < 4;) {
+        const std::optional<std::string> line = m_server->NextLine(60);
+        ASSERT_TRUE(line) << "dropped sign-ins seen: " << dropped;
+        if (line->find("sign-in for bystander from 127.0.0.2 dropped: ") != std::string::npos)
+            ++dropped;
+    }
+    AccountPeer again(m_server->port(), "127.0.0.2");
+    again.Send(p::SignIn{0, "bystander", kPassword});
+    const std::int64_t second = again.Send(p::SignIn{0, "bystander", kPassword});
+    p::AccountReply reply = again.Answer();
+    auto* refused = std::get_if<p::AccountRefused>(&reply);
+    ASSERT_TRUE(refused) << p::EncodeAccount(reply);
+    EXPECT_EQ(refused->rid, second)
+        << "the address's places were still taken: " << refused->message;
     // The bystander's write and read are answered while those sign-ins hold their places, and
     // its address is not held back by theirs.
     bystander->AskFor<p::ProfileWritten>(Write("NICKNAME", false, std::string("still here")));

@@ -21,6 +21,7 @@ class RedisProcess {
     // Ends it (SIGKILL) and waits for its end.
     void Kill();
     int port() const { return m_port; }
+    pid_t pid() const { return m_pid; }
     std::string url() const { return "redis://127.0.0.1:" + std::to_string(m_port); }
 
   private:

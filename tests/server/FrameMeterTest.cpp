@@ -1,6 +1,7 @@
 // FrameMeter's two writers on one TCP connection whose peer does not read yet, so that every
 // large write stays in flight: the connection's own frames and the WebSocket layer's writes
-// never cut into each other, and nothing of the connection follows the close frame.
+// never cut into each other, and nothing of the connection follows the close frame. And the
+// end of a connection under it, which reads what the peer still sends before it closes.
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
@@ -128,6 +129,41 @@ TEST_F(TwoWriters, NothingOfTheConnectionFollowsTheCloseFrame) {
     EXPECT_EQ(m_peer.available(), 0u);
     EXPECT_TRUE(framesDone);
     EXPECT_EQ(result, asio::error::operation_aborted);
+}
+
+// The WebSocket layer's teardown after a close, with 32 KiB of the peer's (the rest of an
+// over-large message, say) still unread: it waits for the peer's end, reading all, and only
+// then closes, so the peer's connection ends cleanly and is not reset over the unread bytes.
+TEST(Teardown, ReadsThePeersLastBytesBeforeItCloses) {
+    asio::io_context io;
+    tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    tcp::socket peer(io);
+    peer.connect(acceptor.local_endpoint());
+    FrameMeter meter(acceptor.accept(), nullptr);
+    asio::write(peer, asio::buffer(std::string(32 * 1024, 'x')));
+    bool done = false;
+    boost::system::error_code result;
+    async_teardown(boost::beast::role_type::server, meter, [&](boost::system::error_code ec) {
+        result = ec;
+        done = true;
+    });
+    boost::system::error_code ec;
+    auto& served = meter.next_layer().socket();
+    do {
+        io.restart();
+        io.poll();
+    } while (!done && served.available(ec) > 0 && !ec);
+    EXPECT_FALSE(done) << "ended with the peer's bytes unread";
+    char byte;
+    peer.read_some(asio::buffer(&byte, 1), ec);
+    EXPECT_EQ(ec, asio::error::eof) << "the server's side was shut down";
+    peer.shutdown(tcp::socket::shutdown_send);
+    io.restart();
+    io.run();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(result) << result.message();
+    peer.read_some(asio::buffer(&byte, 1), ec);
+    EXPECT_EQ(ec, asio::error::eof) << ec.message();
 }
 
 }  // namespace
