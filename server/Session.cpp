@@ -747,6 +747,7 @@ void Session::Finish() {
     }
     if (m_room)
         std::exchange(m_room, nullptr)->Drop(shared_from_this());
+    m_booking.Release();  // a create that never came to be
     // Only the frames still waiting go; those being written live until their write completes.
     m_out.clear();
     m_outBytes = m_writingBytes;
