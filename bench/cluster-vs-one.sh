@@ -16,7 +16,8 @@
 #   CPUS (a taskset list, default every core) are the cores used: the nodes on its last NODES
 #   (default 3), the server alone on the last one; RUNS (default 1), LOAD_THREADS (default 8)
 #   and SERVER_ARGS (added to every server) as in bench/nodes-vs-one.sh; CLUSTER_SWEEP (default
-#   SWEEP) is the cluster's sweep, so that each may start near its bound.
+#   SWEEP) is the cluster's sweep, so that each may start near its bound. INDEPENDENT=1 also
+#   sweeps, in each run, NODES servers that are not joined (no Redis), on the nodes' cores.
 #   BUILD_DIR needs -DFOURSETS_BENCH=ON for the bookkeeping figures.
 set -euo pipefail
 build=${1:?usage: cluster-vs-one.sh BUILD_DIR [SWEEP] [RATE] [SECONDS] [P99_MS]}
@@ -107,6 +108,7 @@ EOF
 }
 
 alone=()
+independent=()
 cluster=()
 for ((run = 1; run <= runs; ++run)); do
   port=$(free_port)
@@ -117,6 +119,21 @@ for ((run = 1; run <= runs; ++run)); do
   echo "$line"
   alone+=("$(echo "$line" | python3 -c 'import json,sys; print(json.load(sys.stdin)["rooms"])')")
   sleep 2
+
+  if [ "${INDEPENDENT:-0}" = 1 ]; then
+    urls=()
+    for ((i = 0; i < nodes; ++i)); do
+      port=$(free_port)
+      start_server "node$i" "${node_cores[$i]}" '^listening on' --port "$port"
+      urls+=("ws://127.0.0.1:$port")
+    done
+    sweep "$work/independent.out" "${CLUSTER_SWEEP:-$sweep}" --servers "$(IFS=,; echo "${urls[*]}")"
+    stop_all
+    line=$(summarise "$work/independent.out" independent)
+    echo "$line"
+    independent+=("$(echo "$line" | python3 -c 'import json,sys; print(json.load(sys.stdin)["rooms"])')")
+    sleep 2
+  fi
 
   redis_port=$(free_port)
   taskset -c "$load_cores" redis-server --port "$redis_port" --bind 127.0.0.1 --save "" \
@@ -138,15 +155,20 @@ for ((run = 1; run <= runs; ++run)); do
   cluster+=("$(echo "$line" | python3 -c 'import json,sys; print(json.load(sys.stdin)["rooms"])')")
   sleep 2
 done
-python3 - "${alone[*]}" "${cluster[*]}" "$nodes" "$rate" "$bound" <<'EOF'
+python3 - "${alone[*]}" "${cluster[*]}" "$nodes" "$rate" "$bound" "${independent[*]:-}" <<'EOF'
 import json, statistics, sys
 alone = [int(x) for x in sys.argv[1].split()]
 cluster = [int(x) for x in sys.argv[2].split()]
+independent = [int(x) for x in sys.argv[6].split()]
 a, c = statistics.median(alone), statistics.median(cluster)
-print(json.dumps({"alone_rooms": alone, "cluster_rooms": cluster, "nodes": int(sys.argv[3]),
-                  "rate": float(sys.argv[4]), "p99_ms_bound": float(sys.argv[5]),
-                  "alone_median": a, "cluster_median": c,
-                  "ratio": round(c / a, 2) if a else None}))
+out = {"alone_rooms": alone, "cluster_rooms": cluster, "nodes": int(sys.argv[3]),
+       "rate": float(sys.argv[4]), "p99_ms_bound": float(sys.argv[5]),
+       "alone_median": a, "cluster_median": c, "ratio": round(c / a, 2) if a else None}
+if independent:
+    i = statistics.median(independent)
+    out.update({"independent_rooms": independent, "independent_median": i,
+                "independent_ratio": round(i / a, 2) if a else None})
+print(json.dumps(out))
 EOF
 
 if [ "${BOOKKEEPING:-1}" = 1 ]; then
