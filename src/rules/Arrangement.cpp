@@ -2,7 +2,7 @@
 //
 // The finders are written once, as templates that append their groups to a list of type List
 // (the public finders use CardList); composed, they define the arrangement. A hand of distinct
-// records (every hand of a match) is arranged by `PositionArrangement` below, which gives the
+// faces (every hand of a match) is arranged by `PositionArrangement` below, which gives the
 // same result on the hand's positions without copying, sorting or searching lists. The finders
 // that write log lines, and the arrangement itself, take `kLogged`: the quiet form writes none.
 
@@ -247,13 +247,23 @@ CardList Arrange(CardSpan unsorted) {
 // and most of them first put those cards in stable rank order. When no record is given twice,
 // a card is its position in the input, the cards left are a mask of positions, and the stable
 // rank order of any cards left is the hand's one rank order (`byRank`) with the others skipped.
-// Each finder below is the template finder of the same name, step for step, on positions.
+// Each finder below is the template finder of the same name, step for step, on positions; the
+// finders that go suit by suit work on each suit's ranks, which a hand of distinct faces holds
+// once each.
 
 constexpr std::size_t kMaxPositions = 64;
 using Mask = std::uint64_t;
 
 constexpr Mask Bit(std::size_t p) {
     return Mask{1} << p;
+}
+
+// Ranks as bits (bit r for rank r), such as the ranks of one suit: a hand of distinct faces
+// holds each at most once.
+using RankMask = std::uint16_t;
+
+constexpr RankMask RankBit(std::size_t rank) {
+    return static_cast<RankMask>(1u << rank);
 }
 
 // A position, and a rank. (Not a byte: a store of a byte may alias anything, and the compiler
@@ -270,18 +280,26 @@ struct Positions {
 
 class PositionArrangement {
   public:
-    // `hand`: at most kMaxPositions distinct records.
+    // `hand`: at most kMaxPositions cards. Fits() tells whether it is one this arrangement
+    // takes: cards of distinct faces (so no record twice either), each of a suit and a rank.
     explicit PositionArrangement(CardSpan hand) : m_hand(hand) {
         assert(hand.size() <= kMaxPositions);
         std::array<std::size_t, 16> start{};  // where each rank begins in byRank
-        std::array<Mask, 4> ofSuit{};
         for (std::size_t p = 0; p < hand.size(); ++p) {
-            assert(hand[p]->Rank() >= 2 && hand[p]->Rank() <= 14);
-            m_rank[p] = static_cast<Place>(hand[p]->Rank());
-            assert(hand[p]->Suit() >= 0 && hand[p]->Suit() < 4);
-            ofSuit[static_cast<std::size_t>(hand[p]->Suit())] |= Bit(p);
+            const int suit = hand[p]->Suit();
+            const int rank = hand[p]->Rank();
+            if (suit < 0 || suit > 3 || rank < 2 || rank > 14)
+                return;
+            const auto face = static_cast<Place>(16 * suit + rank);
+            if (m_faces & Bit(face))
+                return;
+            m_rank[p] = static_cast<Place>(rank);
+            m_face[p] = face;
+            m_faces |= Bit(face);
+            m_placeOf[face] = static_cast<Place>(p);
             ++start[m_rank[p]];
         }
+        m_fits = true;
         std::size_t before = 0;  // the cards of higher ranks
         for (int r = 14; r >= 0; --r) {
             const std::size_t count = start[static_cast<std::size_t>(r)];
@@ -291,15 +309,15 @@ class PositionArrangement {
         for (std::size_t p = 0; p < hand.size(); ++p)
             m_byRank.at[start[m_rank[p]]++] = static_cast<Place>(p);
         m_byRank.size = hand.size();
-        for (std::size_t suit = 0; suit < m_suitByRank.size(); ++suit)
-            Keep(m_byRank, ofSuit[suit], m_suitByRank[suit]);
         m_left = hand.size() == kMaxPositions ? ~Mask{0} : Bit(hand.size()) - 1;
     }
 
-    // Writes the arrangement into `out` (room for the hand's cards).
+    bool Fits() const { return m_fits; }
+
+    // Writes the arrangement into `out` (room for the hand's cards) of a hand that fits.
     template <bool kLogged>
     void Arrange(std::span<const Card*> out) {
-        assert(out.size() == m_hand.size());
+        assert(m_fits && out.size() == m_hand.size());
         for (int n = 0; n < 6; ++n) {
             const std::size_t from = m_out.size;
             switch (n) {
@@ -310,7 +328,7 @@ class PositionArrangement {
                     ColorRun();
                     break;
                 case 2:
-                    Run(RankOrder());
+                    Run();
                     break;
                 case 3:
                     Color<kLogged>();
@@ -322,8 +340,11 @@ class PositionArrangement {
                     Indi();
                     break;
             }
-            for (std::size_t i = from; i < m_out.size; ++i)
-                m_left &= ~Bit(m_out.at[i]);
+            for (std::size_t i = from; i < m_out.size; ++i) {
+                const Place p = m_out.at[i];
+                m_left &= ~Bit(p);
+                m_faces &= ~Bit(m_face[p]);
+            }
             if constexpr (kLogged)
                 Log::Debug("SORT ", n + 1, " ", m_out.size, " ", m_hand.size() - m_out.size);
         }
@@ -353,15 +374,32 @@ class PositionArrangement {
         }
         out.size = n;
     }
-    // The cards left in stable rank order, highest first; those of one suit.
+    // The ranks left of a suit, and the position of the card of a suit and rank the hand holds.
+    RankMask RanksOf(std::size_t suit) const {
+        return static_cast<RankMask>(m_faces >> (16 * suit));
+    }
+    Place PlaceOf(std::size_t suit, int rank) const {
+        return m_placeOf[16 * suit + static_cast<std::size_t>(rank)];
+    }
+    // How many cards of rank `rank` are left, and their positions.
+    int CountOfRank(int rank) const {
+        // A bit at the rank of each suit; the product adds the four up in its top field (not
+        // std::popcount, which the processors the game is built for may lack).
+        constexpr Mask kEverySuit = 0x0001000100010001;
+        return static_cast<int>((((m_faces >> rank) & kEverySuit) * kEverySuit) >> 48);
+    }
+    Mask PlacesOfRank(int rank) const {
+        Mask places = 0;
+        for (std::size_t suit = 0; suit < 4; ++suit) {
+            if (RanksOf(suit) & RankBit(static_cast<std::size_t>(rank)))
+                places |= Bit(PlaceOf(suit, rank));
+        }
+        return places;
+    }
+    // The cards left in stable rank order, highest first.
     Positions RankOrder() const {
         Positions out;
         Keep(m_byRank, m_left, out);
-        return out;
-    }
-    Positions RankOrder(std::size_t suit) const {
-        Positions out;
-        Keep(m_suitByRank[suit], m_left, out);
         return out;
     }
 
@@ -402,79 +440,119 @@ class PositionArrangement {
             Log::Debug("troy ", m_out.size - from);
     }
 
-    // Runs of three consecutive ranks among adjacent cards of `sorted`, highest first.
-    void Run(const Positions& sorted) {
-        if (sorted.size < 3)
-            return;
-        for (std::size_t i = 0; i + 2 < sorted.size;) {
-            const int r0 = m_rank[sorted.at[i]];
-            const int r1 = m_rank[sorted.at[i + 1]];
-            const int r2 = m_rank[sorted.at[i + 2]];
-            if (r0 - 1 == r1 && r1 - 1 == r2) {
-                for (std::size_t k = i; k < i + 3; ++k)
-                    m_out.push(sorted.at[k]);
-                i += 3;
+    // Runs of three consecutive ranks among adjacent cards of the cards left in rank order,
+    // highest first. There the cards of a rank lie together, in input order, so three adjacent
+    // cards make a run only as the last card of a rank r, the one card of rank r - 1 and the
+    // first card of rank r - 2; the scan goes on after that first card, at the rest of its rank.
+    // It is a walk down the ranks on their counts.
+    void Run() {
+        int taken = 0;  // cards of rank r gone into the run before
+        for (int r = 14; r >= 4;) {
+            if (CountOfRank(r) - taken >= 1 && CountOfRank(r - 1) == 1 && CountOfRank(r - 2) >= 1) {
+                m_out.push(static_cast<std::size_t>(std::bit_width(PlacesOfRank(r)) - 1));
+                m_out.push(static_cast<std::size_t>(std::countr_zero(PlacesOfRank(r - 1))));
+                m_out.push(static_cast<std::size_t>(std::countr_zero(PlacesOfRank(r - 2))));
+                taken = 1;
+                r -= 2;
             } else {
-                ++i;
+                taken = 0;
+                r -= 1;
             }
         }
     }
 
+    // Runs of each suit. A suit holds each rank once, so its stable rank order is its ranks from
+    // the highest down, and a run is three ranks in a row of its mask: the scan of Run on them.
     void ColorRun() {
-        for (int suit = 0; suit < 4; ++suit)
-            Run(RankOrder(static_cast<std::size_t>(suit)));
+        for (std::size_t suit = 0; suit < 4; ++suit) {
+            RankMask ranks = RanksOf(suit);
+            while (ranks) {
+                const int top = std::bit_width(ranks) - 1;  // a rank, so 2 or more
+                const RankMask three = static_cast<RankMask>(7u << (top - 2));
+                if ((ranks & three) == three) {
+                    for (int r = top; r > top - 3; --r)
+                        m_out.push(PlaceOf(suit, r));
+                    ranks &= static_cast<RankMask>(~three);
+                } else {
+                    ranks &= static_cast<RankMask>(~RankBit(static_cast<std::size_t>(top)));
+                }
+            }
+        }
     }
 
     // Colors: the best three highest cards of a suit, the earlier suit on a tie, until no suit
     // has three.
+    // (A suit's cards in rank order are its ranks from the highest down.)
     template <bool kLogged>
     void Color() {
         const std::size_t from = m_out.size;
-        std::array<Positions, 4> suits;
-        std::array<std::size_t, 4> first{};  // the suit's cards before it are taken
-        for (std::size_t s = 0; s < suits.size(); ++s)
-            Keep(m_suitByRank[s], m_left, suits[s]);
+        std::array<RankMask, 4> suits{RanksOf(0), RanksOf(1), RanksOf(2), RanksOf(3)};
         for (;;) {
             std::size_t best = suits.size();
             int bestValue = 0;
+            std::array<int, 3> bestRanks{};
             for (std::size_t s = 0; s < suits.size(); ++s) {
-                if (suits[s].size - first[s] < 3)
-                    continue;
-                const Place* c = suits[s].at.data() + first[s];
-                const int value = 100 * m_rank[c[0]] + 50 * m_rank[c[1]] + m_rank[c[2]];
+                RankMask below = suits[s];
+                below &= static_cast<RankMask>(below - 1);
+                below &= static_cast<RankMask>(below - 1);
+                if (below == 0)
+                    continue;  // fewer than three
+                std::array<int, 3> top{};
+                RankMask ranks = suits[s];
+                for (int& r : top) {
+                    r = std::bit_width(ranks) - 1;
+                    ranks &= static_cast<RankMask>(~RankBit(static_cast<std::size_t>(r)));
+                }
+                const int value = 100 * top[0] + 50 * top[1] + top[2];
                 if (best == suits.size() || value > bestValue) {
                     best = s;
                     bestValue = value;
+                    bestRanks = top;
                 }
             }
             if (best == suits.size())
                 break;
-            for (std::size_t k = 0; k < 3; ++k)
-                m_out.push(suits[best].at[first[best] + k]);
-            first[best] += 3;
+            for (int r : bestRanks) {
+                m_out.push(PlaceOf(best, r));
+                suits[best] &= static_cast<RankMask>(~RankBit(static_cast<std::size_t>(r)));
+            }
         }
         if constexpr (kLogged)
             Log::Debug("FindColor ", m_out.size - from);
     }
 
     // Pairs in rank order, each followed by the highest card left.
+    // The scan goes on where the template's does in its shortened list: that list lost the pair
+    // and the highest card (before the pair, or the card after it when the pair led), so its next
+    // index holds the fourth card after the pair's first as the list stood.
     void Pair() {
-        Positions sorted = RankOrder();
-        auto erase = [&sorted](std::size_t at, std::size_t n) {
-            std::move(sorted.at.begin() + at + n, sorted.at.begin() + sorted.size,
-                      sorted.at.begin() + at);
-            sorted.size -= n;
+        const Positions sorted = RankOrder();
+        const std::size_t n = sorted.size;
+        Mask alive = n == kMaxPositions ? ~Mask{0} : Bit(n) - 1;  // indices into sorted
+        // The index of the first card left after index `i`; n when none is.
+        auto after = [&alive, n](std::size_t i) {
+            const Mask later = i + 1 >= kMaxPositions ? 0 : alive & ~(Bit(i + 1) - 1);
+            return later ? static_cast<std::size_t>(std::countr_zero(later)) : n;
         };
-        for (std::size_t i = 0; i + 1 < sorted.size; ++i) {
-            if (m_rank[sorted.at[i]] != m_rank[sorted.at[i + 1]])
+        std::size_t at = 0;
+        std::size_t next = after(at);
+        while (next < n) {
+            if (m_rank[sorted.at[at]] != m_rank[sorted.at[next]]) {
+                at = next;
+                next = after(next);
                 continue;
-            m_out.push(sorted.at[i]);
-            m_out.push(sorted.at[i + 1]);
-            erase(i, 2);
-            if (sorted.size > 0) {
-                m_out.push(sorted.at[0]);
-                erase(0, 1);
             }
+            const std::size_t resume = after(after(after(next)));
+            m_out.push(sorted.at[at]);
+            m_out.push(sorted.at[next]);
+            alive &= ~(Bit(at) | Bit(next));
+            if (alive) {
+                const auto highest = static_cast<std::size_t>(std::countr_zero(alive));
+                m_out.push(sorted.at[highest]);
+                alive &= ~Bit(highest);
+            }
+            at = resume;
+            next = at < n ? after(at) : n;
         }
     }
 
@@ -486,30 +564,14 @@ class PositionArrangement {
 
     CardSpan m_hand;
     std::array<Place, kMaxPositions> m_rank;
-    Positions m_byRank;                     // every position, in stable rank order
-    std::array<Positions, 4> m_suitByRank;  // those of each suit
+    std::array<Place, kMaxPositions> m_face;  // 16 * suit + rank
+    Positions m_byRank;                       // every position, in stable rank order
+    std::array<Place, 64> m_placeOf;          // the position of each face of the hand
     Mask m_left = 0;
+    Mask m_faces = 0;  // the faces left
+    bool m_fits = false;
     Positions m_out;
 };
-
-// Whether `hand` holds few enough cards for a mask of positions and no face twice (so no record
-// twice either).
-bool DistinctAndFew(CardSpan hand) {
-    if (hand.size() > kMaxPositions)
-        return false;
-    Mask faces = 0;
-    for (const Card* c : hand) {
-        const int suit = c->Suit();
-        const int rank = c->Rank();
-        if (suit < 0 || suit > 3 || rank < 2 || rank > 14)
-            return false;
-        const Mask face = Bit(static_cast<std::size_t>(13 * suit + rank - 2));
-        if (faces & face)
-            return false;
-        faces |= face;
-    }
-    return true;
-}
 
 // Runs one finder into a new CardList.
 CardList Collect(void (*finder)(CardSpan, CardList&), const CardList& list) {
@@ -524,10 +586,17 @@ namespace {
 
 template <bool kLogged>
 CardList ArrangeList(CardSpan unsorted) {
-    if (DistinctAndFew(unsorted)) {
-        CardList arranged(unsorted.size());
-        PositionArrangement(unsorted).Arrange<kLogged>(arranged);
-        return arranged;
+    if constexpr (kLogged) {
+        if (!Log::Enabled(LogLevel::Error))  // no line of either level is written
+            return ArrangeList<false>(unsorted);
+    }
+    if (unsorted.size() <= kMaxPositions) {
+        PositionArrangement positions(unsorted);
+        if (positions.Fits()) {
+            CardList arranged(unsorted.size());
+            positions.Arrange<kLogged>(arranged);
+            return arranged;
+        }
     }
     if (unsorted.size() <= 52)
         return Arrange<HandList, kLogged>(unsorted);
@@ -537,9 +606,18 @@ CardList ArrangeList(CardSpan unsorted) {
 template <bool kLogged>
 std::size_t ArrangeInto(CardSpan unsorted, std::span<const Card*> out) {
     assert(out.size() >= unsorted.size());
-    if (DistinctAndFew(unsorted)) {
-        PositionArrangement(unsorted).Arrange<kLogged>(out.first(unsorted.size()));
-        return unsorted.size();
+    // With no line of either level written (the levels rise from Debug to Error), the logged
+    // arrangement is the quiet one.
+    if constexpr (kLogged) {
+        if (!Log::Enabled(LogLevel::Error))
+            return ArrangeInto<false>(unsorted, out);
+    }
+    if (unsorted.size() <= kMaxPositions) {
+        PositionArrangement positions(unsorted);
+        if (positions.Fits()) {
+            positions.Arrange<kLogged>(out.first(unsorted.size()));
+            return unsorted.size();
+        }
     }
     const CardList arranged = ArrangeList<kLogged>(unsorted);
     assert(arranged.size() <= out.size());

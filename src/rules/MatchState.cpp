@@ -137,10 +137,10 @@ std::uint64_t MatchState::SeenMask() const {
     return mask;
 }
 
-Result<> MatchState::CheckHeld(Seat seat, std::span<const Card* const> cards,
-                               const char* use) const {
+Result<> MatchState::CheckHeld(Seat seat, std::span<const Card* const> cards, Use purpose) const {
     const SeatCards& s = m_seats[Index(seat)];
-    const bool arranging = std::string_view(use) == "arranged";
+    const bool arranging = purpose == Use::Arranged;
+    const char* use = arranging ? "arranged" : "played";
     std::uint64_t held = 0;
     int faceDown = 0;
     for (const Card* c : s.hand.view()) {
@@ -185,7 +185,7 @@ Result<> MatchState::Arrange(Seat seat, std::span<const Card* const> order) {
         return Result<>::Fail("an arrangement of " + std::to_string(order.size()) +
                               " cards for a hand of " + std::to_string(s.hand.size));
     }
-    if (Result<> r = CheckHeld(seat, order, "arranged"); !r)
+    if (Result<> r = CheckHeld(seat, order, Use::Arranged); !r)
         return r;
     std::copy(order.begin(), order.end(), s.hand.cards.begin());
     s.ready = true;
@@ -248,7 +248,7 @@ Result<> MatchState::PlaySet(Seat seat, std::span<const Card* const> cards) {
     }
     SeatCards& s = m_seats[Index(seat)];
     // Checked first, applied after: a refused set leaves the hand as it was.
-    if (Result<> r = CheckHeld(seat, cards, "played"); !r)
+    if (Result<> r = CheckHeld(seat, cards, Use::Played); !r)
         return r;
     // The set may be a view into the hand itself: copy it before the hand closes up.
     std::array<const Card*, 4> set{};

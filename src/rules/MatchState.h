@@ -137,9 +137,11 @@ class MatchState {
 
   private:
     void CheckAfterStep() const;
-    // Checks that `cards` are pack cards held by the seat, each once ("arranged" or "played"
-    // names the use in the message).
-    Result<> CheckHeld(Seat seat, std::span<const Card* const> cards, const char* use) const;
+    // What the cards of CheckHeld are for: an arrangement of the whole hand, or a set played.
+    enum class Use : std::uint8_t { Arranged, Played };
+    // Checks that `cards` are pack cards held by the seat, each once (the message names the use,
+    // "arranged" or "played").
+    Result<> CheckHeld(Seat seat, std::span<const Card* const> cards, Use use) const;
     // The pack cards seen anywhere: in the open in a hand, on the table or in a pile.
     std::uint64_t SeenMask() const;
     Result<> DealAny(const std::array<std::span<const Card* const>, kSeatCount>& hands,

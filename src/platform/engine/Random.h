@@ -39,7 +39,9 @@ class Random {
 
     std::array<unsigned char, 32> m_key{};
     std::uint64_t m_counter = 0;
-    std::array<unsigned char, 256> m_buffer{};
+    // Sixteen blocks of the key stream at a time: the stream is the same whatever the size, and
+    // fewer, longer refills make it for less.
+    std::array<unsigned char, 1024> m_buffer{};
     std::size_t m_pos = sizeof(m_buffer);
 };
 
