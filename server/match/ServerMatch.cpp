@@ -475,7 +475,7 @@ void ServerMatch::Drain(bool fromPerson) {
             case EventKind::SeatReady:
                 s.readyDue = MatchDriver::kNever;
                 if (!fromPerson)
-                    SendAll(*call);
+                    SendReady(i, *call);
                 break;
             case EventKind::TurnOf:
                 m_turnOf = e.seat;
@@ -509,6 +509,21 @@ void ServerMatch::Drain(bool fromPerson) {
         }
     }
     m_driver->ClearEvents();
+}
+
+// The server's ready of a seat (its bot's, or the bot's for a person whose time ran out): the
+// others learn only that it is ready; the seat's own device is told the order the server
+// fixed, so that it shows and plays the hand as the server does.
+void ServerMatch::SendReady(std::size_t i, const RoomCall& ready) {
+    const SeatInfo& s = m_seats[i];
+    std::vector<int> others = People();
+    const bool ownerHere = s.actor != 0 && std::erase(others, s.actor) > 0;
+    Send(std::move(others), ready.method, ready.args);
+    if (ownerHere) {
+        std::vector<p::Value> withOrder = ready.args;
+        withOrder.emplace_back(Codes(m_driver->Order(SeatAt(i))));
+        Send({s.actor}, ready.method, std::move(withOrder));
+    }
 }
 
 // --- a seat that comes back ---

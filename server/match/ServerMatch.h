@@ -142,6 +142,7 @@ class ServerMatch {
     void SendAll(RoomCall call);
     void DealNext();
     void Drain(bool fromPerson);
+    void SendReady(std::size_t seat, const RoomCall& ready);
     void TimeSeat(std::size_t i);
     void RunSeatTimers(double t);
     void SendState(int actor, std::size_t seat);

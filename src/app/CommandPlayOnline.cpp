@@ -38,6 +38,7 @@ struct Request {
     int fillAt = 4;
     bool rejoin = false;     // take back the seat kept in the data directory
     bool masterRun = false;  // a room created is run by this device, not by the server
+    bool idle = false;       // presses nothing: the turn timers ready and play the seat
 };
 
 // Runs frames in real time (the scene scales game time) until `done` or `limit` real seconds.
@@ -101,6 +102,9 @@ int RunPlayOnline(int argc, char** argv) {
                  "A room created is master-run (this device deals and runs the match) even "
                  "where the server offers server-run rooms")
         ->excludes(serverRunFlag);
+    app.add_flag("--idle", request.idle,
+                 "Press nothing: the seat is readied and played by the turn timers (the room's "
+                 "or this device's), as for a player who leaves the table alone");
     app.add_option("--password", request.password, "The custom room's password");
     auto* fee = app.add_option("--fee", request.fee,
                                "The entrance fee: of the room (--create, default 1500), or the "
@@ -244,7 +248,8 @@ int RunPlayOnline(int argc, char** argv) {
                 if (request.fillAt < 4)
                     ui->FillBotsButton();
             }
-            player.Press();
+            if (!request.idle)
+                player.Press();
             return false;
         },
         24 * 3600);

@@ -77,7 +77,8 @@ Routine GameManager::AddPlayers() {
     if (local->m_curvedHand)
         local->m_curvedHand->m_speed = 5;
     co_await WaitForSeconds(1);
-    if (UI())
+    // Online the room may have readied the seat already (its ready time ran out there first).
+    if (UI() && !local->m_ready)
         UI()->EnableReadyGamePanel();
     if (local->m_curvedHand)
         local->m_curvedHand->m_speed = 10;

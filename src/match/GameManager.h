@@ -145,6 +145,9 @@ class GameManager : public Behaviour, public CardEvents, public SeatEvents {
     static std::optional<Seat> OwnSeatOf(const Player* player);
     // The match as the rules hold it.
     const MatchState& Model() const { return m_driver.State(); }
+    // The match whose figures (totals, hand points) the table shows: the model's, or, while a
+    // seat taken back after a restart sits a hand out, the match the server's state tells.
+    const MatchState& ShownModel() const;
     // The seats by total, highest first (the driver's ranking).
     std::vector<Player*> Ranking() const;
     // The seat's match total as the table shows it: online, once the match is settled, the

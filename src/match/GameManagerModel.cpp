@@ -115,25 +115,32 @@ void GameManager::TakeEvents() {
     m_driver.ClearEvents();
 }
 
+const MatchState& GameManager::ShownModel() const {
+    const MatchNet* net = m_gameMode == GameMode::Online ? MatchNet::Current() : nullptr;
+    const MatchState* satOut = net ? net->SatOutMatch() : nullptr;
+    return satOut ? *satOut : Model();
+}
+
 int GameManager::TotalOf(const Player* player) const {
     const std::optional<Seat> seat = SeatOf(player);
     if (!seat)
         return 0;
     if (m_settled && m_gameMode == GameMode::Online && OwnSeatOf(player) == Seat::Local)
         return m_settled->experience;
-    return Model().Totals()[Index(*seat)];
+    return ShownModel().Totals()[Index(*seat)];
 }
 
 int GameManager::HandPointsOf(const Player* player, int hand) const {
     const std::optional<Seat> seat = SeatOf(player);
-    if (!seat || hand < 1 || hand > Model().HandsPlayed())
+    const MatchState& shown = ShownModel();
+    if (!seat || hand < 1 || hand > shown.HandsPlayed())
         return 0;
-    return Model().HandPoints(hand)[Index(*seat)];
+    return shown.HandPoints(hand)[Index(*seat)];
 }
 
 int GameManager::PointsThisHandOf(const Player* player) const {
     const std::optional<Seat> seat = SeatOf(player);
-    return seat ? Model().PointsThisHand()[Index(*seat)] : 0;
+    return seat ? ShownModel().PointsThisHand()[Index(*seat)] : 0;
 }
 
 void GameManager::OnDeal(const std::vector<CardList>& hands) {

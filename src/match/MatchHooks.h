@@ -9,6 +9,7 @@
 
 namespace fs {
 
+class MatchState;
 class Player;
 struct MatchEvent;
 
@@ -104,6 +105,10 @@ class MatchNet : public Registered<MatchNet> {
     // The match is over on this device: its model has closed the last hand (the finish panel
     // is being set). May come more than once for one match.
     virtual void MatchFinished() = 0;
+    // Online, a seat taken back after a restart sits out the hand under way: the match as the
+    // server's state tells it (every seat's totals, this hand's sets so far), whose figures the
+    // table shows until the next deal. nullptr otherwise.
+    virtual const MatchState* SatOutMatch() const { return nullptr; }
 
   protected:
     ~MatchNet() = default;

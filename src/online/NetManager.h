@@ -190,7 +190,10 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     // --- receivers (NetManagerCalls.cpp) ---
     void RPCInviteGame(const std::string& entranceFee, const std::string& roomName);
     void RPCStartRoom();
-    void RPCReady(const std::string& userID, int sender);
+    // `order`: in a server-run room, the server's ready of this device's own seat names the
+    // order the server fixed for its hand (empty otherwise).
+    void RPCReady(const std::string& userID, int sender,
+                  const std::vector<std::string>& order = {});
     void RPCActivatePlay(const std::string& userID);
     void RPCPlayCard(const std::string& userID, const std::vector<std::string>& cards, int sender);
     void RPCBotInfos(const std::string& userID, const std::string& nickname,
@@ -254,6 +257,10 @@ class NetManager : public Behaviour, public MultiplayerListener, public MatchNet
     bool SenderIsMaster(int sender) const;
     // Whether this device's own seat is the one to play and has not played yet.
     bool OwnTurnPending() const;
+    const MatchState* SatOutMatch() const override;
+    // Lays the own seat's hand out in `order`, the server's for it, when that is the hand it
+    // holds and the whole hand lies in its place; false (nothing moved) otherwise.
+    bool TakeServerOrder(Player& own, const std::vector<std::string>& order);
 
     // --- seating (NetManager.cpp) ---
     void SeatPerson(Player* seat, const NetPlayer& person);

@@ -203,8 +203,11 @@ void NetManager::OnRemoteCall(const RemoteCall& call) {
     }
     if (m == "RPCReady") {
         std::string id = a.Text(0);
+        // The server's ready of this device's own seat names the order it fixed.
+        std::vector<std::string> order =
+            call.args.size() == 3 ? a.Texts(1) : std::vector<std::string>{};
         if (a.ok && SenderMayActFor(from, id))
-            RPCReady(id, from);
+            RPCReady(id, from, order);
     } else if (m == "RPCActivatePlay") {
         std::string id = a.Text(0);
         if (a.ok && SenderIsMaster(from))
@@ -287,7 +290,8 @@ bool PlayedHere(const Player& seat) {
 
 }  // namespace
 
-void NetManager::RPCReady(const std::string& userID, int sender) {
+void NetManager::RPCReady(const std::string& userID, int sender,
+                          const std::vector<std::string>& order) {
     Player* seat = FindSeat(userID);
     if (!seat) {
         Log::Error("NetManager RPCReady ", userID);
@@ -307,15 +311,41 @@ void NetManager::RPCReady(const std::string& userID, int sender) {
         return;
     }
     // The master readied this device's own seat before its player did (the seat's ready time
-    // ran out there): it is ready here too, and its ready panel closes.
-    const bool readiedForMe = !IsMaster() && !ServerRunRoom() && SenderIsMaster(sender) &&
-                              seat == Cards().m_player && !seat->m_ready;
+    // ran out there): it is ready here too, and its ready panel closes. A server-run room's
+    // server says in which order it fixed the hand: the hand is laid out so, and played so, as
+    // on the server; a master device takes the hand as the player left it.
+    const bool readiedForMe =
+        !IsMaster() && SenderIsMaster(sender) && seat == Cards().m_player && !seat->m_ready;
+    if (readiedForMe && ServerRunRoom()) {
+        if (TakeServerOrder(*seat, order))
+            Log::Error("NetManager the server readied this seat in its order");
+        else
+            Log::Error("NetManager the server readied this seat; its order cannot be laid out");
+    }
     seat->m_playerMultiplayer->SetReady();
     if (readiedForMe) {
         if (MatchView* view = MatchView::Current())
             view->CloseReadyPanel();
     }
     Log::Error("NetManager RPCReady ", userID);
+}
+
+bool NetManager::TakeServerOrder(Player& own, const std::vector<std::string>& order) {
+    std::optional<std::vector<Card>> decoded = StringToList(order);
+    CardList held = own.CardsInPlayOrder();
+    if (!decoded || decoded->size() != held.size() || !own.m_cardPosition ||
+        own.m_cardPosition->childCount() != static_cast<int>(held.size()))
+        return false;
+    CardList sorted;
+    for (const Card& card : *decoded)
+        sorted.push_back(CardManager::FindRealCard(Cards().m_cards, card));
+    CardList a = sorted, b = held;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a != b || std::adjacent_find(a.begin(), a.end()) != a.end())
+        return false;
+    own.SortedDeck(sorted);
+    return true;
 }
 
 void NetManager::RPCActivatePlay(const std::string& userID) {
@@ -365,9 +395,10 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
     // The master's word for this device's own seat is the echo of the set played here, or, when
     // the seat's turn time ran out at the master before it played, the set the master's bot
     // played for it: that set is played here too, as on every device, and the seat's own turn
-    // closes without a set of its own.
-    if (seat == cm.m_player && !IsMaster() && !ServerRunRoom() && SenderIsMaster(sender) &&
-        OwnTurnPending()) {
+    // closes without a set of its own. In a server-run room the server's word for the own seat
+    // is always such a set (this device's own set is played here when it is sent), or one its
+    // bot played while this device was away.
+    if (seat == cm.m_player && !IsMaster() && SenderIsMaster(sender) && OwnTurnPending()) {
         CardList called;
         for (const Card& card : *decoded)
             called.push_back(CardManager::FindRealCard(cm.m_cards, card));
@@ -377,6 +408,13 @@ void NetManager::RPCPlayCard(const std::string& userID, const std::vector<std::s
         }
         seat->SetPlayCard(*decoded);
         Game().CloseLocalTurn();
+        if (ServerRunRoom()) {
+            if (!m_catchingUp)
+                m_deals.Played(m_deals.SeatOf(userID), cards);
+            if (m_activatedUserID == userID)
+                m_activatedUserID.clear();
+            Log::Error("NetManager the server played this seat's turn");
+        }
         Log::Error("NetManager RPCPlayCard ", userID);
         return;
     }

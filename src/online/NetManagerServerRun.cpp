@@ -520,6 +520,23 @@ void NetManager::FollowSeatedMatch(int hand, const std::vector<std::string>& car
     m_seatedMatch = *seated;
     Log::Error("NetManager match taken up at hand ", hand, ", totals ", state.totals[0], " ",
                state.totals[1], " ", state.totals[2], " ", state.totals[3]);
+    // The table shows the match's stake and figures while the seat sits the hand out, and the
+    // score sheet of the hands closed so far.
+    if (MatchView* view = MatchView::Current())
+        view->StartCoinAnimation();
+    if (m_seatedMatch->HandsPlayed() > 0 && UI())
+        UI()->ScoreboardButton();
+    std::string shown;
+    for (Seat at : kPlayOrder) {
+        const Player* p = Cards().SeatAt(at);
+        shown += (shown.empty() ? " " : "; ") + p->m_playerNickname + ":" +
+                 std::to_string(Game().TotalOf(p));
+    }
+    Log::Error("NetManager sitting out, the table shows", shown);
+}
+
+const MatchState* NetManager::SatOutMatch() const {
+    return m_sittingOut && m_seatedMatch ? &*m_seatedMatch : nullptr;
 }
 
 std::string NetManager::OwnSeatId() const {

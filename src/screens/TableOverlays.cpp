@@ -130,7 +130,7 @@ void ScoreboardOverlay::Fill() {
             scene.Destroy(col.rows->GetChild(i));
     }
     // The columns in the play cycle: this device's own seat, then its right, top and left.
-    const int hands = gm->Model().HandsPlayed();
+    const int hands = gm->ShownModel().HandsPlayed();
     for (int k = 1; k <= hands; ++k) {
         for (Seat s : kPlayOrder) {
             const Column& col = m_columns[Index(s)];

@@ -110,7 +110,7 @@ void UIManager::StartCoinAnimation() {
     if (Table().m_coinInTableText)
         Table().m_coinInTableText->text = PlainNumber(4LL * gm->m_entenceFee);
     // The stakes go onto the table once, before the match's first hand closes.
-    if (!gm->m_sheetsOpen || gm->Model().HandsPlayed() != 0)
+    if (!gm->m_sheetsOpen || gm->ShownModel().HandsPlayed() != 0)
         return;
     for (Seat s : kPlayOrder) {
         Player* p = cm->SeatAt(s);

@@ -231,7 +231,7 @@ TEST(PlayOnlineRejoin, KilledMidHandAndStartedAgainItTakesItsSeatBackAndAllAgree
     ASSERT_TRUE(killed.err().WaitFor("NetManager RPCPlayCard "));
     killed.Kill();
     EXPECT_EQ(killed.Wait(), -1);
-    devices[3] = std::make_unique<Device>("Player3", Args(server, data[3], {"--rejoin"}), false);
+    devices[3] = std::make_unique<Device>("Player3", Args(server, data[3], {"--rejoin"}), true);
 
     std::map<std::string, long long> totals;
     for (size_t i = 0; i < devices.size(); ++i) {
@@ -255,6 +255,37 @@ TEST(PlayOnlineRejoin, KilledMidHandAndStartedAgainItTakesItsSeatBackAndAllAgree
         EXPECT_FALSE(std::filesystem::exists(data[i] / "seat-credential"));
     }
     EXPECT_EQ(totals.size(), 4u);
+
+    // While it sat out, its table showed every seat's total of the hands closed before.
+    const std::string restarted = devices[3]->err().All();
+    std::smatch takenUp, shown;
+    ASSERT_TRUE(
+        std::regex_search(restarted, takenUp, std::regex(R"(match taken up at hand (\d+))")))
+        << restarted;
+    ASSERT_TRUE(std::regex_search(restarted, shown,
+                                  std::regex(R"(NetManager sitting out, the table shows (.*))")));
+    const size_t closed = std::stoul(takenUp[1]) - 1;
+    std::map<std::string, long long> before;
+    const nlohmann::json first = devices[0]->MatchLine();
+    for (const auto& seat : first["seats"]) {
+        const auto hands = seat["hands"].get<std::vector<int>>();
+        ASSERT_GE(hands.size(), closed);
+        long long sum = 0;
+        for (size_t h = 0; h < closed; ++h)
+            sum += hands[h];
+        before[seat["name"].get<std::string>()] = sum;
+    }
+    std::map<std::string, long long> onTable;
+    const std::string list = shown[1];
+    for (size_t at = 0; at < list.size();) {
+        const size_t end = std::min(list.find("; ", at), list.size());
+        const std::string item = list.substr(at, end - at);
+        const size_t colon = item.rfind(':');
+        ASSERT_NE(colon, std::string::npos) << item;
+        onTable[item.substr(0, colon)] = std::stoll(item.substr(colon + 1));
+        at = end + 2;
+    }
+    EXPECT_EQ(onTable, before) << shown[0];
 
     // Started again, the device sits the hand out; the server's bot plays its seat to the
     // hand's end at the bot's pace, never waiting out a person's time for it.

@@ -3,6 +3,7 @@
 // a card of another seat before it is played); with --master-run the device runs it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -234,6 +236,89 @@ TEST(PlayOnlineServerRun, FourDevicesFollowTheServersMatchAndSeeOnlyTheirOwnCard
             all.insert(own.begin(), own.end());
         EXPECT_EQ(all.size(), 52u) << "hand " << hand;
     }
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int CountOf(const std::string& text, const std::string& piece) {
+    int n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}
+
+// A player who leaves the table alone on a device slower than the server: the server's timers
+// ready its seat and play its turns. Its device lays the hand out in the server's order, closes
+// its ready panel, plays the server's sets for the seat, and sends no late call of its own.
+TEST(PlayOnlineServerRun, ASeatTheServersTimersPlayIsPlayedAlikeOnItsOwnDevice) {
+    testing::ChildServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start({"--server-run", "--match-time-scale", "50"}, error)) << error;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("foursets-play-idle-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    const std::filesystem::path hostData = dir / "host", idleData = dir / "idle";
+    std::filesystem::create_directories(hostData);
+    std::filesystem::create_directories(idleData);
+    const std::string url = server.url();
+    FILE* host = ::popen(
+        ("FOURSETS_ALIAS=Host " + PlayOnline(url, hostData.string(), "--create idle --fill-at 2"))
+            .c_str(),
+        "r");
+    ASSERT_NE(host, nullptr);
+    // Half the server's pace: the server's time for a seat runs out before the device's own.
+    std::string idleCmd = PlayOnline(url, idleData.string(), "--join idle --idle --log");
+    idleCmd.replace(idleCmd.find("--time-scale 50"), 15, "--time-scale 25");
+    int idleStatus = -1;
+    const std::string idleOut = RunCommand(
+        "FOURSETS_ALIAS=Idle " + idleCmd + " 2> '" + (dir / "idle.log").string() + "'", idleStatus);
+    std::string hostOut;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, host))
+        hostOut += buf;
+    const int hostStatus = ::pclose(host);
+    const std::string idleLog = ReadAll(dir / "idle.log");
+    ASSERT_EQ(hostStatus, 0) << hostOut;
+    ASSERT_EQ(idleStatus, 0) << idleOut << idleLog.substr(0, 4000);
+
+    std::map<std::string, std::vector<int>> handsByName;
+    int idleActor = 0;
+    for (const std::string& out : {hostOut, idleOut}) {
+        nlohmann::json line = nlohmann::json::parse(out, nullptr, false);
+        ASSERT_FALSE(line.is_discarded()) << out;
+        EXPECT_EQ(line["deal_failures"], 0) << out;
+        int verified = -1;
+        RunCommand("'" + std::string(FOURSETS_GAME_PATH) + "' verify '" +
+                       line["record"].get<std::string>() + "' > /dev/null",
+                   verified);
+        EXPECT_EQ(verified, 0) << line["record"];
+        for (const auto& seat : line["seats"]) {
+            auto hands = seat["hands"].get<std::vector<int>>();
+            auto [it, fresh] = handsByName.emplace(seat["name"].get<std::string>(), hands);
+            if (!fresh)
+                EXPECT_EQ(it->second, hands) << seat["name"] << ": both devices agree";
+        }
+        if (&out == &idleOut)
+            idleActor = line["actor"].get<int>();
+    }
+    EXPECT_EQ(handsByName.size(), 4u);
+    EXPECT_GE(CountOf(idleLog, "NetManager the server readied this seat in its order"), 1)
+        << idleLog.substr(0, 4000);
+    EXPECT_EQ(CountOf(idleLog, "its order cannot be laid out"), 0);
+    EXPECT_GE(CountOf(idleLog, "NetManager the server played this seat's turn"), 1);
+    EXPECT_EQ(CountOf(idleLog, "remote set refused") + CountOf(idleLog, "match step refused"), 0)
+        << "the idle device took every set of the match";
+
+    server.Signal(SIGINT);
+    EXPECT_EQ(server.WaitExit(60), 0);
+    const std::string said = server.RestOfOutput();
+    EXPECT_EQ(
+        CountOf(said, "server-run refused: room idle actor " + std::to_string(idleActor) + " "), 0)
+        << "no late ready or set of the idle seat's own: " << said;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(PlayOnlineServerRun, MasterRunAsksForARoomTheDeviceRuns) {

@@ -299,6 +299,47 @@ TEST(ServerMatch, TheHostLeavesAndTheOthersFinishWithEveryDealProved) {
     EXPECT_EQ(reveals, hands);
 }
 
+TEST(ServerMatch, APersonWhoseTimeRunsOutIsToldTheOrderItsSeatIsPlayedIn) {
+    ChildServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start({"--threads", "2", "--server-run", "--match-time-scale", "50"}, error))
+        << error;
+    Person host = Enter(server, true);
+    Person mate = Enter(server, false);
+    host.Call("RPCFillBots", {}, p::Target::Others);
+    ASSERT_TRUE(mate.Until("RPCStartRoom"));
+    mate.Call("RPCReady", {mate.userId});
+
+    // The host readies nothing and plays nothing: the server's timers do both for its seat.
+    auto ownReady = host.Until("RPCReady");
+    while (ownReady && Text(*ownReady, 0) != host.userId)
+        ownReady = host.Until("RPCReady");
+    ASSERT_TRUE(ownReady);
+    ASSERT_EQ(ownReady->sender, 1);
+    ASSERT_EQ(ownReady->args.size(), 3u) << "the user id, the order, the room";
+    const auto order = std::get<std::vector<std::string>>(ownReady->args.at(1));
+    auto sortedOrder = order, sortedHand = host.hand;
+    std::sort(sortedOrder.begin(), sortedOrder.end());
+    std::sort(sortedHand.begin(), sortedHand.end());
+    EXPECT_EQ(sortedOrder, sortedHand) << "the order is of the host's own hand";
+
+    auto mateSaw = mate.Until("RPCReady");
+    while (mateSaw && Text(*mateSaw, 0) != host.userId)
+        mateSaw = mate.Until("RPCReady");
+    ASSERT_TRUE(mateSaw);
+    EXPECT_EQ(mateSaw->args.size(), 2u) << "the others learn only that the seat is ready";
+
+    // The host leads; its timer's set is the front of that order, on both devices.
+    const std::vector<std::string> front(order.begin(), order.begin() + 3);
+    for (Person* person : {&host, &mate}) {
+        auto played = person->Until("RPCPlayCard");
+        ASSERT_TRUE(played);
+        EXPECT_EQ(played->sender, 1);
+        EXPECT_EQ(Text(*played, 0), host.userId);
+        EXPECT_EQ(std::get<std::vector<std::string>>(played->args.at(1)), front);
+    }
+}
+
 // The texts "USERID:CODE,CODE,CODE" of the sets `userId` played.
 std::vector<std::string> PlayedBy(const std::vector<std::string>& sets, const std::string& userId) {
     std::vector<std::string> out;
