@@ -201,7 +201,7 @@ void Batch(Side& side, pid_t redis, int n, Op op, std::vector<double>& times,
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rooms = 600;
+    int rooms = 450;
     int creates = 200;
     int lists = 100;
     int freshLists = 10;
