@@ -16,11 +16,7 @@
 #include <dirent.h>
 #include <sched.h>
 
-#include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "RoomBenchPeer.h"
 #include "ServerChild.h"
 #include "cluster/RedisProcess.h"
 #include "protocol/Codec.h"
@@ -41,54 +38,8 @@
 namespace {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
 namespace p = fs::protocol;
-using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
-
-// One client connection, spoken to in turn (blocking).
-struct Connection {
-    beast::websocket::stream<tcp::socket> ws;
-    std::unique_ptr<p::Codec> codec = p::MakeJsonCodec();
-
-    Connection(asio::io_context& io, int port) : ws(io) {
-        tcp::resolver resolver(io);
-        asio::connect(ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
-        ws.next_layer().set_option(tcp::no_delay(true));
-        ws.handshake("127.0.0.1", "/");
-        Send(p::Hello{"foursets", "1", p::kProtocolVersion});
-        Until<p::Welcome>();
-    }
-    void Send(const p::ClientMessage& m) {
-        ws.text(true);
-        ws.write(asio::buffer(codec->Encode(m)));
-    }
-    p::ServerMessage Read() {
-        beast::flat_buffer in;
-        ws.read(in);
-        auto decoded = codec->DecodeServer(beast::buffers_to_string(in.data()));
-        if (!decoded.ok())
-            throw std::runtime_error("undecodable: " + decoded.error);
-        return *decoded.message;
-    }
-    // Reads until a T comes; a refusal of a create or a list on the way is an error.
-    template <typename T>
-    T Until() {
-        for (;;) {
-            p::ServerMessage m = Read();
-            if (auto* t = std::get_if<T>(&m))
-                return *t;
-            if (auto* failed = std::get_if<p::JoinFailed>(&m))
-                throw std::runtime_error("create refused: " + failed->message);
-            if (auto* refused = std::get_if<p::RoomListRefused>(&m))
-                throw std::runtime_error("list refused: " + refused->reason);
-            if (std::holds_alternative<p::Redirect>(m))
-                throw std::runtime_error("redirected");
-            if (auto* error = std::get_if<p::Error>(&m))
-                throw std::runtime_error("error " + error->code + ": " + error->message);
-        }
-    }
-};
 
 // A create as the game sends it: the lobby shows the room's kind and fee.
 p::CreateRoom Create(const std::string& name) {
@@ -273,24 +224,24 @@ int main(int argc, char** argv) {
             sides[1].pids.push_back(node->pid);
         asio::io_context io;
         // The lobby: the same rooms for both, each held by a connection of its own.
-        std::vector<std::unique_ptr<Connection>> holders;
+        std::vector<std::unique_ptr<RoomBenchPeer>> holders;
         for (int i = 0; i < rooms; ++i) {
             for (int side = 0; side < 2; ++side) {
                 const int port =
                     side == 0 ? alone.port : nodes[static_cast<std::size_t>(i % 3)]->port;
-                holders.push_back(std::make_unique<Connection>(io, port));
+                holders.push_back(std::make_unique<RoomBenchPeer>(io, port));
                 holders.back()->Send(Create("lobby-" + std::to_string(i)));
                 holders.back()->Until<p::JoinedRoom>();
             }
         }
-        std::vector<std::unique_ptr<Connection>> askers;
+        std::vector<std::unique_ptr<RoomBenchPeer>> askers;
         for (Side& side : sides)
-            askers.push_back(std::make_unique<Connection>(io, side.port));
+            askers.push_back(std::make_unique<RoomBenchPeer>(io, side.port));
         const pid_t redisPid = redis.pid();
         for (int round = 0; round < rounds; ++round) {
             for (int s = 0; s < 2; ++s) {
                 Side& side = sides[s];
-                Connection& c = *askers[static_cast<std::size_t>(s)];
+                RoomBenchPeer& c = *askers[static_cast<std::size_t>(s)];
                 const pid_t r = s == 1 ? redisPid : 0;
                 Batch(
                     side, r, creates,

@@ -31,14 +31,6 @@ const Card* PackCard(std::string_view code) {
     return nullptr;
 }
 
-std::vector<std::string> Codes(std::span<const Card* const> cards) {
-    std::vector<std::string> out;
-    out.reserve(cards.size());
-    for (const Card* c : cards)
-        out.push_back(c ? CardToCode(*c) : std::string());
-    return out;
-}
-
 std::string Joined(const std::vector<std::string>& codes) {
     std::string out;
     for (const std::string& c : codes) {
@@ -486,7 +478,7 @@ void ServerMatch::Drain(bool fromPerson) {
             case EventKind::SetPlayed:
                 s.playDue = MatchDriver::kNever;
                 m_turnOf.reset();
-                m_handSets.push_back(s.userId + ":" + Joined(Codes(e.Cards())));
+                m_handSets.push_back(s.userId + ":" + Joined(ListToString(e.Cards())));
                 if (!fromPerson)
                     SendAll(*call);
                 break;
@@ -521,7 +513,7 @@ void ServerMatch::SendReady(std::size_t i, const RoomCall& ready) {
     Send(std::move(others), ready.method, ready.args);
     if (ownerHere) {
         std::vector<p::Value> withOrder = ready.args;
-        withOrder.emplace_back(Codes(m_driver->Order(SeatAt(i))));
+        withOrder.emplace_back(ListToString(m_driver->Order(SeatAt(i))));
         Send({s.actor}, ready.method, std::move(withOrder));
     }
 }
@@ -545,7 +537,8 @@ void ServerMatch::SendState(int actor, std::size_t seat) {
     if (inHand)
         Send({actor}, "RPCDealCommit", {std::int64_t{hand}, m_commitment});
     const Seat own = SeatAt(seat);
-    const std::vector<std::string> cards = inHand ? Codes(m_driver->Order(own)) : Codes({});
+    const std::vector<std::string> cards =
+        inHand ? ListToString(m_driver->Order(own)) : ListToString({});
     std::vector<std::string> points;
     const SeatTotals thisHand = inHand ? st.PointsThisHand() : SeatTotals{};
     std::vector<std::string> ready;

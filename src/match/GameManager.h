@@ -191,6 +191,9 @@ class GameManager : public Behaviour, public CardEvents, public SeatEvents {
     // A deciding driver for an offline match against bots of `level`, started now: the first
     // hand is dealt at once.
     void DriveOfflineMatch(BotLevel level);
+    // Makes a fresh deciding driver of `config` this table's, its clock starting at the scene's
+    // time, with nothing of it shown yet.
+    void BeginDriving(const DriverConfig& config);
     // Runs the driver up to the scene's time, showing each step's events as it goes.
     void CatchUpDriver();
     // Shows the driver's events not shown yet, in order; a command given while showing one (the

@@ -53,12 +53,7 @@ void GameManager::DriveRoomMatch() {
         const auto held = Model().Cards(seat).hand.view();
         dealt[Index(seat)] = CardList(held.begin(), held.end());
     }
-    m_driver = MatchDriver(config, &Random::Default());
-    m_settled.reset();
-    m_eventsShown = 0;
-    m_showing = 0;
-    m_trickShown = false;
-    m_driver.StartClockAt(scene().time().time);
+    BeginDriving(config);
     (void)RoomCommand(m_driver.Deal(dealt), false);
 }
 

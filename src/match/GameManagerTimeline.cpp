@@ -31,13 +31,17 @@ void GameManager::DriveOfflineMatch(BotLevel level) {
     for (Seat seat : kPlayOrder)
         config.control[Index(seat)] = seat == Seat::Local ? SeatControl::Person : SeatControl::Bot;
     config.speed = m_gameSpeed;
+    BeginDriving(config);
+    CatchUpDriver();  // the first deal is due at once
+}
+
+void GameManager::BeginDriving(const DriverConfig& config) {
     m_driver = MatchDriver(config, &Random::Default());
     m_settled.reset();
     m_eventsShown = 0;
     m_showing = 0;
     m_trickShown = false;
     m_driver.StartClockAt(scene().time().time);
-    CatchUpDriver();  // the first deal is due at once
 }
 
 void GameManager::Update(float /*deltaTime*/) {

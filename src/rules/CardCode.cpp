@@ -8,11 +8,11 @@ std::string CardToCode(const Card& card) {
     return std::to_string(card.Suit()) + "-" + std::to_string(card.Rank());
 }
 
-std::vector<std::string> ListToString(const CardList& cards) {
+std::vector<std::string> ListToString(std::span<const Card* const> cards) {
     std::vector<std::string> out;
     out.reserve(cards.size());
     for (const Card* c : cards)
-        out.push_back(CardToCode(*c));
+        out.push_back(c ? CardToCode(*c) : std::string());
     return out;
 }
 

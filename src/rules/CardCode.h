@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,8 @@ namespace fs {
 // (3-14 is the ace of spades, 0-2 the two of clubs).
 std::string CardToCode(const Card& card);
 
-// Every card of the list as its code, in list order.
-std::vector<std::string> ListToString(const CardList& cards);
+// Every card of the list as its code, in list order; a card not known (null) as an empty text.
+std::vector<std::string> ListToString(std::span<const Card* const> cards);
 
 // Decodes one code into a transient card (suit and rank only). nullopt when the text does not
 // split at "-" into two whole numbers; the numbers themselves are not range-checked here.

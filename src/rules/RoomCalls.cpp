@@ -6,16 +6,6 @@
 
 namespace fs {
 
-namespace {
-std::vector<std::string> Codes(std::span<const Card* const> cards) {
-    std::vector<std::string> out;
-    out.reserve(cards.size());
-    for (const Card* c : cards)
-        out.push_back(c ? CardToCode(*c) : std::string());
-    return out;
-}
-}  // namespace
-
 RoomCall ReadyCall(const std::string& userId) {
     return {"RPCReady", {userId}};
 }
@@ -25,7 +15,7 @@ RoomCall TurnCall(const std::string& userId) {
 }
 
 RoomCall SetCall(const std::string& userId, std::span<const Card* const> cards) {
-    return {"RPCPlayCard", {userId, Codes(cards)}};
+    return {"RPCPlayCard", {userId, ListToString(cards)}};
 }
 
 RoomCall TrickCall() {
@@ -45,7 +35,7 @@ RoomCall StartRoomCall() {
 }
 
 RoomCall HandCall(std::span<const Card* const> hand) {
-    return {"RPCSetHand", {Codes(hand)}};
+    return {"RPCSetHand", {ListToString(hand)}};
 }
 
 RoomCall NewHandCall(const std::array<std::string, kSeatCount>& ids) {

@@ -66,7 +66,7 @@ TEST(CardCodes, EveryCardRoundTrips) {
 
 TEST(CardCodes, ListsAndBadElements) {
     const auto& p = CardContent::Pack();
-    EXPECT_EQ(ListToString({&p[8], &p[51]}), (std::vector<std::string>{"0-10", "3-14"}));
+    EXPECT_EQ(ListToString(CardList{&p[8], &p[51]}), (std::vector<std::string>{"0-10", "3-14"}));
     auto ok = StringToList({"2-10", "0-2"});
     ASSERT_TRUE(ok);
     EXPECT_EQ((*ok)[0].Rank(), 10);
